@@ -1,0 +1,363 @@
+/*
+ * velquin.h - the public interface of the Velquin media-metadata framework.
+ *
+ * A host application that manages a library of media files loads libvelquin
+ * into its own process. The framework keeps one SQLite database of metadata
+ * (audio tracks and albums, videos, images, text documents), imports files
+ * through sibling extractor libraries, analyses them on background threads
+ * and tells the host through a callback when an analysis result is stored.
+ *
+ * Every path and text exchanged through this header is zero-terminated UTF-8.
+ *
+ * Threads: the host makes one call into the framework at a time. The export
+ * layer takes no lock, so calls must never overlap, whichever host threads
+ * make them. The callback runs on the framework's own threads (see
+ * NotifyCallback) and must not call VelquinTerminate or VelquinAPI(11).
+ *
+ * Ownership: the host owns its CommandArguments, its update records and
+ * every ResultTable or SupportedMediaTypes record handed to it. The
+ * framework reads the host's data only during the call.
+ */
+#ifndef VELQUIN_H
+#define VELQUIN_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(VELQUIN_BUILDING_LIBRARY)
+#    define VELQUIN_EXPORT __declspec(dllexport)
+#  else
+#    define VELQUIN_EXPORT __declspec(dllimport)
+#  endif
+#elif defined(VELQUIN_BUILDING_LIBRARY)
+#  define VELQUIN_EXPORT __attribute__((visibility("default")))
+#else
+#  define VELQUIN_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct sqlite3 sqlite3;
+
+/* ------------------------------------------------------------------------ */
+/* Result codes                                                              */
+/* ------------------------------------------------------------------------ */
+
+/* Signed 32-bit result of every export except GetSupportedMediaTypes and
+ * VelquinGetDBInst. 0 is success. */
+typedef int32_t ResultCode;
+
+#define VELQUIN_OK               0  /* done */
+#define VELQUIN_NO_TARGET        1  /* update selector the kind lacks; delete without a path */
+#define VELQUIN_NOT_INITIALISED  2  /* also: commands without a result of their own (1, 6, 8, 10) and unknown codes */
+#define VELQUIN_NO_ROW          10  /* the query matched no row; the host gets no table */
+#define VELQUIN_MISSING_ARGUMENT 11 /* null path, SQL text or out-pointer; or memory is short */
+#define VELQUIN_NOT_SUPPORTED   12  /* extension in no list, kind or selector without read/update, nothing to import */
+#define VELQUIN_NOT_STORED      13  /* the update found no stored row for its key */
+#define VELQUIN_DB_FAILURE      15  /* a SQLite call failed, or a read selector has no table for the kind */
+#define VELQUIN_CONFIG_FAILURE  18  /* the configuration file cannot be opened or has no THUMBNAIL_PATH= line */
+#define VELQUIN_UNCHANGED       19  /* import: already imported and unchanged; no extractor called */
+#define VELQUIN_IMPORTED_PARTLY 20  /* import: the extractor's own "imported with a shortfall" value */
+/* Any other value from commands 0 and 9 is an extractor's failure value,
+ * handed on unchanged; update selector 41 answers SQLite's step result
+ * (101 when the statement ran to completion). */
+
+/* ------------------------------------------------------------------------ */
+/* Kinds, selectors, commands, events                                        */
+/* ------------------------------------------------------------------------ */
+
+typedef int32_t MediaKind;      /* 0 unsupported, 1 audio, 2 video, 4 image, 5 album, 6 text; 7 whole library (deletion) */
+typedef int32_t ReadSelector;   /* 1, 11, 20, 30, 40, 50, 60, 70 */
+typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
+
+#define VELQUIN_KIND_UNSUPPORTED 0
+#define VELQUIN_KIND_AUDIO       1
+#define VELQUIN_KIND_VIDEO       2
+#define VELQUIN_KIND_IMAGE       4
+#define VELQUIN_KIND_ALBUM       5
+#define VELQUIN_KIND_TEXT        6
+
+/* Read selectors. What each reads depends on the kind of the path:
+ *            audio / album          video         image        text
+ *   1        Audios                 Videos        Images       Texts
+ *   11       AudioExtraInfo         VideoExtraInfo ImageExtraInfo -
+ *   20       Audio_Genres           Chapters      Faces        -
+ *   30       Audio_Ratings          Summaries     Thumbnails   -
+ *   40       Audio_Album            Thumbnails    -            -
+ *   50       Albums (by album id)   -             -            -
+ *   60       AlbumExtraInfo (by album id)
+ *   70       Audio_Genres (by audio id)
+ * Each update selector is the read selector of the same table plus one. */
+#define VELQUIN_READ_MAIN          1
+#define VELQUIN_READ_EXTRA        11
+#define VELQUIN_READ_LIST_A       20
+#define VELQUIN_READ_LIST_B       30
+#define VELQUIN_READ_LIST_C       40
+#define VELQUIN_READ_ALBUM        50
+#define VELQUIN_READ_ALBUM_EXTRA  60
+#define VELQUIN_READ_GENRES_BY_ID 70
+
+#define VELQUIN_UPDATE_MAIN          2
+#define VELQUIN_UPDATE_EXTRA        12
+#define VELQUIN_UPDATE_LIST_A       21
+#define VELQUIN_UPDATE_LIST_B       31
+#define VELQUIN_UPDATE_TRACK_NO     41
+#define VELQUIN_UPDATE_ALBUM        51
+#define VELQUIN_UPDATE_ALBUM_EXTRA  61
+#define VELQUIN_UPDATE_GENRES_BY_ID 71
+
+/* Command codes of VelquinAPI. */
+#define VELQUIN_CMD_IMPORT             0  /* import one file, committed at once */
+#define VELQUIN_CMD_COMMIT             1  /* commit the main connection; answers 2 */
+#define VELQUIN_CMD_DELETE             4  /* delete one file's or one album's metadata */
+#define VELQUIN_CMD_SWEEP              5  /* delete the entries of vanished files */
+#define VELQUIN_CMD_WAKE_WRITER        6  /* let the result writer make a pass at once; answers 2 */
+#define VELQUIN_CMD_CLEAR              7  /* clear the whole library; the writer stays suspended until 8 */
+#define VELQUIN_CMD_CLEAR_DONE         8  /* let the writer work again; answers 2 */
+#define VELQUIN_CMD_IMPORT_IN_TRANSACTION 9 /* import inside the host's transaction */
+#define VELQUIN_CMD_COMMIT_TRANSACTION 10 /* commit the host's transaction, wake all threads; answers 2 */
+#define VELQUIN_CMD_TERMINATE          11 /* terminate; answers 0 */
+
+/* Events of the NotifyCallback. */
+#define VELQUIN_EVENT_MOOD_STORED      1  /* result writer's thread */
+#define VELQUIN_EVENT_CHAPTERS_READY   2  /* video worker's thread */
+#define VELQUIN_EVENT_IMAGE_STORED     4  /* result writer's thread */
+
+/* ------------------------------------------------------------------------ */
+/* Shared types                                                              */
+/* ------------------------------------------------------------------------ */
+
+/* The array that sqlite3_get_table produces: (rows + 1) x columns pointers
+ * to UTF-8 texts, column names first, SQL NULL as a null pointer. The host
+ * owns it and releases it, array and texts together, with
+ * sqlite3_free_table(). */
+typedef char **ResultTable;
+
+/* One slot of the argument vector of VelquinAPI. The vector is an array of
+ * slots: slot 0 holds the path count, stored as (void *)(intptr_t)count;
+ * slots 1..count hold const char * UTF-8 paths. */
+typedef void *CommandArguments;
+
+/* Called with an event code and the UTF-8 path of the file concerned. The
+ * path belongs to the framework and is valid only during the call. */
+typedef void (*NotifyCallback)(int32_t event, const char *path);
+
+/* Released by the host with free(). The four texts belong to the framework
+ * and stay valid while the library is loaded. */
+typedef struct SupportedMediaTypes {
+    int32_t     listCount; /* always 4 */
+    const char *audioList;
+    const char *videoList;
+    const char *imageList;
+    const char *textList;
+} SupportedMediaTypes;
+
+/* ------------------------------------------------------------------------ */
+/* Update records                                                            */
+/*                                                                           */
+/* A field is either a new value or absent. Absent marks: a null text; -1 for */
+/* a signed 32-bit field (0 for trackNo); exactly -1.0 for a real; 0 for a    */
+/* face value. An empty text is a value. An absent field keeps the stored    */
+/* value. The reserved fields are the host's; the update never reads them.   */
+/* ------------------------------------------------------------------------ */
+
+typedef struct VideoUpdate {               /* selector 2 on a video: Videos */
+    int32_t     reserved0;
+    const char *title;
+    int32_t     reserved1;
+    const char *description;
+    int32_t     reserved2;
+    const char *bookmark;
+    int32_t     reserved3[5];
+    int32_t     preference;
+    const char *genre;
+    int32_t     reserved4[3];
+    const char *creator;
+} VideoUpdate;
+
+typedef struct VideoExtraUpdate {          /* selector 12 on a video: VideoExtraInfo */
+    int32_t     reserved0;
+    const char *director;
+    const char *casting;
+    const char *tag;
+    int32_t     reserved1[3];
+    const char *captions;
+    int32_t     reserved2;
+    int32_t     playbackCount;
+    const char *writeStatus;
+    const char *lastPlaybackTime;
+    const char *lastPlaybackTimeDaylightSaving;
+    const char *gpsCountry;
+    const char *gpsState;
+    const char *gpsCity;
+    const char *modificationDate;
+} VideoExtraUpdate;
+
+typedef struct AudioUpdate {               /* selector 2 on an audio file: Audios */
+    int32_t     reserved0;
+    const char *title;
+    int32_t     reserved1[3];
+    const char *description;
+    int32_t     reserved2[2];
+    const char *performer;
+    const char *composer;
+    const char *writer;
+    int32_t     reserved3;
+    int32_t     mood;
+    int32_t     preference;
+    int32_t     reserved4;
+    const char *fileOwner;
+    const char *originalYear;
+    const char *language;
+    int32_t     reserved5;
+    const char *bookmark;
+    const char *lyrics;
+} AudioUpdate;
+
+typedef struct AudioExtraUpdate {          /* selector 12 on an audio file: AudioExtraInfo */
+    int32_t     reserved0;
+    const char *tag;
+    int32_t     reserved1[3];
+    const char *writeStatus;
+    const char *lastPlaybackTime;
+    const char *lastPlaybackTimeDaylightSaving;
+    int32_t     reserved2;
+    int32_t     playbackCount;
+    const char *modificationDate;
+} AudioExtraUpdate;
+
+typedef struct GenreRatingUpdate {         /* selectors 21, 71 (Audio_Genres) and 31 (Audio_Ratings) */
+    const char *system;                    /* key: genreSystem or ratingSystem */
+    const char *value;                     /* genres or ratingValue */
+    const char *audio_id;                  /* key */
+} GenreRatingUpdate;
+
+typedef struct AlbumTrackUpdate {          /* selector 41: Audio_Album */
+    int32_t     trackNo;                   /* absent when 0 */
+    const char *album_id;                  /* key */
+    const char *audio_id;                  /* key */
+} AlbumTrackUpdate;
+
+typedef struct AlbumUpdate {               /* selector 51: Albums, keyed by the album id passed as path */
+    int32_t     reserved0;
+    const char *title;
+    int32_t     reserved1;
+    const char *artwork;
+    int32_t     reserved2;
+    const char *rating;
+    int32_t     reserved3;
+    const char *artistName;
+} AlbumUpdate;
+
+typedef struct AlbumExtraUpdate {          /* selector 61: AlbumExtraInfo, keyed by the album id */
+    int32_t     reserved0;
+    const char *tag;
+} AlbumExtraUpdate;
+
+typedef struct ImageUpdate {               /* selector 2 on an image: Images */
+    int32_t     reserved0;
+    const char *title;
+    int32_t     reserved1;
+    const char *description;
+    int32_t     reserved2[5];
+    const char *artist;
+    int32_t     reserved3;
+    const char *gpsCountry;
+    const char *gpsState;
+    const char *gpsCity;
+    int32_t     reserved4[2];
+    const char *gpsGeodeticSystem;
+    const char *preference;                /* a decimal number as text */
+    double      gpsLatitude;
+    double      gpsLongitude;
+    int32_t     reserved5;
+    int32_t     color;
+    int32_t     composition;
+} ImageUpdate;
+
+typedef struct ImageExtraUpdate {          /* selector 12 on an image: ImageExtraInfo */
+    int32_t     reserved0;
+    const char *tag;
+    int32_t     reserved1[3];
+    const char *writeStatus;
+    const char *lastPlaybackTime;
+    const char *lastPlaybackTimeDaylightSaving;
+    int32_t     reserved2;
+    int32_t     playbackCount;
+    const char *modificationDate;
+    const char *userAnnotations;
+} ImageExtraUpdate;
+
+typedef struct FaceUpdate {                /* selector 21 on an image: every Faces row of the image */
+    int16_t left;
+    int16_t top;
+    int16_t width;
+    int16_t height;
+    int16_t angle;
+    int16_t smileScore;
+    int16_t blinkScore;
+    int16_t isMainFace;
+} FaceUpdate;
+
+/* ------------------------------------------------------------------------ */
+/* Exports                                                                   */
+/* ------------------------------------------------------------------------ */
+
+/* The four extension lists. Null before VelquinInit or when memory is short.
+ * The record is the host's, to be released with free(). */
+VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
+
+/* Starts the framework: reads DB_PATH= and THUMBNAIL_PATH= from the
+ * configuration file, opens or creates the database, starts the background
+ * threads and registers the callback (a null callback keeps an earlier
+ * registration). Answers 0; 11 for a null path or no memory; 15 when the
+ * database cannot be opened or created, or SQLite is not built thread-safe;
+ * 18 when the configuration file cannot be opened or has no THUMBNAIL_PATH=.
+ * Called while the framework is already initialised, it first terminates the
+ * running framework exactly as VelquinTerminate does (so there is never more
+ * than one per process), then starts anew from the given configuration. */
+VELQUIN_EXPORT ResultCode VelquinInit(const char *configPath, NotifyCallback callback);
+
+/* Runs one command (VELQUIN_CMD_*). The vector is read only by commands 0, 4
+ * and 9, only during the call; a null vector answers 11 for 0 and 9 and 1
+ * for 4. Answers 2 before VelquinInit. */
+VELQUIN_EXPORT ResultCode VelquinAPI(int32_t command, CommandArguments *arguments);
+
+/* Reads one table's rows for a file (or an album or audio id). On 0 the host
+ * owns *table and releases it with sqlite3_free_table(); on 10 *table is
+ * null. A null path or out-pointer answers 11. */
+VELQUIN_EXPORT ResultCode VelquinRead(ReadSelector selector, const char *path,
+                                      ResultTable *table, int32_t *rows, int32_t *columns);
+
+/* Writes the editable columns of one table from an update record of the type
+ * the kind and selector name. Answers 0, 1, 11, 12, 13, 15, or SQLite's step
+ * result for selector 41. */
+VELQUIN_EXPORT ResultCode VelquinUpdate(UpdateSelector selector, const char *path,
+                                        const void *record);
+
+/* The host's own connection to the database, valid until termination; the
+ * framework runs nothing on it and closes it itself. Null before VelquinInit. */
+VELQUIN_EXPORT sqlite3 *VelquinGetDBInst(void);
+
+/* Runs the SQL text on the framework's main connection, inside whatever
+ * transaction is open there. Answers 0, 11 for a null text, 15 on an error. */
+VELQUIN_EXPORT ResultCode VelquinExeQuery(const char *sql);
+
+/* As VelquinExeQuery, handing back the rows. On 0 the host owns *table and
+ * releases it with sqlite3_free_table(); on 10 (no row, also for statements
+ * that produce none) and 15, *table is null and the counts 0. */
+VELQUIN_EXPORT ResultCode VelquinExeQueryRet(const char *sql, ResultTable *table,
+                                             int32_t *rows, int32_t *columns);
+
+/* Stops the background threads (each finishes the file in hand), discards
+ * queued work, closes the database and ends the extractors. Answers 0, or 2
+ * when the framework is not initialised. */
+VELQUIN_EXPORT ResultCode VelquinTerminate(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELQUIN_H */

@@ -1,0 +1,44 @@
+#include "sibling_support/file_record.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "extractors/argument_vector.h"
+#include "import/classification.h"
+#include "import/file_facts.h"
+
+namespace velquin::sibling {
+
+std::optional<FileRecord> fileRecordOf(const char *path) {
+  auto facts = collectFileFacts(path);
+  if (!facts || !facts->complete() || !facts->modificationTime) return std::nullopt;
+  FileRecord record;
+  record.filePath = path;
+  record.fileName = *facts->fileName;
+  record.fileSize = std::to_string(facts->size);
+  record.modificationDate = *facts->modificationTime;
+  return record;
+}
+
+const char *firstPathOfKind(CommandArguments *arguments, MediaKind kind) {
+  int32_t count = argumentCount(arguments);
+  for (int32_t i = 1; i <= count; ++i) {
+    const char *path = argumentPath(arguments, i);
+    if (path != nullptr && classifyPath(path) == kind) return path;
+  }
+  return nullptr;
+}
+
+const char *firstPathEndingWith(CommandArguments *arguments, const char *suffix) {
+  int32_t count = argumentCount(arguments);
+  std::string_view end(suffix);
+  for (int32_t i = 1; i <= count; ++i) {
+    const char *path = argumentPath(arguments, i);
+    if (path == nullptr) continue;
+    std::string_view text(path);
+    if (text.size() >= end.size() && text.substr(text.size() - end.size()) == end) return path;
+  }
+  return nullptr;
+}
+
+}  // namespace velquin::sibling

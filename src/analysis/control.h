@@ -1,0 +1,87 @@
+// Coordination of the background threads: the flags that decide who may
+// begin and commit on the shared main connection, the locks and condition
+// variables, the wake-ups, the control effects of every VelquinAPI code, the
+// termination request and the writer's watchdog.
+#ifndef VELQUIN_ANALYSIS_CONTROL_H
+#define VELQUIN_ANALYSIS_CONTROL_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "analysis/queues.h"
+
+namespace velquin {
+
+enum class WorkerKind { Video, Audio, Image };
+
+struct WorkerSync {
+  std::mutex resultLock;      // guards the kind's result queue
+  std::mutex processingLock;  // held by the worker for each whole drain cycle
+  std::mutex wakeMutex;       // guards the kind's PathQueue and the worker's wait
+  std::condition_variable wakeCondition;
+};
+
+struct WriterSync {
+  std::mutex batchLock;        // held by the writer for each whole pass
+  std::mutex writerWakeMutex;  // guards writerWakeCount and the writer's timed wait
+  std::condition_variable writerWakeCondition;
+  // Makes "test the flags, then BEGIN or COMMIT" one step for the writer and
+  // "set the flag, then BEGIN or COMMIT" one step for the host's thread.
+  // Without it the writer can commit its batch just after a foreground
+  // operation decided to join it, leaving that operation in autocommit mode.
+  // Taken after batchLock, never with any other lock held; nothing but the
+  // flags and the one statement are done under it.
+  std::mutex transactionLock;
+};
+
+// Lock order: a worker takes its wakeMutex (pop) or resultLock (push) while
+// holding its processingLock; the writer takes the resultLocks one at a time
+// while holding batchLock. wakeMutex, resultLock and writerWakeMutex are
+// innermost; processingLock and batchLock are never taken under another lock.
+// The flags are read and written without a lock and tested between records.
+struct AnalysisControl {
+  int32_t writerWakeCount = 0;  // guarded by writer.writerWakeMutex
+  std::atomic<bool> videoWorkerActive{false};
+  std::atomic<bool> audioWorkerActive{false};
+  std::atomic<bool> imageWorkerActive{false};
+  std::atomic<bool> writerBatchOpen{false};      // the writer's BEGIN of this pass ran
+  std::atomic<bool> writerPaused{false};         // a foreground operation holds the main connection
+  std::atomic<bool> terminateRequested{false};
+  std::atomic<bool> hostTransactionOpen{false};  // command 9 began, command 10 will commit
+  std::atomic<bool> writerSuspended{false};      // command 7 until command 8
+  WorkerSync video;
+  WorkerSync audio;
+  WorkerSync image;
+  WriterSync writer;
+};
+
+WorkerSync &syncOf(AnalysisControl &control, WorkerKind kind);
+std::atomic<bool> &activeFlagOf(AnalysisControl &control, WorkerKind kind);
+PathQueue &pathQueueOf(AnalysisQueues &queues, WorkerKind kind);
+
+void wakeWorker(AnalysisControl &control, WorkerKind kind);
+void wakeWriter(AnalysisControl &control);
+void wakeAllThreads(AnalysisControl &control);
+// writerPaused := 0, terminateRequested := 1, the termination line, and every
+// thread woken (each signal under the lock its waiter tests its predicate in).
+void requestTermination(AnalysisControl &control);
+
+// The import's hand-over of a chosen path to a worker: pushed under the
+// kind's wakeMutex; the worker is woken (and marked active) only when the
+// queue was empty, since otherwise it is already draining.
+void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, WorkerKind kind,
+                          const char *path);
+
+// The control effects of a VelquinAPI code, applied before its dispatch.
+void applyControlCommand(int32_t code);
+
+// The writer's test at termination: true when no worker is active any more.
+// Every 11th failed test prints the watchdog line and re-signals workers
+// that are active and still have queued paths.
+bool checkWorkersFinished(AnalysisQueues &queues, AnalysisControl &control, int32_t &watchdogCount);
+
+}  // namespace velquin
+
+#endif  // VELQUIN_ANALYSIS_CONTROL_H

@@ -1,0 +1,62 @@
+#include "analysis/drain.h"
+
+#include <mutex>
+
+#include "analysis/control.h"
+#include "common/contained_removal.h"
+#include "common/log.h"
+#include "framework/runtime.h"
+
+namespace velquin {
+namespace {
+
+const char *thumbnailDirectory() {
+  FrameworkCore *core = runtime().core;
+  return core && core->thumbnailDir ? core->thumbnailDir->c_str() : nullptr;
+}
+
+void removeThumbnailFiles(const ThumbnailPair *pair) {
+  if (pair == nullptr) return;
+  for (const ThumbnailInfo *info : {pair->first.get(), pair->second.get()}) {
+    if (info && info->filePath) removeFileInside(info->filePath->c_str(), thumbnailDirectory());
+  }
+}
+
+// Every record is popped under the queue's guard lock, one at a time, so
+// that it is drained here or taken by its consumer, never both; the lock is
+// released before its files are removed.
+template <typename Record, typename OnRecord>
+void drainQueue(Queue<Record> &queue, std::mutex &guard, OnRecord onRecord) {
+  for (;;) {
+    std::unique_ptr<Record> record;
+    {
+      std::lock_guard lock(guard);
+      record = queue.popFront();
+    }
+    if (!record) return;
+    onRecord(*record);
+  }
+}
+
+}  // namespace
+
+ResultCode drainAllQueues() {
+  Runtime &rt = runtime();
+  if (rt.queues != nullptr && rt.control != nullptr) {
+    AnalysisQueues &queues = *rt.queues;
+    AnalysisControl &control = *rt.control;
+    auto discard = [](auto &) {};
+    drainQueue(queues.audioPaths, control.audio.wakeMutex, discard);
+    drainQueue(queues.videoPaths, control.video.wakeMutex, discard);
+    drainQueue(queues.imagePaths, control.image.wakeMutex, discard);
+    drainQueue(queues.videoResults, control.video.resultLock,
+               [](VideoResult &record) { removeThumbnailFiles(record.thumbnails.get()); });
+    drainQueue(queues.moodResults, control.audio.resultLock, discard);
+    drainQueue(queues.imageResults, control.image.resultLock,
+               [](ImageResult &record) { removeThumbnailFiles(record.thumbnails.get()); });
+  }
+  logLine("@#@#@#@#@#@#@# Cleaning Stack Done @#@#@#@#@#@#@#@#\n");
+  return 0;
+}
+
+}  // namespace velquin

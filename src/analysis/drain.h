@@ -1,0 +1,15 @@
+// Emptying every queue, at shutdown and before the library is cleared.
+#ifndef VELQUIN_ANALYSIS_DRAIN_H
+#define VELQUIN_ANALYSIS_DRAIN_H
+
+#include "velquin.h"
+
+namespace velquin {
+
+// Discards queued paths and results. Thumbnail files named by a discarded
+// result are removed when they lie inside the thumbnail directory. Answers 0.
+ResultCode drainAllQueues();
+
+}  // namespace velquin
+
+#endif  // VELQUIN_ANALYSIS_DRAIN_H

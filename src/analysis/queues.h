@@ -1,0 +1,144 @@
+// The six first-in-first-out queues of the background analysis: three path
+// queues from the import to the workers, and the result queues from the
+// workers to the result writer. None of these operations locks: the caller
+// holds the queue's guard lock (see analysis/control.h) around each call.
+#ifndef VELQUIN_ANALYSIS_QUEUES_H
+#define VELQUIN_ANALYSIS_QUEUES_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velquin {
+
+struct PathRecord {
+  int32_t sequence = 0;  // the queue's count just before the append
+  std::string path;      // never empty
+  std::unique_ptr<PathRecord> next;
+};
+
+struct MoodResult {
+  int32_t sequence = 0;  // the queue's count just after the append
+  int32_t mood = 0;
+  std::optional<std::string> path;  // absent when the copy failed
+  std::unique_ptr<MoodResult> next;
+};
+
+struct ThumbnailInfo {
+  int32_t width = -1;  // -1: no value
+  int32_t height = -1;
+  std::optional<std::string> fileSize;  // owned with the description
+  std::optional<std::string> resolution;
+  std::optional<std::string> filePath;  // the thumbnail file on disk
+};
+
+struct ThumbnailPair {
+  std::unique_ptr<ThumbnailInfo> first;
+  std::unique_ptr<ThumbnailInfo> second;
+};
+
+struct ImageResult {
+  std::optional<std::string> path;
+  int32_t sequence = 0;
+  int32_t analysisValue1 = 0;  // carried along, never stored
+  int32_t analysisValue2 = 0;
+  int32_t color = -1;          // -1: stored as NULL
+  int32_t composition = -1;
+  std::unique_ptr<ThumbnailPair> thumbnails;  // the image worker queues none
+  std::unique_ptr<ImageResult> next;
+};
+
+struct SegmentEntry {
+  int32_t values[3] = {0, 0, 0};
+  std::optional<std::string> firstText;
+  std::optional<std::string> secondText;
+};
+
+struct SegmentLists {
+  std::vector<SegmentEntry> entriesA;
+  std::vector<SegmentEntry> entriesB;
+};
+
+// Nothing produces video results yet; the writer releases what it finds.
+struct VideoResult {
+  std::optional<std::string> text;
+  std::unique_ptr<ThumbnailPair> thumbnails;
+  std::unique_ptr<SegmentLists> segments;
+  std::unique_ptr<VideoResult> next;
+};
+
+template <typename Record>
+class Queue {
+ public:
+  Queue() = default;
+  Queue(const Queue &) = delete;
+  Queue &operator=(const Queue &) = delete;
+  // Iterative, so that a long queue does not unwind recursively.
+  ~Queue() {
+    while (popFront()) {
+    }
+  }
+
+  int32_t count() const { return count_; }
+  bool empty() const { return head_ == nullptr; }
+
+  void append(std::unique_ptr<Record> record) {
+    Record *raw = record.get();
+    if (tail_ == nullptr) {
+      head_ = std::move(record);
+    } else {
+      tail_->next = std::move(record);
+    }
+    tail_ = raw;
+    ++count_;
+  }
+
+  // The oldest record, or null; ownership passes to the caller.
+  std::unique_ptr<Record> popFront() {
+    if (!head_) return nullptr;
+    std::unique_ptr<Record> record = std::move(head_);
+    head_ = std::move(record->next);
+    if (tail_ == record.get()) tail_ = nullptr;
+    --count_;
+    return record;
+  }
+
+ private:
+  int32_t count_ = 0;
+  std::unique_ptr<Record> head_;
+  Record *tail_ = nullptr;
+};
+
+using PathQueue = Queue<PathRecord>;
+using MoodResultQueue = Queue<MoodResult>;
+using ImageResultQueue = Queue<ImageResult>;
+using VideoResultQueue = Queue<VideoResult>;
+
+// Created in this order at start-up.
+struct AnalysisQueues {
+  PathQueue videoPaths;
+  PathQueue audioPaths;
+  PathQueue imagePaths;
+  VideoResultQueue videoResults;
+  MoodResultQueue moodResults;
+  ImageResultQueue imageResults;
+};
+
+// A null or empty path leaves the queue unchanged.
+void pushPath(PathQueue &queue, const char *path);
+void pushMoodResult(MoodResultQueue &queue, int32_t mood, const char *path);
+// Ownership of `thumbnails` moves into the queued record.
+void pushImageResult(ImageResultQueue &queue, const char *path, int32_t analysisValue1,
+                     int32_t analysisValue2, int32_t color, int32_t composition,
+                     std::unique_ptr<ThumbnailPair> thumbnails);
+
+template <typename Record>
+std::unique_ptr<Record> popFront(Queue<Record> &queue) {
+  return queue.popFront();
+}
+
+}  // namespace velquin
+
+#endif  // VELQUIN_ANALYSIS_QUEUES_H

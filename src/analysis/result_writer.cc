@@ -1,0 +1,319 @@
+#include "analysis/result_writer.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "analysis/control.h"
+#include "common/log.h"
+#include "common/sqlite_owners.h"
+#include "framework/runtime.h"
+#include "store/database.h"
+#include "store/lookups.h"
+
+namespace velquin {
+namespace {
+
+constexpr const char kStoreMood[] = "UPDATE Audios SET mood=?1where id=?2;";
+constexpr const char kStoreImage[] = "UPDATE Images SET color=?1, composition=?2 where id=?3;";
+constexpr const char kStoreThumbnail[] =
+    "INSERT INTO Thumbnails(content_id , width, height, resolution, fileSize, filePath) values "
+    "(?1,?2,?3,?4,?5,?6)";
+// More re-queues than this without a stored result end a loop at termination.
+constexpr int32_t kTerminationCutOff = 10;
+
+// State of the writer thread across its passes.
+struct WriterState {
+  AnalysisControl &control;
+  AnalysisQueues &queues;
+  MetadataDb *db = nullptr;
+  int32_t consecutiveFailures = 0;
+  int32_t watchdogCount = 0;
+};
+
+bool heldByForeground(const AnalysisControl &control) {
+  return control.writerPaused || control.hostTransactionOpen;
+}
+
+bool cutOffReached(WriterState &state) {
+  if (state.consecutiveFailures > kTerminationCutOff && state.control.terminateRequested) {
+    state.consecutiveFailures = 0;
+    return true;
+  }
+  return false;
+}
+
+void bindOptionalInt(sqlite3_stmt *statement, int index, int32_t value) {
+  if (value != -1) sqlite3_bind_int(statement, index, value);
+}
+
+void bindOptionalText(sqlite3_stmt *statement, int index, const std::optional<std::string> &value) {
+  if (value) sqlite3_bind_text(statement, index, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
+}
+
+// The batch ends with COMMIT unless a foreground operation holds the main
+// connection: then the open transaction is the foreground's to commit (the
+// import's, the sweep's, or the host's transaction of commands 9 and 10).
+void commitUnlessHeld(WriterState &state) {
+  BusyWaitBudget wait(kMainConnectionBusyTimeoutMs);  // a commit waits for readers
+  std::lock_guard transaction(state.control.writer.transactionLock);
+  if (!heldByForeground(state.control)) executeStatement("COMMIT;", *state.db);
+}
+
+bool beginBatch(WriterState &state) {
+  std::lock_guard transaction(state.control.writer.transactionLock);
+  AnalysisControl &control = state.control;
+  if (control.writerPaused || control.hostTransactionOpen || control.writerSuspended) return false;
+  executeStatement("BEGIN;", *state.db);
+  control.writerBatchOpen = true;
+  return true;
+}
+
+void notifyHost(int32_t event, const std::string &path) {
+  if (NotifyCallback callback = runtime().callback.load()) callback(event, path.c_str());
+}
+
+void drainVideoResults(WriterState &state) {
+  for (;;) {
+    if (heldByForeground(state.control)) return;
+    std::unique_ptr<VideoResult> record;
+    {
+      std::lock_guard lock(state.control.video.resultLock);
+      record = state.queues.videoResults.popFront();
+    }
+    if (!record) return;
+    record.reset();  // nothing of a video result is stored
+    if (cutOffReached(state)) return;
+  }
+}
+
+// What became of one result: stored, dropped (its file has no row), or
+// re-queued for a later try.
+enum class Outcome { Stored, Dropped, Requeued };
+
+// True when every record now queued has failed once since the last stored
+// result of this loop: trying on at once would only spin on a busy database,
+// so the loop is left and the results wait for the next pass.
+bool wholeRoundFailed(int32_t failuresInRound, std::mutex &lock, int32_t (*queued)(AnalysisQueues &),
+                      AnalysisQueues &queues) {
+  if (failuresInRound == 0) return false;
+  std::lock_guard guard(lock);
+  return failuresInRound >= queued(queues);
+}
+
+Outcome storeMood(WriterState &state, MoodResult &record) {
+  auto id = lookupIdByPath(*state.db, record.path ? record.path->c_str() : nullptr, VELQUIN_KIND_AUDIO, true);
+  if (!id) return Outcome::Dropped;
+  if (!isDbLockedMarker(id) && writeMoodResult(*state.db, id->c_str(), &record) == 0) {
+    state.consecutiveFailures = 0;
+    notifyHost(VELQUIN_EVENT_MOOD_STORED, *record.path);
+    return Outcome::Stored;
+  }
+  {
+    std::lock_guard lock(state.control.audio.resultLock);
+    pushMoodResult(state.queues.moodResults, record.mood, record.path ? record.path->c_str() : nullptr);
+  }
+  ++state.consecutiveFailures;
+  return Outcome::Requeued;
+}
+
+void drainMoodResults(WriterState &state) {
+  int32_t failuresInRound = 0;
+  while (!heldByForeground(state.control)) {
+    std::unique_ptr<MoodResult> record;
+    {
+      std::lock_guard lock(state.control.audio.resultLock);
+      record = state.queues.moodResults.popFront();
+    }
+    if (record) {
+      Outcome outcome = storeMood(state, *record);
+      failuresInRound = outcome == Outcome::Stored ? 0 : failuresInRound + (outcome == Outcome::Requeued);
+    }
+    if (cutOffReached(state) || !record) return;
+    if (wholeRoundFailed(failuresInRound, state.control.audio.resultLock,
+                         [](AnalysisQueues &q) { return q.moodResults.count(); }, state.queues))
+      return;
+  }
+}
+
+Outcome storeImage(WriterState &state, std::unique_ptr<ImageResult> record) {
+  if (!record->path) return Outcome::Dropped;
+  auto id = lookupIdByPath(*state.db, record->path->c_str(), VELQUIN_KIND_IMAGE, true);
+  if (!id) return Outcome::Dropped;
+  if (!isDbLockedMarker(id) && writeImageResult(*state.db, id->c_str(), record.get()) == 0) {
+    state.consecutiveFailures = 0;
+    notifyHost(VELQUIN_EVENT_IMAGE_STORED, *record->path);
+    return Outcome::Stored;
+  }
+  {
+    std::lock_guard lock(state.control.image.resultLock);
+    pushImageResult(state.queues.imageResults, record->path->c_str(), record->analysisValue1,
+                    record->analysisValue2, record->color, record->composition, std::move(record->thumbnails));
+  }
+  ++state.consecutiveFailures;
+  return Outcome::Requeued;
+}
+
+void drainImageResults(WriterState &state) {
+  int32_t failuresInRound = 0;
+  for (;;) {
+    bool empty;
+    {
+      std::lock_guard lock(state.control.image.resultLock);
+      empty = state.queues.imageResults.empty();
+    }
+    if (empty) {
+      commitUnlessHeld(state);
+      return;
+    }
+    // Held by a foreground operation: leave without COMMIT. For the host's
+    // transaction too, so that everything from command 9 to command 10 stays
+    // one transaction, committed by command 10.
+    if (heldByForeground(state.control)) return;
+    std::unique_ptr<ImageResult> record;
+    {
+      std::lock_guard lock(state.control.image.resultLock);
+      record = state.queues.imageResults.popFront();
+    }
+    if (record) {
+      Outcome outcome = storeImage(state, std::move(record));
+      failuresInRound = outcome == Outcome::Stored ? 0 : failuresInRound + (outcome == Outcome::Requeued);
+    }
+    if (cutOffReached(state) ||
+        wholeRoundFailed(failuresInRound, state.control.image.resultLock,
+                         [](AnalysisQueues &q) { return q.imageResults.count(); }, state.queues)) {
+      commitUnlessHeld(state);
+      return;
+    }
+  }
+}
+
+void waitForWake(AnalysisControl &control) {
+  std::unique_lock lock(control.writer.writerWakeMutex);
+  if (control.writerWakeCount < 1) {
+    // An absolute wall-clock deadline, at millisecond precision.
+    auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    control.writer.writerWakeCondition.wait_until(lock, now + kWriterPassInterval);
+  }
+  control.writerWakeCount = 0;
+}
+
+void runPass(WriterState &state) {
+  std::lock_guard batch(state.control.writer.batchLock);
+  state.db = runtime().db.load(std::memory_order_acquire);
+  if (state.db != nullptr && beginBatch(state)) {
+    drainVideoResults(state);
+    drainMoodResults(state);
+    drainImageResults(state);
+  }
+  state.control.writerBatchOpen = false;
+}
+
+}  // namespace
+
+void writerMain() {
+  Runtime &rt = runtime();
+  WriterState state{*rt.control, *rt.queues};
+  // Lookups fail at once on their own connection; result writes on the main
+  // connection do not wait for locks either, so that a busy database costs a
+  // re-queue and not seconds of a connection the host's thread shares.
+  BusyWaitBudget noWait(0);
+  for (;;) {
+    waitForWake(state.control);
+    runPass(state);
+    if (state.control.terminateRequested &&
+        checkWorkersFinished(state.queues, state.control, state.watchdogCount))
+      break;
+  }
+}
+
+ResultCode writeMoodResult(MetadataDb &db, const char *id, const MoodResult *record) {
+  if (record == nullptr) return 11;
+  if (id == nullptr) return 13;
+  Statement statement;
+  // A statement that cannot be prepared has changed nothing, so nothing of
+  // the writer's needs undoing; a ROLLBACK here would also discard whatever
+  // an import or the host's transaction has written in the same transaction.
+  if (sqlite3_prepare(db.mainConnection, kStoreMood, sizeof(kStoreMood) - 1, statement.out(), nullptr) != SQLITE_OK)
+    return 15;
+  sqlite3_bind_text(statement.get(), 2, id, -1, SQLITE_STATIC);
+  bindOptionalInt(statement.get(), 1, record->mood);
+  sqlite3_step(statement.get());
+  return statement.finalize() == SQLITE_OK ? 0 : 15;
+}
+
+namespace {
+
+// One image result is stored whole or not at all, inside a savepoint of its
+// own: undoing a failed record never touches other work in the transaction.
+class RecordSavepoint {
+ public:
+  explicit RecordSavepoint(sqlite3 *db) : db_(db) {
+    opened_ = sqlite3_exec(db_, "SAVEPOINT velquin_result;", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~RecordSavepoint() {
+    if (opened_) sqlite3_exec(db_, "RELEASE velquin_result;", nullptr, nullptr, nullptr);
+  }
+  void rollBack() {
+    if (opened_) sqlite3_exec(db_, "ROLLBACK TO velquin_result;", nullptr, nullptr, nullptr);
+  }
+  RecordSavepoint(const RecordSavepoint &) = delete;
+  RecordSavepoint &operator=(const RecordSavepoint &) = delete;
+
+ private:
+  sqlite3 *db_;
+  bool opened_ = false;
+};
+
+bool insertThumbnail(sqlite3 *db, const char *id, const ThumbnailInfo &info, RecordSavepoint &savepoint) {
+  Statement statement;
+  if (sqlite3_prepare(db, kStoreThumbnail, sizeof(kStoreThumbnail) - 1, statement.out(), nullptr) != SQLITE_OK) {
+    logLine("@#@# (IMAGE THUMBNAIL) sqlite3_prepare(): Error: %s\n", sqlite3_errmsg(db));
+    savepoint.rollBack();
+    logLine("@#@# (IMAGE THUMBNAIL) ROLLBACK \n");
+    return false;
+  }
+  sqlite3_bind_text(statement.get(), 1, id, -1, SQLITE_STATIC);
+  bindOptionalInt(statement.get(), 2, info.width);
+  bindOptionalInt(statement.get(), 3, info.height);
+  bindOptionalText(statement.get(), 4, info.resolution);
+  bindOptionalText(statement.get(), 5, info.fileSize);
+  bindOptionalText(statement.get(), 6, info.filePath);
+  sqlite3_step(statement.get());
+  return statement.finalize() == SQLITE_OK;
+}
+
+}  // namespace
+
+ResultCode writeImageResult(MetadataDb &db, const char *id, const ImageResult *record) {
+  if (record == nullptr) return 11;
+  if (id == nullptr) return 13;
+  sqlite3 *connection = db.mainConnection;
+  RecordSavepoint savepoint(connection);
+  bool failed = false;
+  {
+    Statement statement;
+    if (sqlite3_prepare(connection, kStoreImage, sizeof(kStoreImage) - 1, statement.out(), nullptr) != SQLITE_OK) {
+      logLine("@#@# (IMAGE UPDATE) sqlite3_prepare(): Error: %s\n", sqlite3_errmsg(connection));
+      savepoint.rollBack();
+      logLine("@#@# (IMAGE UPDATE) ROLLBACK \n");
+      failed = true;
+    } else {
+      bindOptionalInt(statement.get(), 1, record->color);
+      bindOptionalInt(statement.get(), 2, record->composition);
+      sqlite3_bind_text(statement.get(), 3, id, -1, SQLITE_STATIC);
+      sqlite3_step(statement.get());
+      failed = statement.finalize() != SQLITE_OK;
+    }
+  }
+  if (record->thumbnails) {
+    for (const ThumbnailInfo *info : {record->thumbnails->first.get(), record->thumbnails->second.get()}) {
+      if (info != nullptr && !insertThumbnail(connection, id, *info, savepoint)) failed = true;
+    }
+  }
+  // A failed record is re-queued and written again later: undo its part.
+  if (failed) savepoint.rollBack();
+  return failed ? 15 : 0;
+}
+
+}  // namespace velquin

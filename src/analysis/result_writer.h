@@ -1,0 +1,25 @@
+// The result writer: stores queued mood and image results in batched
+// transactions on the main connection and tells the host (events 1 and 4).
+#ifndef VELQUIN_ANALYSIS_RESULT_WRITER_H
+#define VELQUIN_ANALYSIS_RESULT_WRITER_H
+
+#include <chrono>
+
+#include "analysis/queues.h"
+#include "store/metadata_db.h"
+#include "velquin.h"
+
+namespace velquin {
+
+// The longest wait between two passes when nobody wakes the writer.
+inline constexpr std::chrono::seconds kWriterPassInterval{10};
+
+void writerMain();
+
+// 0 stored; 11 no record; 13 no id; 15 database failure.
+ResultCode writeMoodResult(MetadataDb &db, const char *id, const MoodResult *record);
+ResultCode writeImageResult(MetadataDb &db, const char *id, const ImageResult *record);
+
+}  // namespace velquin
+
+#endif  // VELQUIN_ANALYSIS_RESULT_WRITER_H

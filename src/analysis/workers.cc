@@ -1,0 +1,102 @@
+#include "analysis/workers.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "analysis/control.h"
+#include "common/log.h"
+#include "common/platform.h"
+#include "extractors/sibling_entry_points.h"
+#include "framework/runtime.h"
+
+namespace velquin {
+namespace {
+
+struct WorkerPlan {
+  WorkerKind kind;
+  const char *endMessage;
+  void (*process)(const std::string &path);
+};
+
+void processVideo(const std::string &path) {
+  auto wide = utf8ToWide(path.c_str());
+  if (!wide || wide->empty()) return;
+  // Paths of up to three characters cannot name a video file.
+  if (wide->size() <= 3) return;
+  if (QelAutoChapterExtractor(wide->c_str()) != 0) return;
+  if (NotifyCallback callback = runtime().callback.load()) callback(VELQUIN_EVENT_CHAPTERS_READY, path.c_str());
+}
+
+void processAudio(const std::string &path) {
+  auto wide = utf8ToWide(path.c_str());
+  if (!wide) return;
+  auto narrow = narrowPathOf(path.c_str());
+  if (!narrow) return;
+  // An analyser that leaves the value untouched yields 5; its return value
+  // is not consulted, only the mood.
+  int32_t mood = 5;
+  QelMoodExtractor(narrow->c_str(), &mood);
+  if (static_cast<uint32_t>(mood - 1) > 4u) return;  // 0, negatives and values above 5
+  AnalysisControl &control = *runtime().control;
+  std::lock_guard lock(control.audio.resultLock);
+  pushMoodResult(runtime().queues->moodResults, mood, path.c_str());
+}
+
+void processImage(const std::string &path) {
+  std::string copy = path;
+  int32_t values[4] = {0, 0, 0, 0};
+  if (QelImageExtractor(copy.c_str(), &values[0], &values[1], &values[2], &values[3]) != 0) return;
+  AnalysisControl &control = *runtime().control;
+  std::lock_guard lock(control.image.resultLock);
+  pushImageResult(runtime().queues->imageResults, path.c_str(), values[0], values[1], values[2], values[3],
+                  nullptr);
+}
+
+std::optional<std::string> popPath(WorkerSync &sync, PathQueue &queue) {
+  std::lock_guard lock(sync.wakeMutex);
+  std::unique_ptr<PathRecord> record = queue.popFront();
+  if (!record) return std::nullopt;
+  return std::move(record->path);
+}
+
+void runWorker(const WorkerPlan &plan) {
+  AnalysisControl &control = *runtime().control;
+  AnalysisQueues &queues = *runtime().queues;
+  WorkerSync &sync = syncOf(control, plan.kind);
+  PathQueue &queue = pathQueueOf(queues, plan.kind);
+  for (;;) {
+    {
+      std::unique_lock lock(sync.wakeMutex);
+      // One wait; the drain cycle copes with a spurious or early return.
+      if (queue.empty() && !control.terminateRequested) sync.wakeCondition.wait(lock);
+    }
+    {
+      std::lock_guard processing(sync.processingLock);
+      while (auto path = popPath(sync, queue)) {
+        plan.process(*path);
+        if (control.terminateRequested) break;
+      }
+    }
+    if (control.terminateRequested) break;
+  }
+  logLine("%s", plan.endMessage);
+  activeFlagOf(control, plan.kind) = false;
+  wakeWriter(control);
+}
+
+}  // namespace
+
+void videoWorkerMain() {
+  runWorker({WorkerKind::Video, "@# (Video) Request has been finalized, breaking loop process\n", processVideo});
+}
+
+void audioWorkerMain() {
+  runWorker({WorkerKind::Audio, "@# (Audio) Request has been finalized, breaking loop process\n", processAudio});
+}
+
+void imageWorkerMain() {
+  runWorker({WorkerKind::Image, "@# (Image) Request has been finalized, breaking loop process\n", processImage});
+}
+
+}  // namespace velquin

@@ -1,0 +1,29 @@
+// Path helpers shared by the import, the sweep and the start-up.
+#ifndef VELQUIN_COMMON_FILE_HELPERS_H
+#define VELQUIN_COMMON_FILE_HELPERS_H
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace velquin {
+
+// True when the file at the UTF-8 path opens for reading (it is closed again
+// at once); false for a null path, a directory or a file that cannot be opened.
+bool fileExists(const char *utf8Path);
+
+// The path followed by ".mta", or nothing for a null or empty path.
+std::optional<std::string> sidecarPathOf(const char *path);
+
+// When the path's status cannot be read, creates one directory level of that
+// name (through its narrow form), ignoring failure. Answers whether the path
+// named a directory before.
+bool ensureDirectory(const char *utf8Path);
+
+// A time as UTC text "%Y-%m-%d %H:%M:%S", the form stored in every
+// modificationDate column; nothing when the conversion fails.
+std::optional<std::string> utcTimeText(std::time_t time);
+
+}  // namespace velquin
+
+#endif  // VELQUIN_COMMON_FILE_HELPERS_H

@@ -1,0 +1,16 @@
+#include "common/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace velquin {
+
+void logLine(const char *format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(stdout, format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
+}  // namespace velquin

@@ -1,0 +1,64 @@
+// Entry points of the seven sibling libraries: the audio, video, image and
+// text extractors, and the chapter, mood and image analysers. The framework
+// links them by name and calls them through the dynamic linker, so a host can
+// put its own build of any of them in place.
+#ifndef VELQUIN_EXTRACTORS_SIBLING_ENTRY_POINTS_H
+#define VELQUIN_EXTRACTORS_SIBLING_ENTRY_POINTS_H
+
+#include <stdint.h>
+#include <uchar.h>
+
+#include "velquin.h"
+
+#if defined(_WIN32)
+#  if defined(VELQUIN_BUILDING_SIBLING)
+#    define VELQUIN_SIBLING_API __declspec(dllexport)
+#  else
+#    define VELQUIN_SIBLING_API __declspec(dllimport)
+#  endif
+#elif defined(VELQUIN_BUILDING_SIBLING)
+#  define VELQUIN_SIBLING_API __attribute__((visibility("default")))
+#else
+#  define VELQUIN_SIBLING_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Start and end calls. The framework calls the two Init functions at start-up
+// and the three Terminate functions after its threads have been joined; it
+// examines none of their results.
+VELQUIN_SIBLING_API int32_t InitAudioExtractor(void);
+VELQUIN_SIBLING_API int32_t InitVideoExtractor(void);
+VELQUIN_SIBLING_API int32_t TerminateAudioExtractor(void);
+VELQUIN_SIBLING_API int32_t TerminateVideoExtractor(void);
+VELQUIN_SIBLING_API int32_t QelAutoChapterTerminate(void);
+
+// Import extractors. Each takes the host's whole argument vector, picks the
+// first path of its own kind, and writes that file's rows through the main
+// connection inside the transaction the framework has opened. 0 or 20 mean
+// imported (20: with a shortfall the library documents); any other value is
+// a failure that the framework hands to the host unchanged.
+VELQUIN_SIBLING_API int32_t AudioImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir);
+VELQUIN_SIBLING_API int32_t VideoImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir);
+VELQUIN_SIBLING_API int32_t ImageImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir);
+VELQUIN_SIBLING_API int32_t TextImport(CommandArguments *arguments, sqlite3 *db);
+
+// Analysers, each called on its worker's thread, one call at a time.
+// Chapter analyser: a NUL-terminated UTF-16 path; 0 when the video's ".mta"
+// sidecar was written.
+VELQUIN_SIBLING_API int32_t QelAutoChapterExtractor(const char16_t *utf16Path);
+// Mood analyser: the narrow form of the path (UTF-8 bytes on Linux, the ANSI
+// code page on Windows); *mood arrives preset to 5. Only 1 to 5 is stored.
+VELQUIN_SIBLING_API int32_t QelMoodExtractor(const char *narrowPath, int32_t *mood);
+// Image analyser: a UTF-8 path and four values preset to 0; on 0 the third
+// is stored as the colour and the fourth as the composition (-1 as NULL).
+VELQUIN_SIBLING_API int32_t QelImageExtractor(const char *utf8Path, int32_t *value1, int32_t *value2,
+                                              int32_t *value3, int32_t *value4);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // VELQUIN_EXTRACTORS_SIBLING_ENTRY_POINTS_H

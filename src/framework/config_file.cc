@@ -1,0 +1,76 @@
+#include "framework/config_file.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "common/text.h"
+
+namespace velquin {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The next piece: up to `pieceLength` bytes, ending early after a line feed.
+// CR LF is read as LF, as text mode does on the platforms that store it.
+std::optional<std::string> readPiece(std::FILE *file, std::size_t pieceLength) {
+  std::string piece;
+  while (piece.size() < pieceLength) {
+    int c = std::getc(file);
+    if (c == EOF) break;
+    if (c == '\r') {
+      int next = std::getc(file);
+      if (next == '\n') {
+        c = '\n';
+      } else if (next != EOF) {
+        std::ungetc(next, file);
+      }
+    }
+    piece.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  if (piece.empty()) return std::nullopt;
+  return piece;
+}
+
+// The user's default locale while the file is read, as the host's own
+// settings expect of a path text; the host's locale is restored afterwards.
+class UserLocaleScope {
+ public:
+  UserLocaleScope() {
+    if (const char *current = std::setlocale(LC_ALL, nullptr)) saved_ = current;
+    std::setlocale(LC_ALL, "");
+  }
+  ~UserLocaleScope() {
+    if (saved_) std::setlocale(LC_ALL, saved_->c_str());
+  }
+  UserLocaleScope(const UserLocaleScope &) = delete;
+  UserLocaleScope &operator=(const UserLocaleScope &) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+}  // namespace
+
+std::variant<std::string, ResultCode> readConfigValue(const char *configPath, const char *key,
+                                                      std::size_t pieceLength, const char *mode) {
+  if (configPath == nullptr) return ResultCode{11};
+  std::optional<UserLocaleScope> locale;
+  if (std::strcmp(key, kDbPathKey) == 0) locale.emplace();
+  FileHandle file(std::fopen(configPath, mode));
+  if (!file) return ResultCode{18};
+  while (auto piece = readPiece(file.get(), pieceLength)) {
+    if (piece->find(key) == std::string::npos) continue;
+    std::string value = *removeAll(piece->c_str(), key);
+    return *removeAll(value.c_str(), "\n");
+  }
+  return ResultCode{1};
+}
+
+}  // namespace velquin

@@ -1,0 +1,29 @@
+// The configuration file: a text file of lines, two keys read from it.
+#ifndef VELQUIN_FRAMEWORK_CONFIG_FILE_H
+#define VELQUIN_FRAMEWORK_CONFIG_FILE_H
+
+#include <cstddef>
+#include <string>
+#include <variant>
+
+#include "velquin.h"
+
+namespace velquin {
+
+inline constexpr const char kDbPathKey[] = "DB_PATH=";
+inline constexpr const char kThumbnailPathKey[] = "THUMBNAIL_PATH=";
+inline constexpr std::size_t kDbPathPieceLength = 1023;
+inline constexpr std::size_t kThumbnailPathPieceLength = 127;
+
+// The file is read in pieces of at most `pieceLength` bytes, a piece ending
+// after a line feed; the first piece that contains the key anywhere gives the
+// value: the piece with every occurrence of the key and every line feed
+// removed, nothing else trimmed. A carriage return right before a line feed
+// is not part of the line. Answers the value, or 11 (no path), 18 (the file
+// cannot be opened) or 1 (no piece contains the key).
+std::variant<std::string, ResultCode> readConfigValue(const char *configPath, const char *key,
+                                                      std::size_t pieceLength, const char *mode);
+
+}  // namespace velquin
+
+#endif  // VELQUIN_FRAMEWORK_CONFIG_FILE_H

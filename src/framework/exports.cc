@@ -1,0 +1,97 @@
+// The nine exports. Each checks its arguments in the documented order, calls
+// the core, and turns anything unexpected into a result code: nothing is
+// thrown across the C boundary.
+#include <new>
+
+#include "common/log.h"
+#include "common/sqlite_owners.h"
+#include "framework/dispatch.h"
+#include "framework/lifecycle.h"
+#include "framework/runtime.h"
+#include "import/classification.h"
+#include "records/read.h"
+#include "records/update.h"
+#include "velquin.h"
+
+namespace {
+
+// bad_alloc is the only exception the core can raise (std::string and
+// friends); it means memory is short, which the interface reports as 11.
+template <typename Body>
+ResultCode guarded(Body body) {
+  try {
+    return body();
+  } catch (...) {
+    return 11;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+VELQUIN_EXPORT ResultCode VelquinInit(const char *configPath, NotifyCallback callback) {
+  return guarded([&] { return velquin::initialiseFramework(configPath, callback); });
+}
+
+VELQUIN_EXPORT ResultCode VelquinTerminate(void) {
+  return guarded([] { return velquin::terminateFramework(); });
+}
+
+VELQUIN_EXPORT ResultCode VelquinAPI(int32_t command, CommandArguments *arguments) {
+  return guarded([&] { return velquin::dispatchCommand(command, arguments); });
+}
+
+VELQUIN_EXPORT ResultCode VelquinRead(ReadSelector selector, const char *path, ResultTable *table,
+                                      int32_t *rows, int32_t *columns) {
+  if (!velquin::frameworkInitialised()) return 2;
+  if (path == nullptr) return 11;
+  return guarded([&] { return velquin::readByPath(selector, path, table, rows, columns); });
+}
+
+VELQUIN_EXPORT ResultCode VelquinUpdate(UpdateSelector selector, const char *path, const void *record) {
+  if (!velquin::frameworkInitialised()) return 2;
+  if (path == nullptr) return 11;
+  return guarded([&] { return velquin::updateByPath(selector, path, record); });
+}
+
+VELQUIN_EXPORT sqlite3 *VelquinGetDBInst(void) {
+  if (!velquin::frameworkInitialised()) return nullptr;
+  return velquin::database().hostConnection;
+}
+
+VELQUIN_EXPORT ResultCode VelquinExeQuery(const char *sql) {
+  if (!velquin::frameworkInitialised()) return 2;
+  if (sql == nullptr) return 11;
+  velquin::SqliteText error;
+  sqlite3 *connection = velquin::database().mainConnection;
+  if (sqlite3_exec(connection, sql, nullptr, nullptr, error.out()) != SQLITE_OK) {
+    velquin::logLine("@# SQLite3 Execute Error : %s\n", error ? error.get() : sqlite3_errmsg(connection));
+    return 15;
+  }
+  return 0;
+}
+
+VELQUIN_EXPORT ResultCode VelquinExeQueryRet(const char *sql, ResultTable *table, int32_t *rows,
+                                             int32_t *columns) {
+  if (!velquin::frameworkInitialised()) return 2;
+  if (sql == nullptr || table == nullptr || rows == nullptr || columns == nullptr) return 11;
+  return guarded([&]() -> ResultCode {
+    *rows = 0;
+    *columns = 0;
+    *table = nullptr;
+    velquin::TableOwner result;
+    velquin::SqliteText error;
+    if (result.query(velquin::database().mainConnection, sql, error) != SQLITE_OK) {
+      velquin::logLine("@# SQLite3 Execute Error : %s\n", error ? error.get() : "");
+      return 15;
+    }
+    if (result.rows() == 0) return 10;
+    *rows = result.rows();
+    *columns = result.columns();
+    *table = result.release();
+    return 0;
+  });
+}
+
+}  // extern "C"

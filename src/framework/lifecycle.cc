@@ -1,0 +1,114 @@
+#include "framework/lifecycle.h"
+
+#include <memory>
+#include <new>
+
+#include "analysis/control.h"
+#include "analysis/drain.h"
+#include "analysis/queues.h"
+#include "analysis/result_writer.h"
+#include "analysis/workers.h"
+#include "extractors/sibling_entry_points.h"
+#include "framework/config_file.h"
+#include "store/database.h"
+
+namespace velquin {
+
+FrameworkCore *createFramework() {
+  auto *core = new (std::nothrow) FrameworkCore();
+  if (core == nullptr) return nullptr;
+  Runtime &rt = runtime();
+  // Queues and coordination exist before the threads that use them; the
+  // control state is created zeroed (every flag 0).
+  rt.queues = new AnalysisQueues();
+  rt.control = new AnalysisControl();
+  core->writerThread = std::thread(writerMain);
+  core->videoWorkerThread = std::thread(videoWorkerMain);
+  core->audioWorkerThread = std::thread(audioWorkerMain);
+  core->imageWorkerThread = std::thread(imageWorkerMain);
+  InitAudioExtractor();
+  InitVideoExtractor();
+  return core;
+}
+
+void destroyFramework(FrameworkCore *core) {
+  Runtime &rt = runtime();
+  drainAllQueues();
+  for (std::thread *thread : {&core->audioWorkerThread, &core->videoWorkerThread,
+                              &core->imageWorkerThread, &core->writerThread}) {
+    if (thread->joinable()) thread->join();
+  }
+  delete rt.control;
+  rt.control = nullptr;
+  delete rt.queues;
+  rt.queues = nullptr;
+  core->currentPath.reset();
+  core->thumbnailDir.reset();
+  if (MetadataDb *db = rt.db.exchange(nullptr)) {
+    closeDatabase(*db);
+    delete db;
+  }
+  TerminateAudioExtractor();
+  TerminateVideoExtractor();
+  QelAutoChapterTerminate();
+  delete core;
+}
+
+namespace {
+
+// Everything of a failed start-up is torn down again; the framework stays
+// not initialised.
+ResultCode failStartUp(std::unique_ptr<MetadataDb> db, ResultCode result) {
+  Runtime &rt = runtime();
+  if (db) {
+    closeDatabase(*db);
+  }
+  requestTermination(*rt.control);
+  destroyFramework(rt.core);
+  rt.core = nullptr;
+  return result;
+}
+
+}  // namespace
+
+ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) {
+  if (configPath == nullptr) return 11;
+  Runtime &rt = runtime();
+  // One framework per process: a second start ends the first one.
+  if (rt.core != nullptr) terminateFramework();
+
+  rt.core = createFramework();
+  if (rt.core == nullptr) return 11;
+
+  std::unique_ptr<MetadataDb> db(new (std::nothrow) MetadataDb());
+  if (!db) return failStartUp(nullptr, 11);
+  db->configPath = configPath;
+  auto dbPath = readConfigValue(configPath, kDbPathKey, kDbPathPieceLength, "rt");
+  if (auto *value = std::get_if<std::string>(&dbPath)) {
+    db->dbPath = std::move(*value);
+  } else {
+    db->dbPath = kDefaultDatabaseName;
+  }
+  if (openDatabase(*db) != 0) return failStartUp(std::move(db), 15);
+
+  auto thumbnailDir = readConfigValue(configPath, kThumbnailPathKey, kThumbnailPathPieceLength, "r");
+  auto *thumbnailValue = std::get_if<std::string>(&thumbnailDir);
+  if (thumbnailValue == nullptr) return failStartUp(std::move(db), 18);
+  rt.core->thumbnailDir = std::move(*thumbnailValue);
+
+  db->configPath = nullptr;  // the host's text is not used after VelquinInit returns
+  rt.db.store(db.release(), std::memory_order_release);
+  if (callback != nullptr) rt.callback.store(callback);
+  return 0;
+}
+
+ResultCode terminateFramework() {
+  Runtime &rt = runtime();
+  if (rt.core == nullptr) return 2;
+  requestTermination(*rt.control);
+  destroyFramework(rt.core);
+  rt.core = nullptr;
+  return 0;
+}
+
+}  // namespace velquin

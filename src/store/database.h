@@ -1,0 +1,64 @@
+// Opening, creating and closing the database file, and the statement
+// executor through which the framework runs single SQL texts.
+#ifndef VELQUIN_STORE_DATABASE_H
+#define VELQUIN_STORE_DATABASE_H
+
+#include "store/metadata_db.h"
+#include "velquin.h"
+
+namespace velquin {
+
+// How long the main connection waits for another connection's lock before a
+// statement fails. Without it a COMMIT fails at once while any reader (the
+// lookup connection during a writer pass or a sweep, the host's connection)
+// holds a read transaction, and the import's work would stay uncommitted
+// although it answered success. The lookup connection keeps failing at once,
+// so that the writer's "DB_LOCKED" retry works.
+inline constexpr int kMainConnectionBusyTimeoutMs = 5000;
+
+// The main connection's wait for other connections' locks, for statements
+// run by the current thread while the scope lives. The result writer runs its
+// lookups and result writes with no wait, so that a busy database re-queues a
+// result at once instead of holding the shared connection for seconds per
+// record; only its COMMIT waits like the host's statements.
+class BusyWaitBudget {
+ public:
+  explicit BusyWaitBudget(int milliseconds);
+  ~BusyWaitBudget();
+  BusyWaitBudget(const BusyWaitBudget &) = delete;
+  BusyWaitBudget &operator=(const BusyWaitBudget &) = delete;
+
+ private:
+  int saved_;
+};
+
+// 0 the three connections are open; 15 no configuration path, creation
+// failed, a connection failed to open, or SQLite is not in serialized mode;
+// otherwise the probe's non-zero result (14, or SQLite's own code).
+ResultCode openDatabase(MetadataDb &db);
+
+// 0 the file opens read-write; 10 it does not (as a rule it is missing); 14
+// no path, or a path ending with a separator; SQLite's code when it could not
+// even make a connection object. Creates one missing directory level.
+ResultCode probeDatabaseFile(MetadataDb &db);
+
+// Creates the file with the schema: 0 created (also when texts other than the
+// last failed); 15 no path or the last text failed (the file is deleted
+// again); SQLite's code when the file failed to open.
+ResultCode createDatabase(MetadataDb &db);
+
+// Closes main, lookup and host connection in this order; every field is null
+// afterwards. 0, or 15 when a close failed.
+ResultCode closeDatabase(MetadataDb &db);
+
+// Runs one SQL text on the main connection: 0 done; 11 no text; 15 SQLite
+// failed (printed as "@# SQLite3 Execute Error : %s\n").
+ResultCode executeStatement(const char *sql, MetadataDb &db);
+
+// The same with an explicit connection, for callers that run a sequence of
+// texts on the main connection with the same message.
+ResultCode executeOn(sqlite3 *connection, const char *sql);
+
+}  // namespace velquin
+
+#endif  // VELQUIN_STORE_DATABASE_H

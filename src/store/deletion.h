@@ -1,0 +1,27 @@
+// Deleting the stored metadata of one file, one album or the whole library,
+// with the thumbnail, key-frame and artwork files it names (only those inside
+// the thumbnail directory are removed from disk).
+#ifndef VELQUIN_STORE_DELETION_H
+#define VELQUIN_STORE_DELETION_H
+
+#include "store/metadata_db.h"
+#include "velquin.h"
+
+namespace velquin {
+
+// Command 4: the first path of the vector, a file path or a 36-character album id.
+ResultCode deleteCommand(CommandArguments *arguments);
+
+// By kind: 1 audio, 2 video, 4 image, 5 album (key = album id), 6 text,
+// 7 the whole library; 11 for a null key or a kind of 8 or more; 12 otherwise.
+ResultCode deleteFileMetadata(const char *key, MediaKind kind, MetadataDb &db);
+
+// Deletes the album when no Audio_Album row refers to it any more.
+void dropOrphanAlbum(const char *albumId, MetadataDb &db);
+
+// Command 7: every row of the sixteen tables and the files they name.
+ResultCode clearLibrary(MetadataDb &db);
+
+}  // namespace velquin
+
+#endif  // VELQUIN_STORE_DELETION_H

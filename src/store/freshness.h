@@ -1,0 +1,15 @@
+// Whether a file is already stored with its current modification time.
+#ifndef VELQUIN_STORE_FRESHNESS_H
+#define VELQUIN_STORE_FRESHNESS_H
+
+#include "velquin.h"
+
+namespace velquin {
+
+// 1 stored and unchanged (or the file's time cannot be read); 0 not stored,
+// the query failed, or the stored entry was stale and has been deleted.
+int checkFreshness(MediaKind kind, const char *path);
+
+}  // namespace velquin
+
+#endif  // VELQUIN_STORE_FRESHNESS_H

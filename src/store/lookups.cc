@@ -1,0 +1,64 @@
+#include "store/lookups.h"
+
+#include "common/log.h"
+
+namespace velquin {
+namespace {
+
+const char *idQueryOf(MediaKind kind) {
+  switch (kind) {
+    case VELQUIN_KIND_VIDEO: return "SELECT video_id FROM VideoExtraInfo WHERE filePath='%q';";
+    case VELQUIN_KIND_AUDIO: return "SELECT audio_id FROM AudioExtraInfo WHERE filePath='%q';";
+    case VELQUIN_KIND_IMAGE: return "SELECT image_id FROM ImageExtraInfo WHERE filePath='%q';";
+    case VELQUIN_KIND_ALBUM:
+      return "SELECT album_id FROM Audio_Album WHERE audio_id=(SELECT audio_id from AudioExtraInfo "
+             "WHERE filePath='%q');";
+    default: return nullptr;
+  }
+}
+
+const char *listQueryOf(MediaKind kind) {
+  switch (kind) {
+    case VELQUIN_KIND_VIDEO: return "SELECT filePath FROM VideoExtraInfo;";
+    case VELQUIN_KIND_AUDIO: return "SELECT filePath FROM AudioExtraInfo;";
+    case VELQUIN_KIND_IMAGE: return "SELECT filePath FROM ImageExtraInfo;";
+    case VELQUIN_KIND_ALBUM: return "SELECT id FROM Albums;";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> lookupIdByPath(MetadataDb &db, const char *path, MediaKind kind,
+                                          bool onLookupConnection) {
+  const char *query = idQueryOf(kind);
+  if (path == nullptr || query == nullptr) return std::nullopt;
+  SqliteText sql = formatSql(query, path);
+  sqlite3 *connection = onLookupConnection ? db.lookupConnection : db.mainConnection;
+  TableOwner table;
+  SqliteText error;
+  if (!sql || table.query(connection, sql.get(), error) != SQLITE_OK) {
+    logLine("@# SQLite Read Error(UUID) : %s\n", error ? error.get() : "out of memory");
+    return std::string(kDbLockedMarker);
+  }
+  if (table.rows() > 0 && table.cell(0, 0) != nullptr) return std::string(table.cell(0, 0));
+  return std::nullopt;
+}
+
+ResultCode listStoredPaths(MetadataDb &db, MediaKind kind, TableOwner &table, int32_t &count) {
+  count = 0;
+  const char *query = listQueryOf(kind);
+  if (query == nullptr) return 1;
+  SqliteText error;
+  if (table.query(db.lookupConnection, query, error) != SQLITE_OK) {
+    logLine("@# SQLite Read Error(FilePath) : %s\n", error ? error.get() : "");
+    table.reset();
+    return 15;
+  }
+  count = table.rows();
+  if (count > 0) return 0;
+  table.reset();
+  return 10;
+}
+
+}  // namespace velquin

@@ -1,0 +1,32 @@
+// The one database context of the process and its three connections.
+#ifndef VELQUIN_STORE_METADATA_DB_H
+#define VELQUIN_STORE_METADATA_DB_H
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <string>
+
+namespace velquin {
+
+// The database file name used when the configuration names none: a bare file
+// name, so the file lies in the process's current directory.
+inline constexpr const char kDefaultDatabaseName[] = "mirel.db";
+
+struct MetadataDb {
+  std::optional<std::string> dbPath;  // DB_PATH= value, or kDefaultDatabaseName
+  const char *configPath = nullptr;   // the host's text; used only inside VelquinInit
+  // Every write and transaction of the framework, the extractors' rows, reads
+  // and updates, and the host's SQL of VelquinExeQuery(Ret). Shared by the
+  // host's thread and the result writer (SQLite's serialized mode).
+  sqlite3 *mainConnection = nullptr;
+  // Reads made while the main connection may hold a transaction: the writer's
+  // id lookups and the sweep's listings. Sees only committed rows.
+  sqlite3 *lookupConnection = nullptr;
+  // Handed to the host by VelquinGetDBInst; the framework runs nothing on it.
+  sqlite3 *hostConnection = nullptr;
+};
+
+}  // namespace velquin
+
+#endif  // VELQUIN_STORE_METADATA_DB_H

@@ -1,0 +1,69 @@
+// The scripting side of the fake sibling libraries. Framework tests run the
+// real libvelquin with these fakes loaded in place of the real extractors and
+// analysers; each test says what the fakes do and reads back every call.
+#ifndef VELQUIN_TESTS_FAKES_FAKE_CONTROL_H
+#define VELQUIN_TESTS_FAKES_FAKE_CONTROL_H
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "velquin.h"
+
+#define VELQUIN_FAKE_API __attribute__((visibility("default")))
+
+namespace velquin::fakes {
+
+// One call into a fake, in the order the calls happened.
+struct FakeCall {
+  std::string entry;               // "AudioImport", "QelMoodExtractor", "InitAudioExtractor", ...
+  std::vector<std::string> paths;  // the vector's paths, or the analyser's path (UTF-8)
+  int32_t pathCount = 0;           // slot 0 of the vector
+  sqlite3 *db = nullptr;
+  std::string thumbnailDir;
+  bool thumbnailDirGiven = false;
+  std::u16string widePath;         // the chapter analyser's UTF-16 path
+  int32_t presetMood = 0;          // *mood on entry to the mood analyser
+  int32_t presetValues[4] = {0, 0, 0, 0};
+  std::thread::id thread;
+};
+
+// An import fake's behaviour: gets the kind it stands for (1, 2, 4, 6), the
+// vector, the connection and the thumbnail directory (null for text).
+using ImportBehaviour = std::function<int32_t(MediaKind, CommandArguments *, sqlite3 *, const char *)>;
+using MoodBehaviour = std::function<int32_t(const std::string &narrowPath, int32_t *mood)>;
+using ImageBehaviour = std::function<int32_t(const std::string &path, int32_t *values)>;
+using ChapterBehaviour = std::function<int32_t(const std::string &utf8Path)>;
+
+// Back to the defaults and an empty call log: every import writes the
+// default rows and answers 0; mood 3; image values {10, 20, 3, 2}; chapters 0.
+VELQUIN_FAKE_API void resetFakes();
+
+VELQUIN_FAKE_API void scriptImport(ImportBehaviour behaviour);
+VELQUIN_FAKE_API void scriptMood(MoodBehaviour behaviour);
+VELQUIN_FAKE_API void scriptImage(ImageBehaviour behaviour);
+VELQUIN_FAKE_API void scriptChapter(ChapterBehaviour behaviour);
+
+// The rows a real extractor writes for the first path of `kind` in the
+// vector: main row and extra-information row (or the Texts row) with
+// filePath, fileName, fileSize and modificationDate, plus a genre row for
+// audio. Answers 0, or 7 when there is no such path or a statement failed.
+VELQUIN_FAKE_API int32_t writeDefaultRows(MediaKind kind, CommandArguments *arguments, sqlite3 *db);
+
+VELQUIN_FAKE_API std::vector<FakeCall> fakeCalls();
+VELQUIN_FAKE_API std::size_t fakeCallCount(const std::string &entry);
+
+// Used by the fake libraries themselves.
+VELQUIN_FAKE_API void recordFakeCall(FakeCall call);
+VELQUIN_FAKE_API ImportBehaviour currentImportBehaviour();
+VELQUIN_FAKE_API MoodBehaviour currentMoodBehaviour();
+VELQUIN_FAKE_API ImageBehaviour currentImageBehaviour();
+VELQUIN_FAKE_API ChapterBehaviour currentChapterBehaviour();
+
+}  // namespace velquin::fakes
+
+#endif  // VELQUIN_TESTS_FAKES_FAKE_CONTROL_H
