@@ -1,0 +1,2 @@
+# Install rules: the library, the sibling libraries, the header, pkg-config
+# and CMake package files.
