@@ -57,7 +57,11 @@ void bindOptionalText(sqlite3_stmt *statement, int index, const std::optional<st
 void commitUnlessHeld(WriterState &state) {
   BusyWaitBudget wait(kMainConnectionBusyTimeoutMs);  // a commit waits for readers
   std::lock_guard transaction(state.control.writer.transactionLock);
-  if (!heldByForeground(state.control)) executeStatement("COMMIT;", *state.db);
+  if (heldByForeground(state.control)) return;
+  // An import that joined the batch may have committed it already; a second
+  // COMMIT would only fail and print.
+  if (sqlite3_get_autocommit(state.db->mainConnection)) return;
+  executeStatement("COMMIT;", *state.db);
 }
 
 bool beginBatch(WriterState &state) {
