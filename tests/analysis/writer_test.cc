@@ -146,7 +146,7 @@ TEST_F(HeldWriter, TheHostTransactionStaysWholeWhenCommandNineMeetsAnOpenBatch) 
   EXPECT_EQ(sqlite3_get_autocommit(main), 0);
   EXPECT_EQ(library.queryCount("SELECT count(*) FROM AudioExtraInfo WHERE fileName IN ('a.mp3','b.mp3')"), 0);
   EXPECT_EQ(VelquinAPI(10, nullptr), 2);
-  EXPECT_EQ(sqlite3_get_autocommit(main), 1);
+  EXPECT_TRUE(waitUntil([&] { return sqlite3_get_autocommit(main) == 1; }));  // the writer's own batch may follow
   EXPECT_EQ(library.queryCount("SELECT count(*) FROM AudioExtraInfo WHERE fileName IN ('a.mp3','b.mp3')"), 2);
   ASSERT_TRUE(storedEvents(1, 3));
 }

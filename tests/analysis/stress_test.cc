@@ -1,0 +1,92 @@
+// Many imports while both analysers run with random delays and the host's
+// own connection takes write locks now and then: every result is stored and
+// told exactly once, or discarded at termination, and the file stays sound.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "framework_fixture.h"
+
+namespace velquin::testing {
+namespace {
+
+void randomPause(int maxMicroseconds) {
+  thread_local std::mt19937 random(std::random_device{}());
+  std::this_thread::sleep_for(std::chrono::microseconds(random() % maxMicroseconds));
+}
+
+TEST(AnalysisStress, EveryResultIsStoredAndToldOnceOrDiscarded) {
+  fakes::resetFakes();
+  TestLibrary library;
+  ASSERT_EQ(library.init(), 0);
+  fakes::scriptMood([](const std::string &, int32_t *mood) {
+    randomPause(2000);
+    *mood = 4;
+    return 0;
+  });
+  fakes::scriptImage([](const std::string &, int32_t *values) {
+    randomPause(2000);
+    values[2] = 7;
+    values[3] = 1;
+    return 0;
+  });
+
+  std::atomic<bool> done{false};
+  std::thread locker([&] {
+    sqlite3 *host = VelquinGetDBInst();
+    while (!done) {
+      if (sqlite3_exec(host, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        sqlite3_exec(host, "COMMIT;", nullptr, nullptr, nullptr);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  });
+
+  constexpr int kFiles = 300;
+  std::vector<std::string> paths;
+  captureStdout([&] {
+    for (int i = 0; i < kFiles; ++i) {
+      std::string name = "f" + std::to_string(i) + (i % 2 ? ".mp3" : ".jpg");
+      paths.push_back(library.media(name, 1500));
+      ArgVector args{paths.back()};
+      int32_t command = i % 3 == 0 ? 9 : 0;
+      EXPECT_EQ(VelquinAPI(command, args.get()), 0) << name;
+      if (command == 9) VelquinAPI(10, nullptr);
+      if (i % 25 == 0) VelquinAPI(6, nullptr);
+    }
+    // Let most results land, then stop with whatever is still queued.
+    waitUntil([&] { return EventRecorder::events().size() >= kFiles * 9 / 10; }, std::chrono::seconds(10));
+    done = true;
+    locker.join();
+    VelquinAPI(6, nullptr);
+    EXPECT_EQ(VelquinTerminate(), 0);
+  });
+
+  std::map<std::string, int> told;
+  for (const auto &event : EventRecorder::events()) {
+    EXPECT_TRUE(event.code == 1 || event.code == 4);
+    ++told[event.path];
+  }
+  for (const auto &[path, count] : told) EXPECT_EQ(count, 1) << path;
+  // Stored exactly when told.
+  for (const std::string &path : paths) {
+    bool audio = path.ends_with(".mp3");
+    std::string value = audio ? library.queryValue("SELECT a.mood FROM Audios a JOIN AudioExtraInfo e ON "
+                                                   "a.id=e.audio_id WHERE e.filePath='" + path + "'")
+                              : library.queryValue("SELECT i.color FROM Images i JOIN ImageExtraInfo e ON "
+                                                   "i.id=e.image_id WHERE e.filePath='" + path + "'");
+    EXPECT_EQ(value, told.count(path) ? (audio ? "4" : "7") : "<null>") << path;
+  }
+  EXPECT_GE(told.size(), static_cast<std::size_t>(kFiles / 2));
+  EXPECT_EQ(library.queryValue("PRAGMA integrity_check;"), "ok");
+  EXPECT_EQ(library.queryCount("SELECT count(*) FROM AudioExtraInfo") +
+                library.queryCount("SELECT count(*) FROM ImageExtraInfo"),
+            kFiles);
+}
+
+}  // namespace
+}  // namespace velquin::testing
