@@ -41,7 +41,9 @@ TEST_F(Workers, OnlyMoodsOneToFiveAreStoredAndAnUntouchedMoodIsFive) {
         << c.name;
   }
   for (const auto &call : fakes::fakeCalls()) {
-    if (call.entry == "QelMoodExtractor") EXPECT_EQ(call.presetMood, 5);
+    if (call.entry == "QelMoodExtractor") {
+      EXPECT_EQ(call.presetMood, 5);
+    }
   }
 }
 

@@ -52,7 +52,7 @@ TEST_F(Dispatch, CommandNineTwiceThenTenIsOneTransaction) {
 }
 
 TEST_F(Dispatch, CommandTenWithoutNineCommitsNothingButWakesTheThreads) {
-  sqlite3 *connection = main();
+  main();
   std::string log = captureStdout([&] { EXPECT_EQ(VelquinAPI(10, nullptr), 2); });
   EXPECT_EQ(log.find(kStrayCommit), std::string::npos);
   EXPECT_TRUE(waitUntil([] { return EventRecorder::count(1) == 1; }));  // the seed's mood, without command 6

@@ -37,7 +37,9 @@ TEST_F(Import, SizeThresholdsAreStrict) {
     std::size_t imports = 0;
     for (const auto &call : calls) imports += call.entry.ends_with("Import");
     EXPECT_EQ(imports, c.extractor ? 1u : 0u) << c.name;
-    if (c.extractor) EXPECT_EQ(fakes::fakeCallCount(c.extractor), 1u) << c.name;
+    if (c.extractor) {
+      EXPECT_EQ(fakes::fakeCallCount(c.extractor), 1u) << c.name;
+    }
   }
 }
 
