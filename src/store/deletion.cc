@@ -1,9 +1,156 @@
-// Placeholder: replaced by the deletion implementation.
 #include "store/deletion.h"
 
+#include <array>
+#include <cstring>
+
+#include "common/log.h"
+#include "extractors/argument_vector.h"
+#include "framework/runtime.h"
+#include "import/classification.h"
+#include "store/file_listings.h"
+#include "store/lookups.h"
+#include "store/statement_sequence.h"
+
 namespace velquin {
-ResultCode deleteCommand(CommandArguments *) { return 12; }
-ResultCode deleteFileMetadata(const char *, MediaKind, MetadataDb &) { return 12; }
-void dropOrphanAlbum(const char *, MetadataDb &) {}
-ResultCode clearLibrary(MetadataDb &) { return 0; }
+namespace {
+
+// The subqueries find the item's id through its extra-information row, so
+// that row goes last.
+constexpr std::array<const char *, 5> kVideoStatements = {
+    "DELETE FROM Thumbnails WHERE content_id=(SELECT video_id from VideoExtraInfo WHERE filePath='%q');",
+    "DELETE FROM Chapters WHERE video_id=(SELECT video_id from VideoExtraInfo WHERE filePath='%q');",
+    "DELETE FROM Summaries WHERE video_id=(SELECT video_id from VideoExtraInfo WHERE filePath='%q');",
+    "DELETE FROM Videos WHERE id=(SELECT video_id from VideoExtraInfo WHERE filePath='%q');",
+    "DELETE FROM VideoExtraInfo WHERE filePath='%q';",
+};
+constexpr std::array<const char *, 5> kAudioStatements = {
+    "DELETE FROM Audio_Album WHERE audio_id=(SELECT audio_id from AudioExtraInfo WHERE filePath='%q');",
+    "DELETE FROM Audio_Ratings WHERE audio_id=(SELECT audio_id from AudioExtraInfo WHERE filePath='%q');",
+    "DELETE FROM Audio_Genres WHERE audio_id=(SELECT audio_id from AudioExtraInfo WHERE filePath='%q');",
+    "DELETE FROM Audios WHERE id=(SELECT audio_id from AudioExtraInfo WHERE filePath='%q');",
+    "DELETE FROM AudioExtraInfo WHERE filePath='%q';",
+};
+constexpr std::array<const char *, 3> kAlbumStatements = {
+    "DELETE FROM Albums WHERE id='%q';",
+    "DELETE FROM Audio_Album WHERE album_id='%q';",
+    "DELETE FROM AlbumExtraInfo WHERE album_id='%q';",
+};
+constexpr std::array<const char *, 4> kImageStatements = {
+    "DELETE FROM Thumbnails WHERE content_id=(SELECT image_id from ImageExtraInfo WHERE filePath='%q');",
+    "DELETE FROM Faces WHERE image_id=(SELECT image_id from ImageExtraInfo WHERE filePath='%q');",
+    "DELETE FROM Images WHERE id=(SELECT image_id from ImageExtraInfo WHERE filePath='%q');",
+    "DELETE FROM ImageExtraInfo WHERE filePath='%q';",
+};
+constexpr std::array<const char *, 1> kTextStatements = {
+    "DELETE FROM Texts WHERE filePath='%q';",
+};
+constexpr std::array<const char *, 16> kClearStatements = {
+    "delete from Audios;",    "delete from AudioExtraInfo;", "delete from Audio_Album;",
+    "delete from Audio_Genres;", "delete from Audio_Ratings;", "delete from Videos;",
+    "delete from VideoExtraInfo;", "delete from Chapters;",   "delete from Summaries;",
+    "delete from Images;",    "delete from ImageExtraInfo;", "delete from Faces;",
+    "delete from Albums;",    "delete from AlbumExtraInfo;", "delete from Thumbnails;",
+    "delete from Texts;",
+};
+
+constexpr const char kAlbumCheckQuery[] = "SELECT audio_id FROM Audio_Album WHERE album_id='%q';";
+
+using FileListing = ResultCode (*)(const char *, TableOwner &, int32_t &, MetadataDb &);
+
+// Removes the files of one listing (one owner, or all rows for null).
+void removeFilesOf(FileListing listing, const char *ownerId, MetadataDb &db) {
+  TableOwner table;
+  int32_t count = 0;
+  if (listing(ownerId, table, count, db) == 0) removeListedFiles(table, count);
+}
+
+// An id the lookup found; nothing and the "DB_LOCKED" marker leave the
+// item's files on disk (its rows are still deleted).
+bool foundId(const std::optional<std::string> &outcome) { return outcome && !isDbLockedMarker(outcome); }
+
+ResultCode deleteVideoMetadata(MetadataDb &db, const char *path) {
+  auto id = lookupIdByPath(db, path, VELQUIN_KIND_VIDEO, false);
+  if (foundId(id)) {
+    removeFilesOf(listThumbnailFiles, id->c_str(), db);
+    // Summaries' key frames stay: only the chapters' files are listed.
+    removeFilesOf(listKeyFrameFiles, id->c_str(), db);
+  }
+  return runKeyedSequence(db, kVideoStatements, path);
+}
+
+ResultCode deleteImageMetadata(MetadataDb &db, const char *path) {
+  auto id = lookupIdByPath(db, path, VELQUIN_KIND_IMAGE, false);
+  if (foundId(id)) removeFilesOf(listThumbnailFiles, id->c_str(), db);
+  return runKeyedSequence(db, kImageStatements, path);
+}
+
+ResultCode deleteAlbum(MetadataDb &db, const char *albumId) {
+  removeFilesOf(listArtworkFiles, albumId, db);
+  return runKeyedSequence(db, kAlbumStatements, albumId);
+}
+
+ResultCode deleteAudioMetadata(MetadataDb &db, const char *path) {
+  auto album = lookupIdByPath(db, path, VELQUIN_KIND_ALBUM, false);  // before its link row goes
+  ResultCode result = runKeyedSequence(db, kAudioStatements, path);
+  if (foundId(album)) dropOrphanAlbum(album->c_str(), db);
+  return result;
+}
+
+ResultCode deleteTextMetadata(MetadataDb &db, const char *path) {
+  // A text document names no files of its own on disk.
+  return runKeyedSequence(db, kTextStatements, path);
+}
+
+// The length of an album id; any other key without a media extension is
+// not supported.
+constexpr std::size_t kAlbumIdLength = 36;
+
+}  // namespace
+
+ResultCode deleteFileMetadata(const char *key, MediaKind kind, MetadataDb &db) {
+  if (kind >= 8 || key == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  switch (kind) {
+    case VELQUIN_KIND_IMAGE: return deleteImageMetadata(db, key);
+    case VELQUIN_KIND_VIDEO: return deleteVideoMetadata(db, key);
+    case VELQUIN_KIND_AUDIO: return deleteAudioMetadata(db, key);
+    case VELQUIN_KIND_ALBUM: return deleteAlbum(db, key);
+    case VELQUIN_KIND_TEXT: return deleteTextMetadata(db, key);
+    case 7: return clearLibrary(db);
+    default: return VELQUIN_NOT_SUPPORTED;
+  }
+}
+
+void dropOrphanAlbum(const char *albumId, MetadataDb &db) {
+  if (albumId == nullptr) return;
+  SqliteText sql = formatSql(kAlbumCheckQuery, albumId);
+  if (!sql) return;
+  TableOwner table;
+  SqliteText error;
+  int rc = table.query(db.mainConnection, sql.get(), error);
+  if (rc != SQLITE_OK) {
+    logLine("@# SQLite Read Error(Check Metadata) : %d, %s\n", rc, error ? error.get() : "");
+    return;  // the album stays
+  }
+  if (table.rows() == 0) deleteAlbum(db, albumId);
+}
+
+ResultCode clearLibrary(MetadataDb &db) {
+  removeFilesOf(listArtworkFiles, nullptr, db);
+  removeFilesOf(listThumbnailFiles, nullptr, db);
+  removeFilesOf(listKeyFrameFiles, nullptr, db);
+  return runFixedSequence(db, kClearStatements);
+}
+
+ResultCode deleteCommand(CommandArguments *arguments) {
+  // The count is consulted before slot 1 is read: a host's vector with a
+  // count of 0 may end at slot 0.
+  if (argumentCount(arguments) < 1) return VELQUIN_NO_TARGET;
+  const char *first = argumentPath(arguments, 1);
+  if (first == nullptr) return VELQUIN_NO_TARGET;
+  MediaKind kind = classifyPath(first);
+  if (kind != VELQUIN_KIND_UNSUPPORTED) return deleteFileMetadata(first, kind, database());
+  if (std::strlen(first) == kAlbumIdLength) return deleteAlbum(database(), first);
+  return VELQUIN_NOT_SUPPORTED;
+}
+
 }  // namespace velquin

@@ -1,6 +1,50 @@
-// Placeholder: replaced by the freshness check.
 #include "store/freshness.h"
 
+#include "common/log.h"
+#include "common/sqlite_owners.h"
+#include "framework/runtime.h"
+#include "import/file_facts.h"
+#include "store/deletion.h"
+
 namespace velquin {
-int checkFreshness(MediaKind, const char *) { return 0; }
+namespace {
+
+const char *freshnessQueryOf(MediaKind kind) {
+  switch (kind) {
+    case VELQUIN_KIND_VIDEO: return "SELECT video_id, modificationDate FROM VideoExtraInfo WHERE filePath='%q';";
+    case VELQUIN_KIND_AUDIO: return "SELECT audio_id, modificationDate FROM AudioExtraInfo WHERE filePath='%q';";
+    case VELQUIN_KIND_IMAGE: return "SELECT image_id, modificationDate FROM ImageExtraInfo WHERE filePath='%q';";
+    case VELQUIN_KIND_TEXT: return "SELECT id, modificationDate FROM Texts WHERE filePath='%q';";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+int checkFreshness(MediaKind kind, const char *path) {
+  const char *query = freshnessQueryOf(kind);
+  if (path == nullptr || query == nullptr) return 0;
+  MetadataDb &db = database();
+  SqliteText sql = formatSql(query, path);
+  if (!sql) return 0;
+  TableOwner table;
+  SqliteText error;
+  int rc = table.query(db.mainConnection, sql.get(), error);
+  if (rc != SQLITE_OK) {
+    logLine("@# SQLite Read Error(Check Metadata) : %d, %s\n", rc, error ? error.get() : "");
+    return 0;  // the import goes ahead
+  }
+  if (table.rows() == 0) return 0;
+  const char *stored = table.cell(0, 1);  // only the first row is looked at
+  if (stored != nullptr) {
+    auto current = modificationTimeOf(path);
+    // Whole-second texts: a change within the same second goes unnoticed.
+    if (!current || *current == stored) return 1;
+  }
+  // Stale, or stored without a date: the import writes the file anew. Inside
+  // the import's transaction, so the deletion commits or rolls back with it.
+  deleteFileMetadata(path, kind, db);
+  return 0;
+}
+
 }  // namespace velquin

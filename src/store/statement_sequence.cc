@@ -1,0 +1,24 @@
+#include "store/statement_sequence.h"
+
+#include "common/sqlite_owners.h"
+#include "store/database.h"
+
+namespace velquin {
+
+ResultCode runKeyedSequence(MetadataDb &db, std::span<const char *const> statements, const char *key) {
+  ResultCode result = 0;
+  for (const char *statement : statements) {
+    SqliteText sql = formatSql(statement, key);
+    // A text that cannot be built is skipped; executeOn answers 11 for it.
+    result = executeOn(db.mainConnection, sql.get());
+  }
+  return result;
+}
+
+ResultCode runFixedSequence(MetadataDb &db, std::span<const char *const> statements) {
+  ResultCode result = 0;
+  for (const char *statement : statements) result = executeOn(db.mainConnection, statement);
+  return result;
+}
+
+}  // namespace velquin
