@@ -29,8 +29,7 @@ void processVideo(const std::string &path) {
 }
 
 void processAudio(const std::string &path) {
-  auto wide = utf8ToWide(path.c_str());
-  if (!wide) return;
+  // The ANSI code page form on Windows (by way of UTF-16); UTF-8 here.
   auto narrow = narrowPathOf(path.c_str());
   if (!narrow) return;
   // An analyser that leaves the value untouched yields 5; its return value
