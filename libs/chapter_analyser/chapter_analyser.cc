@@ -1,7 +1,40 @@
-// Placeholder until scene detection lands: analyses nothing.
+// The chapter analyser's entry points: convert the path, scan, plan, write.
+#include "chapter_analyser/chapter_analysis.h"
+#include "chapter_analyser/chapter_plan.h"
+#include "chapter_analyser/scene_scan.h"
+#include "common/platform.h"
 #include "extractors/sibling_entry_points.h"
+#include "sibling_support/chapter_sidecar.h"
+
+namespace {
+
+int32_t analyse(const char16_t *utf16Path) {
+  if (utf16Path == nullptr) return kChapterNoPath;
+  // FFmpeg opens narrow paths; on Linux that form is UTF-8.
+  std::optional<std::string> path = velquin::wideToAnsi(utf16Path);
+  if (!path || path->empty()) return kChapterNoPath;
+  velquin::chapters::SceneScan scan;
+  int32_t scanned = velquin::chapters::scanScenes(*path, scan);
+  if (scanned != kChapterSidecarWritten) return scanned;
+  velquin::sibling::ChapterSidecar sidecar = velquin::chapters::planChapters(scan);
+  if (!velquin::sibling::writeChapterSidecar(velquin::sibling::sidecarPathFor(*path), sidecar)) {
+    return kChapterWriteFailed;
+  }
+  return kChapterSidecarWritten;
+}
+
+}  // namespace
 
 extern "C" {
-VELQUIN_SIBLING_API int32_t QelAutoChapterExtractor(const char16_t *) { return 1; }
-VELQUIN_SIBLING_API int32_t QelAutoChapterTerminate(void) { return 0; }
+
+VELQUIN_SIBLING_API int32_t QelAutoChapterExtractor(const char16_t *utf16Path) {
+  try {
+    return analyse(utf16Path);
+  } catch (...) {  // std::bad_alloc from the buffers; nothing may cross
+    return kChapterInternalError;
+  }
 }
+
+VELQUIN_SIBLING_API int32_t QelAutoChapterTerminate(void) { return 0; }
+
+}  // extern "C"

@@ -1,0 +1,75 @@
+// Owners of FFmpeg's objects for the analysers, and the opening of a file's
+// best stream of one kind with its decoder. Header-only: the chapter, mood
+// and image analysers are separate shared libraries and each compiles its
+// own copy.
+#ifndef VELQUIN_ANALYSERS_FFMPEG_OWNERS_H
+#define VELQUIN_ANALYSERS_FFMPEG_OWNERS_H
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+
+namespace velquin::analysers {
+
+struct FormatCloser {
+  void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+};
+struct CodecFreer {
+  void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+  void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+  void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+};
+struct ScalerFreer {
+  void operator()(SwsContext *context) const { sws_freeContext(context); }
+};
+struct ResamplerFreer {
+  void operator()(SwrContext *context) const { swr_free(&context); }
+};
+
+using FormatOwner = std::unique_ptr<AVFormatContext, FormatCloser>;
+using CodecOwner = std::unique_ptr<AVCodecContext, CodecFreer>;
+using FrameOwner = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketOwner = std::unique_ptr<AVPacket, PacketFreer>;
+using ScalerOwner = std::unique_ptr<SwsContext, ScalerFreer>;
+using ResamplerOwner = std::unique_ptr<SwrContext, ResamplerFreer>;
+
+inline FrameOwner newFrame() { return FrameOwner(av_frame_alloc()); }
+inline PacketOwner newPacket() { return PacketOwner(av_packet_alloc()); }
+
+// The file opened and its streams probed; null when FFmpeg cannot read it.
+inline FormatOwner openMedia(const char *path) {
+  AVFormatContext *raw = nullptr;
+  if (avformat_open_input(&raw, path, nullptr, nullptr) < 0) return nullptr;
+  FormatOwner format(raw);
+  if (avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
+  return format;
+}
+
+// A decoder for one stream, opened on `threads` threads (0: FFmpeg's
+// choice). `tune` runs before opening, for skip and flag settings.
+template <typename Tune>
+CodecOwner openDecoder(const AVStream *stream, int threads, Tune tune) {
+  const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (codec == nullptr) return nullptr;
+  CodecOwner context(avcodec_alloc_context3(codec));
+  if (!context) return nullptr;
+  if (avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) return nullptr;
+  context->thread_count = threads;
+  context->pkt_timebase = stream->time_base;
+  tune(context.get());
+  if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
+  return context;
+}
+
+}  // namespace velquin::analysers
+
+#endif  // VELQUIN_ANALYSERS_FFMPEG_OWNERS_H
