@@ -46,6 +46,16 @@ class StoreTest : public FrameworkTest {
     sql("INSERT INTO Texts (id, filePath, modificationDate) VALUES (" + literal(id) + ", " + literal(path) +
         ", " + literal(date) + ");");
   }
+  // The rows of one stored file of `kind` (1, 2, 4 or 6).
+  void storeFile(MediaKind kind, const std::string &id, const std::string &path,
+                 const char *date = "2020-01-01 00:00:00") {
+    switch (kind) {
+      case VELQUIN_KIND_AUDIO: storeAudio(id, path, date); break;
+      case VELQUIN_KIND_VIDEO: storeVideo(id, path, date); break;
+      case VELQUIN_KIND_IMAGE: storeImage(id, path, date); break;
+      default: storeText(id, path, date); break;
+    }
+  }
   void storeAlbum(const std::string &id, const char *artwork) {
     sql("INSERT INTO Albums (id, title, artwork) VALUES (" + literal(id) + ", 'al', " + literal(artwork) + ");");
     sql("INSERT INTO AlbumExtraInfo (album_id, tag) VALUES (" + literal(id) + ", 't');");
