@@ -74,10 +74,11 @@ TEST_F(Classification, SizesComeFromTheFileSystem) {
   EXPECT_EQ(extractorFor(missing), "");
   EXPECT_EQ(extractorFor(empty), "");
 
-  // Exactly 4 GiB: a size cut to 32 bits would read as 0 and skip the file.
+  // A sparse file just above 4 GiB: a size cut to 32 bits would read as 5000
+  // bytes, below the video threshold, and skip the file.
   std::string large = library.file("v/large.mp4");
   writeFile(large, 0);
-  ASSERT_EQ(::truncate(large.c_str(), 4294967296LL), 0);
+  ASSERT_EQ(::truncate(large.c_str(), 4294967296LL + 5000), 0);
   EXPECT_EQ(extractorFor(large), "VideoImport");
 }
 

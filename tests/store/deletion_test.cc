@@ -181,6 +181,12 @@ TEST_F(Deletion, KeysWithoutExtensionAreAlbumIdsOnlyAt36Characters) {
   EXPECT_EQ(rows("Albums") + rows("AlbumExtraInfo"), 0);
   EXPECT_FALSE(pathExists(artwork));
 
+  std::string quoted = "123e4567-e89b-12d3-a456-42661417'000";
+  ASSERT_EQ(quoted.size(), 36u);
+  storeAlbum(quoted, nullptr);
+  EXPECT_EQ(deleteKey(quoted), 0);
+  EXPECT_EQ(rows("Albums") + rows("AlbumExtraInfo"), 0);
+
   // 36 characters with a media extension are a file path, never an album id.
   std::string pathLike = "/music/abcdefghijklmnopqrstuvwxy.mp3";
   ASSERT_EQ(pathLike.size(), 36u);
