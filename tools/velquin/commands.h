@@ -1,0 +1,30 @@
+// The subcommands other than import. Each runs in an initialised session
+// and answers the process's exit code; failures are thrown as ToolError.
+#ifndef VELQUIN_TOOL_COMMANDS_H
+#define VELQUIN_TOOL_COMMANDS_H
+
+#include <string>
+#include <vector>
+
+#include "session.h"
+
+namespace velquin::tool {
+
+int runShow(Session &session, const std::string &key, bool json);
+int runAlbums(Session &session, bool json);
+int runStats(Session &session, bool json);
+int runUpdate(Session &session, const std::string &key, const std::vector<std::string> &assignments);
+int runDelete(Session &session, const std::string &key);
+int runSweep(Session &session);
+int runClear(Session &session, bool confirmed);
+int runSql(Session &session, const std::string &sql, bool json);
+
+// A path as the database stores it, or an album id left as it is.
+std::string keyFor(const Session &session, const std::string &argument);
+
+// Throws the framework's failure with its log messages, exit code 3.
+[[noreturn]] void frameworkFailure(const std::string &what, ResultCode result, long logMark);
+
+}  // namespace velquin::tool
+
+#endif  // VELQUIN_TOOL_COMMANDS_H

@@ -1,0 +1,152 @@
+#include "config.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "console.h"
+#include "errors.h"
+
+namespace velquin::tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string homeDirectory() {
+  const char *home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return home;
+  const struct passwd *entry = ::getpwuid(::getuid());
+  if (entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
+  fail(kExitFramework, "cannot find the home directory: set HOME or use --config");
+}
+
+// XDG base directories must be absolute; a relative value is ignored.
+std::string xdgOr(const char *variable, const char *fallbackUnderHome) {
+  const char *value = std::getenv(variable);
+  if (value != nullptr && value[0] == '/') return value;
+  return homeDirectory() + "/" + fallbackUnderHome;
+}
+
+void createDirectories(const std::string &path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) fail(kExitFramework, "cannot create the directory {}: {}", path, error.message());
+}
+
+std::string directoryOf(const std::string &path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+XdgDirectories xdgDirectories() {
+  return {xdgOr("XDG_CONFIG_HOME", ".config"), xdgOr("XDG_DATA_HOME", ".local/share"),
+          xdgOr("XDG_CACHE_HOME", ".cache")};
+}
+
+std::string resolveConfig(const std::string &explicitPath) {
+  if (!explicitPath.empty()) return explicitPath;
+  XdgDirectories xdg = xdgDirectories();
+  std::string configDir = xdg.config + "/velquin";
+  std::string configPath = configDir + "/velquin.conf";
+  std::string dbDir = xdg.data + "/velquin";
+  std::string thumbnailDir = xdg.cache + "/velquin/thumbnails";
+
+  if (!fs::exists(configPath)) {
+    std::string thumbnailLine = "THUMBNAIL_PATH=" + thumbnailDir;
+    if (thumbnailLine.size() > kThumbnailPathPiece)
+      fail(kExitFramework,
+           "the thumbnail directory {} is too long for the configuration file (at most {} bytes); "
+           "set XDG_CACHE_HOME to a shorter directory or use --config",
+           thumbnailDir, kThumbnailPathPiece - 15);
+    createDirectories(configDir);
+    std::ofstream out(configPath);
+    out << "DB_PATH=" << dbDir << "/library.db\n" << thumbnailLine << "\n";
+    out.close();
+    if (!out) fail(kExitFramework, "cannot write the configuration file {}", configPath);
+  }
+  // The default configuration is the tool's own: keep the directories it
+  // names in place, also after the user removed them.
+  for (auto [key, piece] : {std::pair{"DB_PATH=", kDbPathPiece}, std::pair{"THUMBNAIL_PATH=", kThumbnailPathPiece}}) {
+    std::optional<ConfigValue> value = readConfigKey(configPath, key, piece);
+    if (!value || value->value.empty()) continue;
+    createDirectories(std::string(key) == "DB_PATH=" ? directoryOf(value->value) : value->value);
+  }
+  return configPath;
+}
+
+std::optional<ConfigValue> readConfigKey(const std::string &configPath, const std::string &key,
+                                         std::size_t pieceLength) {
+  std::ifstream in(configPath);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t at = line.find(key);
+    if (at == std::string::npos) continue;
+    ConfigValue result;
+    // The framework reads the line in pieces and takes the first piece that
+    // holds the key; anything past that piece is lost to it.
+    result.truncated = line.size() > pieceLength;
+    std::string value;
+    for (std::size_t from = 0;;) {
+      std::size_t next = line.find(key, from);
+      value += line.substr(from, next == std::string::npos ? std::string::npos : next - from);
+      if (next == std::string::npos) break;
+      from = next + key.size();
+    }
+    result.value = value;
+    return result;
+  }
+  return std::nullopt;
+}
+
+void checkConfigBeforeInit(const std::string &configPath) {
+  std::ifstream probe(configPath);
+  if (!probe) fail(kExitFramework, "cannot read the configuration file {}", configPath);
+  probe.close();
+
+  std::optional<ConfigValue> thumbnails = readConfigKey(configPath, "THUMBNAIL_PATH=", kThumbnailPathPiece);
+  if (!thumbnails) fail(kExitFramework, "the configuration file {} has no THUMBNAIL_PATH= line", configPath);
+  if (thumbnails->truncated)
+    fail(kExitFramework,
+         "the THUMBNAIL_PATH= line of {} is longer than {} bytes; the framework would cut the directory short",
+         configPath, kThumbnailPathPiece);
+  if (!fs::is_directory(thumbnails->value))
+    warn("the thumbnail directory {} does not exist; thumbnails cannot be written", thumbnails->value);
+
+  std::optional<ConfigValue> db = readConfigKey(configPath, "DB_PATH=", kDbPathPiece);
+  if (!db) warn("{} has no DB_PATH= line; the database is mirel.db in the current directory", configPath);
+  else if (db->truncated)
+    fail(kExitFramework, "the DB_PATH= line of {} is longer than {} bytes; the framework would cut the path short",
+         configPath, kDbPathPiece);
+}
+
+std::string explainInitFailure(int result, const std::string &configPath) {
+  std::string what;
+  if (result == 18) {
+    what = fmt::format("cannot use the configuration file {}: it cannot be read or has no THUMBNAIL_PATH= line",
+                       configPath);
+  } else if (result == 15) {
+    std::optional<ConfigValue> db = readConfigKey(configPath, "DB_PATH=", kDbPathPiece);
+    std::string dbPath = db ? db->value : "mirel.db";
+    std::string dir = directoryOf(dbPath);
+    if (!fs::is_directory(dir))
+      what = fmt::format("cannot open or create the database {}: the directory {} does not exist", dbPath, dir);
+    else
+      what = fmt::format("cannot open or create the database {}", dbPath);
+  } else if (result == 11) {
+    what = "the framework could not start (no configuration path or no memory)";
+  } else {
+    what = "the framework could not start";
+  }
+  return fmt::format("{} (result {})", what, result);
+}
+
+}  // namespace velquin::tool

@@ -1,0 +1,112 @@
+// `velquin update PATH|ALBUM_ID FIELD=VALUE...`: writes editable columns
+// through VelquinUpdate, one record per table, every other field absent.
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "commands.h"
+#include "console.h"
+#include "errors.h"
+#include "update_fields.h"
+
+namespace velquin::tool {
+
+namespace {
+
+// A record's bytes with every field absent: null texts, -1 for integers,
+// -1.0 for reals. Reserved fields stay zero; the update never reads them.
+struct RecordBuffer {
+  explicit RecordBuffer(const RecordSpec &spec) : bytes(new std::max_align_t[spec.size / sizeof(std::max_align_t) + 1]()) {
+    for (const FieldSpec &field : spec.fields) {
+      if (field.type == FieldType::Int) store<int32_t>(field, -1);
+      if (field.type == FieldType::Real) store<double>(field, -1.0);
+    }
+  }
+  template <typename T>
+  void store(const FieldSpec &field, T value) {
+    std::memcpy(reinterpret_cast<char *>(bytes.get()) + field.offset, &value, sizeof value);
+  }
+  std::unique_ptr<std::max_align_t[]> bytes;
+  std::deque<std::string> texts;  // owns the values the text fields point to; never moves them
+};
+
+int32_t parseInt(const std::string &name, const std::string &text) {
+  std::size_t used = 0;
+  long long value = 0;
+  try {
+    value = std::stoll(text, &used);
+  } catch (const std::exception &) {
+    used = 0;
+  }
+  if (used != text.size() || value < INT32_MIN || value > INT32_MAX) fail(kExitUsage, "{} needs a whole number, not '{}'", name, text);
+  // -1 is the record's mark for "keep the stored value"; it cannot be stored.
+  if (value == -1) fail(kExitUsage, "{} cannot be set to -1", name);
+  return static_cast<int32_t>(value);
+}
+
+double parseReal(const std::string &name, const std::string &text) {
+  std::size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception &) {
+    used = 0;
+  }
+  if (used != text.size()) fail(kExitUsage, "{} needs a number, not '{}'", name, text);
+  if (value == -1.0) fail(kExitUsage, "{} cannot be set to -1", name);
+  return value;
+}
+
+std::string fieldNames(MediaKind kind) {
+  std::string names;
+  for (const RecordSpec &spec : recordSpecs())
+    if (spec.kind == kind)
+      for (const FieldSpec &field : spec.fields) names += (names.empty() ? "" : ", ") + std::string(field.name);
+  return names;
+}
+
+}  // namespace
+
+int runUpdate(Session &session, const std::string &argument, const std::vector<std::string> &assignments) {
+  std::string key = keyFor(session, argument);
+  MediaKind kind = session.mediaTypes().classify(key);
+  if (kind == VELQUIN_KIND_UNSUPPORTED && looksLikeAlbumId(session.mediaTypes(), key)) kind = VELQUIN_KIND_ALBUM;
+  if (kind != VELQUIN_KIND_AUDIO && kind != VELQUIN_KIND_VIDEO && kind != VELQUIN_KIND_IMAGE && kind != VELQUIN_KIND_ALBUM)
+    fail(kExitUsage, "{} is not an audio file, video, image or album id; only those can be updated", argument);
+
+  std::map<const RecordSpec *, RecordBuffer> records;
+  for (const std::string &assignment : assignments) {
+    std::size_t equals = assignment.find('=');
+    if (equals == std::string::npos || equals == 0) fail(kExitUsage, "'{}' is not FIELD=VALUE", assignment);
+    std::string name = assignment.substr(0, equals), value = assignment.substr(equals + 1);
+    const RecordSpec *found = nullptr;
+    const FieldSpec *field = nullptr;
+    for (const RecordSpec &spec : recordSpecs())
+      if (spec.kind == kind)
+        for (const FieldSpec &candidate : spec.fields)
+          if (name == candidate.name) found = &spec, field = &candidate;
+    if (field == nullptr) fail(kExitUsage, "{} has no field '{}'; fields: {}", kindName(kind), name, fieldNames(kind));
+    RecordBuffer &record = records.try_emplace(found, *found).first->second;
+    switch (field->type) {
+      case FieldType::Text:
+        record.texts.push_back(value);
+        record.store<const char *>(*field, record.texts.back().c_str());
+        break;
+      case FieldType::Int: record.store(*field, parseInt(name, value)); break;
+      case FieldType::Real: record.store(*field, parseReal(name, value)); break;
+    }
+  }
+  if (records.empty()) fail(kExitUsage, "nothing to update: give FIELD=VALUE pairs; fields: {}", fieldNames(kind));
+
+  for (auto &[spec, record] : records) {
+    long mark = Console::logMark();
+    ResultCode result = VelquinUpdate(spec->selector, key.c_str(), record.bytes.get());
+    if (result == VELQUIN_NOT_STORED) fail(kExitPartialFailure, "{} is not in the library", key);
+    if (result != 0) frameworkFailure(fmt::format("cannot update {} of {}", spec->table, key), result, mark);
+    print("updated {} of {}\n", spec->table, key);
+  }
+  return kExitSuccess;
+}
+
+}  // namespace velquin::tool

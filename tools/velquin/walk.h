@@ -1,0 +1,39 @@
+// The files an import gives to the framework: the paths on the command line,
+// directories walked recursively in name order, each media file with its
+// companions (an ".xml" beside an audio file, the video's ".mta" sidecar).
+// Companions are not imported on their own.
+#ifndef VELQUIN_TOOL_WALK_H
+#define VELQUIN_TOOL_WALK_H
+
+#include <string>
+#include <vector>
+
+#include "classify.h"
+
+namespace velquin::tool {
+
+struct MediaFile {
+  std::string path;  // absolute, as stored in the database
+  MediaKind kind = VELQUIN_KIND_UNSUPPORTED;
+  std::vector<std::string> companions;
+};
+
+struct WalkResult {
+  std::vector<MediaFile> files;
+  std::vector<std::string> missing;  // command-line paths that do not exist
+};
+
+// The absolute, lexically normal form of a path, as the tool stores it.
+std::string absolutePath(const std::string &path);
+
+// The video's sidecar: its path followed by ".mta".
+std::string sidecarOf(const std::string &videoPath);
+
+WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &types);
+
+// The companions of one media file that exist on disk.
+std::vector<std::string> companionsOf(const std::string &path, MediaKind kind);
+
+}  // namespace velquin::tool
+
+#endif  // VELQUIN_TOOL_WALK_H
