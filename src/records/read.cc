@@ -1,7 +1,47 @@
-// Placeholder: replaced by the media reads.
 #include "records/read.h"
 
+#include "import/classification.h"
+#include "records/media_reads.h"
+
 namespace velquin {
-ResultCode readByPath(ReadSelector, const char *, ResultTable *, int32_t *, int32_t *) { return 12; }
-ResultCode readMetadata(MediaKind, ReadSelector, const char *, ResultTable *, int32_t *, int32_t *) { return 12; }
+namespace {
+
+// Selectors 50 and 60 name an album by its id, which has no media extension.
+bool addressesAlbum(ReadSelector selector) { return selector == 50 || selector == 60; }
+
+using MediaRead = ResultCode (*)(ReadSelector, const char *, ResultTable *, int32_t *, int32_t *);
+
+MediaRead mediaReadOf(MediaKind kind) {
+  switch (kind) {
+    case VELQUIN_KIND_AUDIO:
+    case VELQUIN_KIND_ALBUM: return &readAudioMetadata;
+    case VELQUIN_KIND_VIDEO: return &readVideoMetadata;
+    case VELQUIN_KIND_IMAGE: return &readImageMetadata;
+    case VELQUIN_KIND_TEXT: return &readTextMetadata;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+ResultCode readByPath(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                      int32_t *columns) {
+  MediaKind kind = classifyPath(path);
+  if ((kind < 1 || kind > 7) && !addressesAlbum(selector)) return 12;
+  // Selector 70 gets no override: its audio id must classify as audio.
+  if (addressesAlbum(selector)) kind = VELQUIN_KIND_ALBUM;
+  return readMetadata(kind, selector, path, table, rows, columns);
+}
+
+ResultCode readMetadata(MediaKind kind, ReadSelector selector, const char *path, ResultTable *table,
+                        int32_t *rows, int32_t *columns) {
+  if (kind < 1 || kind > 7 || selector < 0 || path == nullptr || table == nullptr || rows == nullptr ||
+      columns == nullptr) {
+    return 11;
+  }
+  MediaRead read = mediaReadOf(kind);
+  if (read == nullptr) return 12;  // kinds 3 and 7 have no tables of their own
+  return read(selector, path, table, rows, columns);
+}
+
 }  // namespace velquin

@@ -1,0 +1,136 @@
+#include "records/media_reads.h"
+
+#include "common/log.h"
+#include "common/sqlite_owners.h"
+#include "framework/runtime.h"
+
+namespace velquin {
+namespace {
+
+struct ReadQuery {
+  MediaFamily family;
+  ReadSelector selector;
+  const char *query;
+};
+
+// Every query selects all columns of one table; '%q' makes the path or id one
+// quoted literal, whatever quotes or SQL it holds.
+constexpr ReadQuery kReadQueries[] = {
+    {MediaFamily::Video, 1,
+     "SELECT * FROM Videos WHERE id=(SELECT video_id from VideoExtraInfo WHERE filePath='%q');"},
+    {MediaFamily::Video, 11, "SELECT * FROM VideoExtraInfo WHERE filePath='%q';"},
+    {MediaFamily::Video, 20,
+     "SELECT * FROM Chapters WHERE video_id=(SELECT video_id from VideoExtraInfo WHERE filePath='%q');"},
+    {MediaFamily::Video, 30,
+     "SELECT * FROM Summaries WHERE video_id=(SELECT video_id from VideoExtraInfo WHERE filePath='%q');"},
+    {MediaFamily::Video, 40,
+     "SELECT * FROM Thumbnails WHERE content_id=(SELECT video_id from VideoExtraInfo WHERE filePath='%q');"},
+    {MediaFamily::Audio, 1,
+     "SELECT * FROM Audios WHERE id=(SELECT audio_id from AudioExtraInfo WHERE filePath='%q');"},
+    {MediaFamily::Audio, 11, "SELECT * FROM AudioExtraInfo WHERE filePath='%q';"},
+    {MediaFamily::Audio, 20,
+     "SELECT * FROM Audio_Genres WHERE audio_id=(SELECT audio_id from AudioExtraInfo WHERE filePath='%q');"},
+    {MediaFamily::Audio, 30,
+     "SELECT * FROM Audio_Ratings WHERE audio_id=(SELECT audio_id from AudioExtraInfo WHERE filePath='%q');"},
+    {MediaFamily::Audio, 40,
+     "SELECT * FROM Audio_Album WHERE audio_id=(SELECT audio_id from AudioExtraInfo WHERE filePath='%q');"},
+    {MediaFamily::Audio, 50, "SELECT * FROM Albums WHERE id='%q';"},
+    {MediaFamily::Audio, 60, "SELECT * FROM AlbumExtraInfo WHERE album_id='%q';"},
+    {MediaFamily::Audio, 70, "SELECT * FROM Audio_Genres WHERE audio_id='%q';"},
+    {MediaFamily::Image, 1,
+     "SELECT * FROM Images WHERE id=(SELECT image_id from ImageExtraInfo WHERE filePath='%q');"},
+    {MediaFamily::Image, 11, "SELECT * FROM ImageExtraInfo WHERE filePath='%q';"},
+    {MediaFamily::Image, 20,
+     "SELECT * FROM Faces WHERE image_id=(SELECT image_id from ImageExtraInfo WHERE filePath='%q');"},
+    {MediaFamily::Image, 30,
+     "SELECT * FROM Thumbnails WHERE content_id=(SELECT image_id from ImageExtraInfo WHERE filePath='%q');"},
+    {MediaFamily::Text, 1, "SELECT * FROM Texts WHERE filePath='%q';"},
+};
+
+// What each read prints; null prints nothing. The text read is silent.
+struct ReadMessages {
+  const char *noSuchTable;
+  const char *readError;
+  const char *success;
+};
+
+const ReadMessages &messagesOf(MediaFamily family) {
+  static constexpr ReadMessages kVideo{"@# No such table \n", "@# SQLite Read Error(Video) : %s\n", nullptr};
+  static constexpr ReadMessages kAudio{"@# No such table \n", "@# SQLite Read Error(Audio) : %s\n",
+                                       "@# DB Read Success ~~!!\n"};
+  static constexpr ReadMessages kImage{"@# No such table \n", "@# SQLite Read Error(Image) : %s\n", nullptr};
+  static constexpr ReadMessages kText{nullptr, nullptr, nullptr};
+  switch (family) {
+    case MediaFamily::Video: return kVideo;
+    case MediaFamily::Audio: return kAudio;
+    case MediaFamily::Image: return kImage;
+    case MediaFamily::Text: break;
+  }
+  return kText;
+}
+
+ResultCode readFamily(MediaFamily family, ReadSelector selector, const char *path, ResultTable *table,
+                      int32_t *rows, int32_t *columns) {
+  *rows = 0;
+  *columns = 0;
+  const ReadMessages &messages = messagesOf(family);
+  const char *query = readQueryOf(family, selector);
+  if (query == nullptr) {
+    if (messages.noSuchTable != nullptr) logLine("%s", messages.noSuchTable);
+    return 15;
+  }
+  SqliteText sql = formatSql(query, path);
+  if (!sql) return 11;  // memory is short
+  sqlite3 *connection = database().mainConnection;
+  TableOwner result;
+  SqliteText error;
+  if (result.query(connection, sql.get(), error) != SQLITE_OK) {
+    if (messages.readError != nullptr) {
+      logLine(messages.readError, error ? error.get() : sqlite3_errmsg(connection));
+    }
+    *table = nullptr;
+    return 15;
+  }
+  if (result.rows() == 0) {
+    *table = nullptr;
+    return 10;
+  }
+  if (messages.success != nullptr) logLine("%s", messages.success);
+  *rows = result.rows();
+  *columns = result.columns();
+  *table = result.release();
+  return 0;
+}
+
+}  // namespace
+
+const char *readQueryOf(MediaFamily family, ReadSelector selector) {
+  for (const ReadQuery &row : kReadQueries) {
+    if (row.family == family && row.selector == selector) return row.query;
+  }
+  return nullptr;
+}
+
+const char *readErrorMessageOf(MediaFamily family) { return messagesOf(family).readError; }
+
+ResultCode readVideoMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                             int32_t *columns) {
+  return readFamily(MediaFamily::Video, selector, path, table, rows, columns);
+}
+
+ResultCode readAudioMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                             int32_t *columns) {
+  return readFamily(MediaFamily::Audio, selector, path, table, rows, columns);
+}
+
+ResultCode readImageMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                             int32_t *columns) {
+  return readFamily(MediaFamily::Image, selector, path, table, rows, columns);
+}
+
+ResultCode readTextMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                            int32_t *columns) {
+  return readFamily(MediaFamily::Text, selector, path, table, rows, columns);
+}
+
+}  // namespace velquin

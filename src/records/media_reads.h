@@ -1,0 +1,37 @@
+// The four media reads: the query of each (media, selector) pair and the
+// messages each read prints. The updates fetch their current rows with the
+// same queries.
+#ifndef VELQUIN_RECORDS_MEDIA_READS_H
+#define VELQUIN_RECORDS_MEDIA_READS_H
+
+#include "velquin.h"
+
+namespace velquin {
+
+// The media families that own a set of tables; albums belong to audio.
+enum class MediaFamily { Video, Audio, Image, Text };
+
+// The query text of `selector` for the family, with one '%q' for the path or
+// id; null when the family has no table for that selector.
+const char *readQueryOf(MediaFamily family, ReadSelector selector);
+
+// The read-error message of the family ("...%s\n"), or null for text
+// documents, whose read prints nothing.
+const char *readErrorMessageOf(MediaFamily family);
+
+// Each sets *rows and *columns to 0, runs the selector's query on the main
+// connection and answers 0 with *table handed to the host, 10 with *table
+// null when nothing matched, 15 when the selector has no table (*table left
+// as it was) or SQLite failed (*table null). All arguments are present.
+ResultCode readVideoMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                             int32_t *columns);
+ResultCode readAudioMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                             int32_t *columns);
+ResultCode readImageMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                             int32_t *columns);
+ResultCode readTextMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                            int32_t *columns);
+
+}  // namespace velquin
+
+#endif  // VELQUIN_RECORDS_MEDIA_READS_H
