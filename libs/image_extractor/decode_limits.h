@@ -1,0 +1,23 @@
+// Bounds on what one image may cost to decode. Broken and hostile files
+// (decompression bombs among them) declare sizes far beyond their data; a
+// thumbnail is not worth more than this.
+#ifndef VELQUIN_IMAGE_EXTRACTOR_DECODE_LIMITS_H
+#define VELQUIN_IMAGE_EXTRACTOR_DECODE_LIMITS_H
+
+#include <cstdint>
+
+namespace velquin::image {
+
+// Declared pixel count above which no pixel is decoded (the dimensions are
+// still stored). 200 MP covers the largest camera sensors.
+inline constexpr int64_t kMaxDecodedPixels = 200'000'000;
+// Working memory of one JPEG decode (progressive files keep every
+// coefficient of the image).
+inline constexpr long kMaxJpegMemoryBytes = 512L * 1024 * 1024;
+// Scans of one progressive JPEG; real files have about ten, crafted ones
+// thousands, each costing a pass over the whole image.
+inline constexpr int kMaxJpegScans = 500;
+
+}  // namespace velquin::image
+
+#endif  // VELQUIN_IMAGE_EXTRACTOR_DECODE_LIMITS_H

@@ -1,0 +1,131 @@
+#include "image_extractor/ffmpeg_decoder.h"
+
+#include <chrono>
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include "image_extractor/decode_limits.h"
+
+namespace velquin::image {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// A still image that takes longer than this to find and decode is broken.
+constexpr auto kDecodeBudget = std::chrono::seconds(10);
+// Packets read while looking for the first frame.
+constexpr int kMaxPackets = 64;
+
+struct InputCloser {
+  void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+};
+struct CodecCloser {
+  void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+  void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+  void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+};
+struct ScalerFreer {
+  void operator()(SwsContext *context) const { sws_freeContext(context); }
+};
+
+int pastDeadline(void *deadline) { return Clock::now() > *static_cast<Clock::time_point *>(deadline) ? 1 : 0; }
+
+std::unique_ptr<AVFormatContext, InputCloser> openInput(const std::string &path, const char *demuxer,
+                                                        Clock::time_point *deadline) {
+  const AVInputFormat *format = av_find_input_format(demuxer);
+  if (format == nullptr) return nullptr;
+  AVFormatContext *context = avformat_alloc_context();
+  if (context == nullptr) return nullptr;
+  context->interrupt_callback = {pastDeadline, deadline};
+  if (avformat_open_input(&context, path.c_str(), format, nullptr) < 0) return nullptr;  // frees it
+  return std::unique_ptr<AVFormatContext, InputCloser>(context);
+}
+
+// The first frame of the stream, or null.
+std::unique_ptr<AVFrame, FrameFreer> firstFrame(AVFormatContext *input, int stream, AVCodecContext *codec) {
+  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+  std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+  if (!packet || !frame) return nullptr;
+  for (int read = 0; read < kMaxPackets; ++read) {
+    int status = av_read_frame(input, packet.get());
+    bool ended = status < 0;
+    if (!ended && packet->stream_index != stream) {
+      av_packet_unref(packet.get());
+      continue;
+    }
+    // At the end, an empty packet drains a decoder that holds a frame back.
+    status = avcodec_send_packet(codec, ended ? nullptr : packet.get());
+    av_packet_unref(packet.get());
+    if (status < 0 && status != AVERROR(EAGAIN)) return nullptr;
+    if (avcodec_receive_frame(codec, frame.get()) == 0) return frame;
+    if (ended) return nullptr;
+  }
+  return nullptr;
+}
+
+// RGBA at the target size, then blended onto white: transparent pixels of
+// a GIF or PNG carry arbitrary colour values.
+sibling::RgbImage scaleFrame(const AVFrame *frame, sibling::PixelSize target) {
+  sibling::RgbImage image;
+  std::unique_ptr<SwsContext, ScalerFreer> scaler(
+      sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), target.width,
+                     target.height, AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr));
+  if (!scaler) return image;
+  std::vector<uint8_t> rgba(static_cast<std::size_t>(target.width) * target.height * 4);
+  uint8_t *planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {target.width * 4, 0, 0, 0};
+  if (sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) != target.height)
+    return image;
+  image.width = target.width;
+  image.height = target.height;
+  image.pixels.resize(static_cast<std::size_t>(target.width) * target.height * 3);
+  for (std::size_t i = 0, pixels = rgba.size() / 4; i < pixels; ++i) {
+    unsigned alpha = rgba[i * 4 + 3];
+    for (int c = 0; c < 3; ++c)
+      image.pixels[i * 3 + c] = static_cast<uint8_t>((rgba[i * 4 + c] * alpha + 255 * (255 - alpha) + 127) / 255);
+  }
+  return image;
+}
+
+}  // namespace
+
+std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char *demuxer, int maxLongSide) {
+  av_log_set_level(AV_LOG_QUIET);  // damaged files are answered, not printed about
+  Clock::time_point deadline = Clock::now() + kDecodeBudget;
+  auto input = openInput(path, demuxer, &deadline);
+  if (!input) return std::nullopt;
+  if (avformat_find_stream_info(input.get(), nullptr) < 0) return std::nullopt;
+  const AVCodec *decoder = nullptr;
+  int stream = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (stream < 0 || decoder == nullptr) return std::nullopt;
+  const AVCodecParameters *parameters = input->streams[stream]->codecpar;
+  if (parameters->width <= 0 || parameters->height <= 0) return std::nullopt;
+
+  DecodedImage result;
+  result.fullSize = {parameters->width, parameters->height};
+  if (maxLongSide <= 0 || static_cast<int64_t>(parameters->width) * parameters->height > kMaxDecodedPixels)
+    return result;
+
+  std::unique_ptr<AVCodecContext, CodecCloser> codec(avcodec_alloc_context3(decoder));
+  if (!codec || avcodec_parameters_to_context(codec.get(), parameters) < 0) return result;
+  codec->max_pixels = kMaxDecodedPixels;
+  codec->thread_count = 1;
+  if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return result;
+  auto frame = firstFrame(input.get(), stream, codec.get());
+  if (!frame || frame->width <= 0 || frame->height <= 0) return result;
+  sibling::PixelSize target = sibling::fitWithin(frame->width, frame->height, maxLongSide, maxLongSide);
+  result.pixels = scaleFrame(frame.get(), target);
+  return result;
+}
+
+}  // namespace velquin::image

@@ -1,0 +1,83 @@
+#include "image_extractor/image_import.h"
+
+#include <optional>
+#include <string>
+
+#include "image_extractor/content_type.h"
+#include "image_extractor/ffmpeg_decoder.h"
+#include "image_extractor/image_metadata.h"
+#include "image_extractor/image_rows.h"
+#include "image_extractor/jpeg_decoder.h"
+#include "image_extractor/orientation.h"
+#include "sibling_support/file_record.h"
+#include "sibling_support/media_id.h"
+#include "sibling_support/savepoint.h"
+#include "sibling_support/thumbnail_file.h"
+#include "sibling_support/thumbnail_row.h"
+
+namespace velquin::image {
+namespace {
+
+std::optional<DecodedImage> decode(const std::string &path, ContentType type, int longSide) {
+  switch (type) {
+    case ContentType::Jpeg: return decodeJpeg(path, longSide);
+    case ContentType::Png: return decodeWithFfmpeg(path, "png_pipe", longSide);
+    case ContentType::Gif: return decodeWithFfmpeg(path, "gif", longSide);
+    case ContentType::Bmp: return decodeWithFfmpeg(path, "bmp_pipe", longSide);
+    case ContentType::Unknown: break;
+  }
+  return std::nullopt;
+}
+
+// The thumbnail as shown: reduced to fit the square box first (cheaper),
+// then turned by the EXIF orientation.
+sibling::RgbImage thumbnailOf(const sibling::RgbImage &decoded, const std::optional<ImageMetadata> &metadata) {
+  sibling::PixelSize box = sibling::fitWithin(decoded.width, decoded.height, sibling::kThumbnailLongSide,
+                                              sibling::kThumbnailLongSide);
+  sibling::RgbImage reduced = sibling::reduceTo(decoded, box);
+  int orientation = metadata && metadata->orientation ? static_cast<int>(*metadata->orientation) : 1;
+  return applyOrientation(reduced, orientation);
+}
+
+}  // namespace
+
+int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+  const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_IMAGE);
+  if (path == nullptr || db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
+  if (!file) return kImageNotReadable;
+  ContentType type = sniffContentType(path);
+  if (type == ContentType::Unknown) return kImageNotReadable;
+
+  std::optional<ImageMetadata> metadata = readImageMetadata(path, type);
+  bool wantThumbnail = thumbnailDir != nullptr && *thumbnailDir != '\0';
+  std::optional<DecodedImage> decoded = decode(path, type, wantThumbnail ? sibling::kThumbnailLongSide : 0);
+  if (!metadata && !decoded) return kImageNotReadable;
+
+  sibling::PixelSize size = decoded ? decoded->fullSize : metadata->pixelSize;
+  std::string id = sibling::newMediaId();
+
+  // The thumbnail file first, so that its row can name it; the guard takes
+  // it away again unless every row was written.
+  sibling::WrittenFiles written;
+  std::optional<sibling::ThumbnailRow> thumbnail;
+  if (wantThumbnail && decoded && !decoded->pixels.empty() && sibling::ensureThumbnailDirectory(thumbnailDir)) {
+    sibling::RgbImage shown = thumbnailOf(decoded->pixels, metadata);
+    std::string thumbnailPath = sibling::thumbnailPathFor(thumbnailDir, id);
+    if (std::optional<uint64_t> bytes = sibling::writeJpegFile(thumbnailPath, shown)) {
+      written.add(thumbnailPath);
+      thumbnail = sibling::ThumbnailRow{id, shown.width, shown.height, *bytes, thumbnailPath};
+    }
+  }
+
+  sibling::Savepoint savepoint(db, "velquin_image_import");
+  if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
+  if (!insertImageRow(db, id, metadata, size) ||
+      !insertImageExtraInfoRow(db, id, *file, mediaTypeOf(type, path)) ||
+      (thumbnail && !sibling::insertThumbnailRow(db, *thumbnail)) || !savepoint.commit())
+    return VELQUIN_DB_FAILURE;
+  written.keep();
+  return metadata && thumbnail ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+}
+
+}  // namespace velquin::image

@@ -1,0 +1,34 @@
+// The import of one image file (JPEG, PNG, GIF, BMP, MPO): its Images,
+// ImageExtraInfo and Thumbnails rows and its thumbnail file.
+//
+// Results:
+//   0   imported: metadata read and a thumbnail written.
+//   20  imported with a shortfall: the pixels could not be decoded or no
+//       thumbnail could be written (no Thumbnails row then), or the
+//       metadata could not be read (the Images row then holds only the
+//       dimensions).
+//   11  no image path in the argument vector, or no connection.
+//   15  a row could not be written; nothing was kept.
+//   21  not a readable image: the file cannot be read, its content is none
+//       of the four formats, or neither its metadata nor its pixels can be
+//       read. Nothing was written.
+#ifndef VELQUIN_IMAGE_EXTRACTOR_IMAGE_IMPORT_H
+#define VELQUIN_IMAGE_EXTRACTOR_IMAGE_IMPORT_H
+
+#include <sqlite3.h>
+
+#include <cstdint>
+
+#include "velquin.h"
+
+namespace velquin::image {
+
+inline constexpr int32_t kImageNotReadable = 21;
+
+// Thumbnails go to `thumbnailDir` (created when missing), named from the
+// image's id; a null directory means no thumbnail (result 20).
+int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir);
+
+}  // namespace velquin::image
+
+#endif  // VELQUIN_IMAGE_EXTRACTOR_IMAGE_IMPORT_H

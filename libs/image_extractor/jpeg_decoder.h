@@ -1,0 +1,27 @@
+// Decoding a JPEG (or the first image of an MPO) for a thumbnail with
+// libjpeg-turbo's scaled IDCT: the decoder itself shrinks by 1/2, 1/4 or 1/8,
+// which costs a fraction of a full decode followed by a resize.
+#ifndef VELQUIN_IMAGE_EXTRACTOR_JPEG_DECODER_H
+#define VELQUIN_IMAGE_EXTRACTOR_JPEG_DECODER_H
+
+#include <optional>
+#include <string>
+
+#include "sibling_support/thumbnail_image.h"
+
+namespace velquin::image {
+
+struct DecodedImage {
+  sibling::PixelSize fullSize;  // the image's own dimensions
+  sibling::RgbImage pixels;     // empty when only the header could be read
+};
+
+// Reads the header and, when `minLongSide` > 0, the pixels at the smallest
+// scale whose long side is still at least `minLongSide` (or the full size
+// when the image is smaller). Nothing when the file is not a readable JPEG.
+// A file damaged after its header gives what the decoder recovered.
+std::optional<DecodedImage> decodeJpeg(const std::string &path, int minLongSide);
+
+}  // namespace velquin::image
+
+#endif  // VELQUIN_IMAGE_EXTRACTOR_JPEG_DECODER_H

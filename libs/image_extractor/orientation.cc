@@ -1,0 +1,37 @@
+#include "image_extractor/orientation.h"
+
+#include <cstring>
+
+namespace velquin::image {
+
+sibling::RgbImage applyOrientation(const sibling::RgbImage &stored, int orientation) {
+  if (orientation < 2 || orientation > 8 || stored.empty()) return stored;
+  bool transposed = orientation >= 5;
+  sibling::RgbImage shown;
+  shown.width = transposed ? stored.height : stored.width;
+  shown.height = transposed ? stored.width : stored.height;
+  shown.pixels.resize(stored.pixels.size());
+  const int w = shown.width, h = shown.height;
+  // For each shown pixel (x, y), the stored pixel it comes from. Tag values
+  // as EXIF defines them: the row and column that hold the picture's top
+  // and left.
+  for (int y = 0; y < h; ++y) {
+    uint8_t *out = shown.row(y);
+    for (int x = 0; x < w; ++x) {
+      int sx = x, sy = y;
+      switch (orientation) {
+        case 2: sx = w - 1 - x; break;                      // mirrored left-right
+        case 3: sx = w - 1 - x; sy = h - 1 - y; break;      // turned 180
+        case 4: sy = h - 1 - y; break;                      // mirrored top-bottom
+        case 5: sx = y; sy = x; break;                      // transposed
+        case 6: sx = y; sy = w - 1 - x; break;              // shown turned 90 clockwise
+        case 7: sx = h - 1 - y; sy = w - 1 - x; break;      // transversed
+        case 8: sx = h - 1 - y; sy = x; break;              // shown turned 90 anticlockwise
+      }
+      std::memcpy(out + x * 3, stored.row(sy) + sx * 3, 3);
+    }
+  }
+  return shown;
+}
+
+}  // namespace velquin::image

@@ -1,0 +1,123 @@
+#include "sibling_support/thumbnail_file.h"
+
+#include <sys/stat.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace velquin::sibling {
+namespace {
+
+bool isDirectory(const std::string &path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+struct EncoderError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void leaveEncoder(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<EncoderError *>(info->err)->jump, 1);
+}
+
+void ignoreMessage(j_common_ptr) {}
+
+// The state the encoder shares with its error exit. It lives in the caller's
+// frame and is reached through a pointer, so its values are well defined
+// after a longjmp back into encodeJpeg.
+struct Encoding {
+  const RgbImage *image = nullptr;
+  int quality = 85;
+  unsigned char *buffer = nullptr;
+  unsigned long size = 0;
+};
+
+bool encodeJpeg(Encoding *work) {
+  jpeg_compress_struct info;
+  EncoderError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = leaveEncoder;
+  error.manager.output_message = ignoreMessage;
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_compress(&info);
+    std::free(work->buffer);
+    work->buffer = nullptr;
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &work->buffer, &work->size);
+  info.image_width = static_cast<JDIMENSION>(work->image->width);
+  info.image_height = static_cast<JDIMENSION>(work->image->height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, work->quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(work->image->row(static_cast<int>(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+bool writeWhole(const std::string &path, const unsigned char *data, std::size_t size) {
+  std::FILE *file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool written = std::fwrite(data, 1, size, file) == size;
+  if (std::fclose(file) != 0) written = false;
+  if (!written) std::remove(path.c_str());
+  return written;
+}
+
+}  // namespace
+
+bool ensureThumbnailDirectory(const std::string &directory) {
+  if (directory.empty()) return false;
+  if (isDirectory(directory)) return true;
+  // Create each missing level from the top down; a level that exists
+  // already (or appears meanwhile) is fine.
+  for (std::size_t at = 1; at <= directory.size(); ++at) {
+    if (at == directory.size() || directory[at] == '/' || directory[at] == '\\') {
+      std::string level = directory.substr(0, at);
+      if (!isDirectory(level)) mkdir(level.c_str(), 0777);
+    }
+  }
+  return isDirectory(directory);
+}
+
+std::string thumbnailPathFor(const std::string &directory, std::string_view id, std::string_view suffix) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+  path.append(id);
+  path.append(suffix);
+  path += ".jpg";
+  return path;
+}
+
+std::optional<uint64_t> writeJpegFile(const std::string &path, const RgbImage &image, int quality) {
+  if (image.empty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 3)
+    return std::nullopt;
+  Encoding work;
+  work.image = &image;
+  work.quality = quality;
+  if (!encodeJpeg(&work)) return std::nullopt;
+  bool written = writeWhole(path, work.buffer, work.size);
+  uint64_t size = work.size;
+  std::free(work.buffer);
+  if (!written) return std::nullopt;
+  return size;
+}
+
+WrittenFiles::~WrittenFiles() {
+  for (const std::string &path : paths_) std::remove(path.c_str());
+}
+
+}  // namespace velquin::sibling
