@@ -1,7 +1,41 @@
-// Placeholder: replaced by the media updates.
 #include "records/update.h"
 
+#include "import/classification.h"
+#include "records/media_updates.h"
+
 namespace velquin {
-ResultCode updateByPath(UpdateSelector, const char *, const void *) { return 12; }
-ResultCode updateMetadata(MediaKind, UpdateSelector, const char *, const void *) { return 12; }
+namespace {
+
+// Selectors 51 and 61 name an album by its id, which has no media extension.
+bool addressesAlbum(UpdateSelector selector) { return selector == 51 || selector == 61; }
+
+using MediaUpdate = ResultCode (*)(UpdateSelector, const char *, const void *);
+
+MediaUpdate mediaUpdateOf(MediaKind kind) {
+  switch (kind) {
+    case VELQUIN_KIND_AUDIO:
+    case VELQUIN_KIND_ALBUM: return &updateAudioMetadata;
+    case VELQUIN_KIND_VIDEO: return &updateVideoMetadata;
+    case VELQUIN_KIND_IMAGE: return &updateImageMetadata;
+    default: return nullptr;  // text documents have no editable columns
+  }
+}
+
+}  // namespace
+
+ResultCode updateByPath(UpdateSelector selector, const char *path, const void *record) {
+  MediaKind kind = classifyPath(path);
+  if ((kind < 1 || kind > 7) && !addressesAlbum(selector)) return 12;
+  // Selector 71 gets no override: its audio id must classify as audio.
+  if (addressesAlbum(selector)) kind = VELQUIN_KIND_ALBUM;
+  return updateMetadata(kind, selector, path, record);
+}
+
+ResultCode updateMetadata(MediaKind kind, UpdateSelector selector, const char *path, const void *record) {
+  if (kind < 1 || kind > 7 || path == nullptr || record == nullptr) return 11;
+  MediaUpdate update = mediaUpdateOf(kind);
+  if (update == nullptr) return 12;
+  return update(selector, path, record);
+}
+
 }  // namespace velquin
