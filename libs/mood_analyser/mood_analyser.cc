@@ -1,7 +1,36 @@
-// Placeholder until the mood features land: every track is unanalysable.
+// The mood analyser's entry point: decode an excerpt, measure, classify;
+// every way of failing leaves the mood at 0.
 #include "extractors/sibling_entry_points.h"
+#include "mood_analyser/audio_excerpt.h"
+#include "mood_analyser/mood_classes.h"
+#include "mood_analyser/mood_features.h"
 
-extern "C" VELQUIN_SIBLING_API int32_t QelMoodExtractor(const char *, int32_t *mood) {
-  if (mood) *mood = 0;
-  return 1;
+namespace {
+
+int32_t analyse(const char *narrowPath, int32_t &mood) {
+  velquin::mood::AudioExcerpt excerpt;
+  int32_t decoded = velquin::mood::decodeExcerpt(narrowPath, excerpt);
+  if (decoded != kMoodAnalysed) return decoded;
+  velquin::mood::MoodFeatures features = velquin::mood::measureFeatures(excerpt);
+  if (features.rmsDb < velquin::mood::kSilenceDb) return kMoodSilent;
+  mood = velquin::mood::classifyMood(features);
+  return kMoodAnalysed;
+}
+
+}  // namespace
+
+extern "C" VELQUIN_SIBLING_API int32_t QelMoodExtractor(const char *narrowPath, int32_t *mood) {
+  if (mood == nullptr) return kMoodNoArgument;
+  // The framework presets 5, a valid class: it must not survive a failure.
+  *mood = kMoodNone;
+  if (narrowPath == nullptr || *narrowPath == '\0') return kMoodNoArgument;
+  int32_t result = kMoodInternalError;
+  int32_t found = kMoodNone;
+  try {
+    result = analyse(narrowPath, found);
+  } catch (...) {  // std::bad_alloc from the sample buffer; nothing may cross
+    result = kMoodInternalError;
+  }
+  if (result == kMoodAnalysed) *mood = found;
+  return result;
 }
