@@ -55,7 +55,12 @@ class ImageImportTest : public ::testing::Test {
     return path;
   }
 
+  ResultCode importAnySize(const std::string &path) {
+    return std::filesystem::file_size(path) > 1000 ? import({path}) : importDirectly(path);
+  }
+
   TestLibrary library;
+  DirectImport importDirectly{library, "ImageImport"};
 };
 
 // The colour class of a pixel of a decoded thumbnail: r, g, b or w.
@@ -82,8 +87,7 @@ TEST_F(ImageImportTest, CorpusImagesMatchExiftoolAndGetOrientedThumbnails) {
   for (const std::string &relative : corpusFiles("image", kImageExtensions)) {
     SCOPED_TRACE(relative);
     std::string path = corpusDir() + "/" + relative;
-    if (std::filesystem::file_size(path) <= 1000) continue;  // below the import's threshold
-    ResultCode result = import({path});
+    ResultCode result = importAnySize(path);
     ASSERT_TRUE(result == 0 || result == VELQUIN_IMPORTED_PARTLY) << result;
     const nlohmann::json &entry = exiftool[relative];
     ++checked;
@@ -143,7 +147,7 @@ TEST_F(ImageImportTest, CorpusImagesMatchExiftoolAndGetOrientedThumbnails) {
     EXPECT_EQ(library.queryValue("SELECT fileSize FROM ImageExtraInfo WHERE filePath='" + path + "';"),
               std::to_string(std::filesystem::file_size(path)));
   }
-  EXPECT_GT(checked, 50);
+  EXPECT_GT(checked, 60);
   expectThumbnailsMatchRows(library);
 }
 
@@ -264,14 +268,13 @@ TEST_F(ImageImportTest, BrokenImagesAreRefusedOrTakenWithoutHalfWrittenState) {
     SCOPED_TRACE(relative);
     std::string path = corpusDir() + "/" + relative;
     int64_t before = library.queryCount("SELECT count(*) FROM ImageExtraInfo;");
-    ResultCode result = import({path});
+    ResultCode result = importDirectly(path);
     int64_t stored = library.queryCount("SELECT count(*) FROM ImageExtraInfo WHERE filePath='" + path + "';");
     if (result == 0 || result == VELQUIN_IMPORTED_PARTLY) {
       EXPECT_EQ(stored, 1);
       EXPECT_NE(imageValue(path, "id"), "<none>");
     } else {
-      // Too small to import (12) or not a readable image (21).
-      EXPECT_TRUE(result == VELQUIN_NOT_SUPPORTED || result == 21) << result;
+      EXPECT_EQ(result, 21);
       EXPECT_EQ(library.queryCount("SELECT count(*) FROM ImageExtraInfo;"), before);
     }
   }

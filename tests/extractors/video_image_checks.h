@@ -5,6 +5,7 @@
 #ifndef VELQUIN_TESTS_EXTRACTORS_VIDEO_IMAGE_CHECKS_H
 #define VELQUIN_TESTS_EXTRACTORS_VIDEO_IMAGE_CHECKS_H
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -95,6 +96,41 @@ inline std::vector<unsigned char> decodeToRgb(const std::string &path) {
 // Runs a shell command that makes test media; its output is discarded.
 inline bool runTool(const std::string &command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// An extractor's own entry point (loaded with the framework), called on a
+// connection of the test's to the library's database: for files below the
+// framework's size thresholds, which would never reach the extractor.
+class DirectImport {
+ public:
+  DirectImport(const TestLibrary &library, const char *entryPoint) : library_(library), entry_(entryPoint) {}
+  ~DirectImport() { sqlite3_close(db_); }
+  DirectImport(const DirectImport &) = delete;
+  DirectImport &operator=(const DirectImport &) = delete;
+
+  ResultCode operator()(const std::string &path) {
+    using Entry = int32_t (*)(CommandArguments *, sqlite3 *, const char *);
+    auto entry = reinterpret_cast<Entry>(dlsym(RTLD_DEFAULT, entry_));
+    if (entry == nullptr) return -1;
+    if (db_ == nullptr && sqlite3_open(library_.dbPath().c_str(), &db_) != SQLITE_OK) return -1;
+    ArgVector args({path});
+    return entry(args.get(), db_, library_.thumbnailDir().c_str());
+  }
+
+ private:
+  const TestLibrary &library_;
+  const char *entry_;
+  sqlite3 *db_ = nullptr;
+};
+
+// A link to a corpus file inside the test's own directory. Imports go
+// through links: the chapter analyser writes its sidecar beside the path
+// it was given, and the shared corpus must stay as it is.
+inline std::string linkedCorpusFile(const TestLibrary &library, const std::string &relative) {
+  std::string link = library.file("corpus/" + relative);
+  std::filesystem::create_directories(std::filesystem::path(link).parent_path());
+  std::filesystem::create_symlink(corpusDir() + "/" + relative, link);
+  return link;
 }
 
 inline std::vector<std::string> filesIn(const std::string &directory) {

@@ -1,0 +1,171 @@
+#include "video_extractor/frame_grabber.h"
+
+extern "C" {
+#include <libavutil/mathematics.h>
+#include <libswscale/swscale.h>
+}
+
+namespace velquin::video {
+namespace {
+
+// Bounds for broken files: pixels of one frame, and packets read for one
+// picture (a key frame every few seconds at the highest rates stays well
+// inside this).
+constexpr int64_t kMaxFramePixels = 8192LL * 8192;
+constexpr int kMaxPacketsPerGrab = 3000;
+
+struct PacketOwner {
+  AVPacket *packet = av_packet_alloc();
+  ~PacketOwner() { av_packet_free(&packet); }
+};
+
+int64_t packetMs(const AVPacket *packet, AVRational timeBase) {
+  int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+  if (time == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+  return av_rescale_q(time, timeBase, AVRational{1, 1000});
+}
+
+}  // namespace
+
+std::unique_ptr<FrameGrabber> FrameGrabber::open(MediaInput &input, int stream) {
+  if (stream < 0) return nullptr;
+  const AVCodecParameters *parameters = input.context()->streams[stream]->codecpar;
+  if (parameters->width <= 0 || parameters->height <= 0 ||
+      static_cast<int64_t>(parameters->width) * parameters->height > kMaxFramePixels)
+    return nullptr;
+  const AVCodec *decoder = avcodec_find_decoder(parameters->codec_id);
+  if (decoder == nullptr) return nullptr;
+  std::unique_ptr<FrameGrabber> grabber(new FrameGrabber(input, stream));
+  grabber->codec_ = avcodec_alloc_context3(decoder);
+  grabber->frame_ = av_frame_alloc();
+  if (grabber->codec_ == nullptr || grabber->frame_ == nullptr) return nullptr;
+  if (avcodec_parameters_to_context(grabber->codec_, parameters) < 0) return nullptr;
+  grabber->codec_->max_pixels = kMaxFramePixels;
+  // Slice threads only: frame threads hold pictures back, which defeats
+  // decoding a single packet.
+  grabber->codec_->thread_type = FF_THREAD_SLICE;
+  grabber->codec_->thread_count = 0;
+  if (avcodec_open2(grabber->codec_, decoder, nullptr) < 0) return nullptr;
+  return grabber;
+}
+
+FrameGrabber::~FrameGrabber() {
+  av_frame_free(&frame_);
+  avcodec_free_context(&codec_);
+}
+
+bool FrameGrabber::seekTo(int64_t ms) {
+  int64_t target = av_rescale_q(ms, AVRational{1, 1000}, AV_TIME_BASE_Q);
+  if (av_seek_frame(input_.context(), -1, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+      av_seek_frame(input_.context(), -1, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
+    return false;
+  avcodec_flush_buffers(codec_);
+  return true;
+}
+
+bool FrameGrabber::decodeAlone(const AVPacket *packet) {
+  avcodec_flush_buffers(codec_);
+  if (avcodec_send_packet(codec_, packet) < 0) return false;
+  avcodec_send_packet(codec_, nullptr);
+  bool got = avcodec_receive_frame(codec_, frame_) == 0;
+  avcodec_flush_buffers(codec_);  // leaves the drained state for the next grab
+  return got;
+}
+
+bool FrameGrabber::firstKeyFrameNear(int64_t atMs, std::optional<int64_t> latestMs) {
+  if (!seekTo(atMs)) return false;
+  AVRational timeBase = input_.context()->streams[stream_]->time_base;
+  PacketOwner read, fallback;
+  if (!read.packet || !fallback.packet) return false;
+  bool haveFallback = false;
+  for (int count = 0; count < kMaxPacketsPerGrab && !input_.pastDeadline(); ++count) {
+    if (av_read_frame(input_.context(), read.packet) < 0) break;
+    bool key = read.packet->stream_index == stream_ && (read.packet->flags & AV_PKT_FLAG_KEY);
+    if (!key) {
+      av_packet_unref(read.packet);
+      continue;
+    }
+    int64_t ms = packetMs(read.packet, timeBase);
+    bool inRange = !latestMs || ms == AV_NOPTS_VALUE || (ms >= atMs && ms <= *latestMs);
+    if (inRange) {
+      bool got = decodeAlone(read.packet);
+      av_packet_unref(read.packet);
+      if (got) return true;
+      continue;
+    }
+    if (latestMs && ms != AV_NOPTS_VALUE && ms > *latestMs) {
+      av_packet_unref(read.packet);
+      break;
+    }
+    // Before the range: the picture showing at atMs, kept in case no key
+    // frame falls inside it.
+    av_packet_unref(fallback.packet);
+    av_packet_move_ref(fallback.packet, read.packet);
+    haveFallback = true;
+  }
+  return haveFallback && decodeAlone(fallback.packet);
+}
+
+// For streams whose key frames are not marked, or do not decode alone.
+bool FrameGrabber::firstPictureFromStart() {
+  if (av_seek_frame(input_.context(), -1, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
+  avcodec_flush_buffers(codec_);
+  PacketOwner read;
+  if (!read.packet) return false;
+  for (int count = 0; count < kMaxPacketsPerGrab && !input_.pastDeadline(); ++count) {
+    bool ended = av_read_frame(input_.context(), read.packet) < 0;
+    if (!ended && read.packet->stream_index != stream_) {
+      av_packet_unref(read.packet);
+      continue;
+    }
+    int sent = avcodec_send_packet(codec_, ended ? nullptr : read.packet);
+    av_packet_unref(read.packet);
+    if (sent < 0 && sent != AVERROR(EAGAIN) && ended) return false;
+    if (avcodec_receive_frame(codec_, frame_) == 0) {
+      avcodec_flush_buffers(codec_);
+      return true;
+    }
+    if (ended) break;
+  }
+  avcodec_flush_buffers(codec_);
+  return false;
+}
+
+std::optional<sibling::RgbImage> FrameGrabber::scaled() const {
+  if (frame_->width <= 0 || frame_->height <= 0) return std::nullopt;
+  // The picture as displayed: non-square pixels (DV, anamorphic DVDs)
+  // stretch the width.
+  AVRational aspect = frame_->sample_aspect_ratio;
+  int64_t shownWidth = frame_->width;
+  if (aspect.num > 0 && aspect.den > 0)
+    shownWidth = std::max<int64_t>(1, av_rescale(frame_->width, aspect.num, aspect.den));
+  shownWidth = std::min<int64_t>(shownWidth, kMaxFramePixels);
+  sibling::PixelSize target = sibling::fitWithin(static_cast<int>(shownWidth), frame_->height,
+                                                 sibling::kThumbnailLongSide, sibling::kThumbnailLongSide);
+  if (target.width <= 0) return std::nullopt;
+  SwsContext *scaler =
+      sws_getContext(frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), target.width,
+                     target.height, AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr);
+  if (scaler == nullptr) return std::nullopt;
+  sibling::RgbImage image;
+  image.width = target.width;
+  image.height = target.height;
+  image.pixels.resize(static_cast<std::size_t>(target.width) * target.height * 3);
+  uint8_t *planes[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {target.width * 3, 0, 0, 0};
+  int rows = sws_scale(scaler, frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
+  sws_freeContext(scaler);
+  if (rows != target.height) return std::nullopt;
+  return image;
+}
+
+std::optional<sibling::RgbImage> FrameGrabber::grab(int64_t atMs, std::optional<int64_t> latestMs) {
+  if (firstKeyFrameNear(atMs, latestMs) || firstPictureFromStart()) {
+    auto image = scaled();
+    av_frame_unref(frame_);
+    return image;
+  }
+  return std::nullopt;
+}
+
+}  // namespace velquin::video

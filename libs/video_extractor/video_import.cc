@@ -1,0 +1,117 @@
+#include "video_extractor/video_import.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/file_helpers.h"
+#include "sibling_support/chapter_sidecar.h"
+#include "sibling_support/file_record.h"
+#include "sibling_support/media_id.h"
+#include "sibling_support/savepoint.h"
+#include "sibling_support/thumbnail_file.h"
+#include "sibling_support/thumbnail_row.h"
+#include "video_extractor/frame_grabber.h"
+#include "video_extractor/media_input.h"
+#include "video_extractor/video_facts.h"
+#include "video_extractor/video_rows.h"
+
+namespace velquin::video {
+namespace {
+
+// One import may spend this long in FFmpeg before the rest is given up.
+constexpr auto kImportBudget = std::chrono::seconds(30);
+// Key-frame pictures of one video; later chapters keep a NULL keyFrameUri.
+constexpr std::size_t kMaxKeyFrames = 64;
+// Without a known duration, the thumbnail shows the picture at one second.
+constexpr int64_t kThumbnailFallbackMs = 1000;
+
+struct SidecarContent {
+  bool present = false;
+  std::optional<sibling::ChapterSidecar> content;  // absent when unreadable
+};
+
+SidecarContent findSidecar(CommandArguments *arguments, const std::string &videoPath) {
+  SidecarContent sidecar;
+  std::string path;
+  if (const char *named = sibling::firstPathEndingWith(arguments, ".mta")) {
+    path = named;
+  } else {
+    path = sibling::sidecarPathFor(videoPath);
+    if (!fileExists(path.c_str())) return sidecar;
+  }
+  sidecar.present = true;
+  sidecar.content = sibling::readChapterSidecar(path);
+  return sidecar;
+}
+
+std::vector<ChapterSpan> spansOf(const std::vector<sibling::SidecarSegment> &segments) {
+  std::vector<ChapterSpan> spans;
+  spans.reserve(segments.size());
+  for (const auto &segment : segments) spans.push_back({segment.startMs, segment.durationMs, segment.name});
+  return spans;
+}
+
+// Writes a picture as a JPEG under the thumbnail directory; the file joins
+// `written` so that it goes again if the import fails.
+std::optional<sibling::ThumbnailRow> writePicture(const sibling::RgbImage &picture, const std::string &path,
+                                                  const std::string &id, sibling::WrittenFiles &written) {
+  std::optional<uint64_t> bytes = sibling::writeJpegFile(path, picture);
+  if (!bytes) return std::nullopt;
+  written.add(path);
+  return sibling::ThumbnailRow{id, picture.width, picture.height, *bytes, path};
+}
+
+}  // namespace
+
+int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+  const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_VIDEO);
+  if (path == nullptr || db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
+  if (!file) return kVideoNotReadable;
+  std::unique_ptr<MediaInput> input = MediaInput::open(path, kImportBudget);
+  if (!input) return kVideoNotReadable;
+  VideoFacts facts = readVideoFacts(input->context(), path);
+  if (facts.videoStream < 0 && !facts.acodec) return kVideoNotReadable;
+
+  SidecarContent sidecar = findSidecar(arguments, path);
+  std::vector<ChapterSpan> chapters = facts.chapters;
+  std::vector<ChapterSpan> summaries;
+  if (sidecar.content) {
+    if (chapters.empty()) chapters = spansOf(sidecar.content->chapters);
+    summaries = spansOf(sidecar.content->summaries);
+  }
+
+  std::string id = sibling::newMediaId();
+  sibling::WrittenFiles written;
+  std::optional<sibling::ThumbnailRow> thumbnail;
+  std::vector<std::optional<std::string>> keyFrames(chapters.size());
+  bool canWrite = thumbnailDir != nullptr && *thumbnailDir != '\0' && sibling::ensureThumbnailDirectory(thumbnailDir);
+  std::unique_ptr<FrameGrabber> grabber = canWrite ? FrameGrabber::open(*input, facts.videoStream) : nullptr;
+  if (grabber) {
+    int64_t at = facts.playLengthMs ? *facts.playLengthMs / 10 : kThumbnailFallbackMs;
+    if (auto picture = grabber->grab(at))
+      thumbnail = writePicture(*picture, sibling::thumbnailPathFor(thumbnailDir, id), id, written);
+    for (std::size_t i = 0; i < chapters.size() && i < kMaxKeyFrames && !input->pastDeadline(); ++i) {
+      const ChapterSpan &chapter = chapters[i];
+      auto picture = grabber->grab(chapter.startMs, chapter.startMs + chapter.durationMs);
+      if (!picture) continue;
+      std::string framePath = sibling::thumbnailPathFor(thumbnailDir, id, "-chapter" + std::to_string(i + 1));
+      if (auto row = writePicture(*picture, framePath, id, written)) keyFrames[i] = row->filePath;
+    }
+  }
+
+  // The Videos row first: the insert trigger on Chapters looks for it.
+  sibling::Savepoint savepoint(db, "velquin_video_import");
+  if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
+  bool stored = insertVideoRow(db, id, facts) && insertVideoExtraInfoRow(db, id, facts, *file);
+  for (std::size_t i = 0; stored && i < chapters.size(); ++i) stored = insertChapterRow(db, id, chapters[i], keyFrames[i]);
+  for (std::size_t i = 0; stored && i < summaries.size(); ++i) stored = insertSummaryRow(db, id, summaries[i]);
+  if (stored && thumbnail) stored = sibling::insertThumbnailRow(db, *thumbnail);
+  if (!stored || !savepoint.commit()) return VELQUIN_DB_FAILURE;
+  written.keep();
+  bool sidecarShort = sidecar.present && !sidecar.content;
+  return thumbnail && !sidecarShort ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+}
+
+}  // namespace velquin::video

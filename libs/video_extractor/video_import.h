@@ -1,0 +1,40 @@
+// The import of one video file: its Videos and VideoExtraInfo rows, one
+// thumbnail with its Thumbnails row, and its chapters (each with a key-frame
+// picture) and summaries.
+//
+// Chapters come from the container when it has any; otherwise from the
+// ".mta" sidecar (the chapter analyser's result) named in the argument
+// vector or lying beside the video (its path plus ".mta"). Summaries come
+// from the sidecar alone.
+//
+// Results:
+//   0   imported, with its thumbnail.
+//   20  imported with a shortfall: no thumbnail (the file has no video
+//       stream, no picture of it decodes, the thumbnail directory is
+//       missing or cannot be written), or a sidecar that was present could
+//       not be read (its chapters and summaries are then missing).
+//   11  no video path in the argument vector, or no connection.
+//   15  a row could not be written; nothing was kept.
+//   21  not a readable video: the file cannot be read, FFmpeg finds no
+//       container in it, or the container has neither video nor audio.
+//       Nothing was written.
+#ifndef VELQUIN_VIDEO_EXTRACTOR_VIDEO_IMPORT_H
+#define VELQUIN_VIDEO_EXTRACTOR_VIDEO_IMPORT_H
+
+#include <sqlite3.h>
+
+#include <cstdint>
+
+#include "velquin.h"
+
+namespace velquin::video {
+
+inline constexpr int32_t kVideoNotReadable = 21;
+
+// Thumbnails and key frames go to `thumbnailDir` (created when missing),
+// named from the video's id: "<id>.jpg", "<id>-chapter<N>.jpg".
+int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir);
+
+}  // namespace velquin::video
+
+#endif  // VELQUIN_VIDEO_EXTRACTOR_VIDEO_IMPORT_H
