@@ -1,0 +1,99 @@
+#include "audio_extractor/artwork.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace velquin::audio {
+namespace {
+
+// A cover file beside the track larger than this is not read.
+constexpr std::uintmax_t kLargestCoverFile = 32u << 20;
+
+const char *const kCoverNames[] = {"cover", "Cover", "folder", "Folder", "front", "Front"};
+const char *const kCoverExtensions[] = {".jpg", ".jpeg", ".png"};
+
+bool startsWith(const std::string &data, const char *magic, std::size_t length) {
+  return data.size() >= length && std::memcmp(data.data(), magic, length) == 0;
+}
+
+// The picture's format from its first bytes.
+const char *extensionOf(const std::string &data) {
+  if (startsWith(data, "\xFF\xD8\xFF", 3)) return ".jpg";
+  if (startsWith(data, "\x89PNG\r\n\x1A\n", 8)) return ".png";
+  if (startsWith(data, "GIF8", 4)) return ".gif";
+  if (startsWith(data, "BM", 2) && data.size() > 54) return ".bmp";
+  if (data.size() > 12 && startsWith(data, "RIFF", 4) && std::memcmp(data.data() + 8, "WEBP", 4) == 0) return ".webp";
+  return nullptr;
+}
+
+std::string directoryOf(const char *path) {
+  std::string text(path);
+  std::size_t separator = text.find_last_of("/\\");
+  return separator == std::string::npos ? std::string() : text.substr(0, separator + 1);
+}
+
+std::optional<std::string> readSmallFile(const std::string &path) {
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size == 0 || size > kLargestCoverFile) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string data(static_cast<std::size_t>(size), '\0');
+  if (!in.read(data.data(), static_cast<std::streamsize>(size))) return std::nullopt;
+  return data;
+}
+
+std::optional<std::string> coverBeside(const char *audioPath) {
+  std::string directory = directoryOf(audioPath);
+  if (directory.empty()) return std::nullopt;
+  for (const char *name : kCoverNames) {
+    for (const char *extension : kCoverExtensions) {
+      auto data = readSmallFile(directory + name + extension);
+      if (data && extensionOf(*data) != nullptr) return data;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> chooseArtwork(const char *audioPath, const std::vector<Picture> &pictures) {
+  for (const Picture &picture : pictures) {
+    if (picture.frontCover && extensionOf(picture.data) != nullptr) return picture.data;
+  }
+  for (const Picture &picture : pictures) {
+    if (extensionOf(picture.data) != nullptr) return picture.data;
+  }
+  return coverBeside(audioPath);
+}
+
+WrittenArtwork::~WrittenArtwork() {
+  for (const std::string &path : paths_) std::remove(path.c_str());
+}
+
+std::optional<std::string> writeArtworkFile(const std::string &directory, const std::string &albumId,
+                                            const std::string &picture, WrittenArtwork &written) {
+  const char *extension = extensionOf(picture);
+  if (extension == nullptr || directory.empty()) return std::nullopt;
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (!std::filesystem::is_directory(directory, error)) return std::nullopt;
+  std::string separator = directory.back() == '/' || directory.back() == '\\' ? "" : "/";
+  std::string path = directory + separator + albumId + "-artwork" + extension;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
+    if (!out || !out.flush()) {
+      out.close();
+      std::remove(path.c_str());
+      return std::nullopt;
+    }
+  }
+  written.add(path);
+  return path;
+}
+
+}  // namespace velquin::audio

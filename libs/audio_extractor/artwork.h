@@ -1,0 +1,45 @@
+// Album artwork: the picture chosen for an album and the file it is copied
+// to in the thumbnail directory. The file is always a copy named from the
+// album id, never the host's own cover file: the framework deletes the file
+// that Albums.artwork names together with the album.
+#ifndef VELQUIN_AUDIO_EXTRACTOR_ARTWORK_H
+#define VELQUIN_AUDIO_EXTRACTOR_ARTWORK_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio_extractor/audio_metadata.h"
+
+namespace velquin::audio {
+
+// The embedded front cover, else the first embedded picture, else the first
+// of cover.jpg, folder.jpg, front.jpg (and their capitalised and ".png"
+// forms) in the audio file's directory. Only JPEG, PNG, GIF, BMP and WebP
+// pictures count; nothing when there is none.
+std::optional<std::string> chooseArtwork(const char *audioPath, const std::vector<Picture> &pictures);
+
+// The files one import wrote. Unless keep() runs, the destructor removes
+// them: an import that fails after writing artwork leaves no file behind.
+class WrittenArtwork {
+ public:
+  WrittenArtwork() = default;
+  ~WrittenArtwork();
+  WrittenArtwork(const WrittenArtwork &) = delete;
+  WrittenArtwork &operator=(const WrittenArtwork &) = delete;
+  void add(std::string path) { paths_.push_back(std::move(path)); }
+  void keep() { paths_.clear(); }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+// Writes the picture to "<directory>/<albumId>-artwork.<ext>", creating the
+// directory when it is missing, and answers the file's path; nothing when
+// it could not be written (no partial file is left).
+std::optional<std::string> writeArtworkFile(const std::string &directory, const std::string &albumId,
+                                            const std::string &picture, WrittenArtwork &written);
+
+}  // namespace velquin::audio
+
+#endif  // VELQUIN_AUDIO_EXTRACTOR_ARTWORK_H

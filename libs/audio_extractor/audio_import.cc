@@ -1,0 +1,90 @@
+#include "audio_extractor/audio_import.h"
+
+#include "audio_extractor/album_rows.h"
+#include "audio_extractor/artwork.h"
+#include "audio_extractor/audio_rows.h"
+#include "audio_extractor/companion_xml.h"
+#include "audio_extractor/media_type.h"
+#include "audio_extractor/tag_reader.h"
+#include "common/file_helpers.h"
+#include "extractors/argument_vector.h"
+#include "import/classification.h"
+#include "import/file_facts.h"
+#include "sibling_support/file_record.h"
+#include "sibling_support/media_id.h"
+#include "sibling_support/savepoint.h"
+
+namespace velquin::audio {
+namespace {
+
+// The framework imports the first supported path whose file is not empty;
+// an earlier audio path of a missing file must not stand in for it.
+const char *audioPathOf(CommandArguments *arguments) {
+  int32_t count = argumentCount(arguments);
+  for (int32_t i = 1; i <= count; ++i) {
+    const char *path = argumentPath(arguments, i);
+    if (path != nullptr && classifyPath(path) == VELQUIN_KIND_AUDIO && fileSizeOf(path) > 0) return path;
+  }
+  return sibling::firstPathOfKind(arguments, VELQUIN_KIND_AUDIO);
+}
+
+void derivePreference(AudioMetadata &m) {
+  if (m.preference) return;
+  for (const Rating &rating : m.ratings) {
+    if (rating.percent) {
+      m.preference = rating.percent;
+      return;
+    }
+  }
+}
+
+// The album rows and, for an album without artwork, its artwork file.
+bool writeAlbum(sqlite3 *db, const std::string &audioId, const char *path, const AudioMetadata &m,
+                const char *thumbnailDir, WrittenArtwork &written) {
+  AlbumRef album;
+  if (!findOrCreateAlbum(db, m, album)) return false;
+  if (!album.hasArtwork && thumbnailDir != nullptr) {
+    if (auto picture = chooseArtwork(path, m.pictures)) {
+      if (auto file = writeArtworkFile(thumbnailDir, album.id, *picture, written)) {
+        if (!setAlbumArtwork(db, album.id, *file)) return false;
+      }
+    }
+  }
+  return insertAudioAlbumRow(db, album.id, audioId, m.trackNo);
+}
+
+bool writeRows(sqlite3 *db, const char *path, const sibling::FileRecord &file, const AudioMetadata &m,
+               const char *thumbnailDir, WrittenArtwork &written) {
+  std::string id = sibling::newMediaId();
+  // Audios before AudioExtraInfo: the latter's insert check needs the parent.
+  return insertAudioRow(db, id, m) && insertAudioExtraInfoRow(db, id, file, audioMediaTypeOf(path)) &&
+         insertGenreRows(db, id, m) && insertRatingRows(db, id, m) &&
+         (!m.album || writeAlbum(db, id, path, m, thumbnailDir, written));
+}
+
+}  // namespace
+
+int32_t importAudio(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+  if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  const char *path = audioPathOf(arguments);
+  if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
+  if (!file || !fileExists(path)) return kAudioNotReadable;
+
+  std::optional<TagReading> reading = readAudioFile(path);
+  bool shortfall = !reading || !reading->hasAudioProperties;
+  AudioMetadata metadata = reading ? std::move(reading->metadata) : AudioMetadata{};
+  if (const char *companion = sibling::firstPathEndingWith(arguments, ".xml")) {
+    if (!applyCompanion(companion, metadata)) shortfall = true;
+  }
+  derivePreference(metadata);
+
+  WrittenArtwork written;
+  sibling::Savepoint savepoint(db, "velquin_audio_import");
+  if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
+  if (!writeRows(db, path, *file, metadata, thumbnailDir, written) || !savepoint.commit()) return VELQUIN_DB_FAILURE;
+  written.keep();
+  return shortfall ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
+}
+
+}  // namespace velquin::audio

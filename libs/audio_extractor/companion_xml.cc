@@ -1,0 +1,81 @@
+#include "audio_extractor/companion_xml.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <string>
+
+#include "audio_extractor/ratings.h"
+#include "audio_extractor/tag_fields.h"
+
+namespace velquin::audio {
+namespace {
+
+struct Element {
+  const char *name;
+  std::optional<std::string> AudioMetadata::*member;
+};
+
+const Element kElements[] = {
+    {"title", &AudioMetadata::title},
+    {"performer", &AudioMetadata::performer},
+    {"composer", &AudioMetadata::composer},
+    {"writer", &AudioMetadata::writer},
+    {"date", &AudioMetadata::date},
+    {"originalYear", &AudioMetadata::originalYear},
+    {"description", &AudioMetadata::description},
+    {"isrc", &AudioMetadata::isrc},
+    {"bpm", &AudioMetadata::bpm},
+    {"language", &AudioMetadata::language},
+    {"lyrics", &AudioMetadata::lyrics},
+    {"copyright", &AudioMetadata::copyright},
+    {"album", &AudioMetadata::album},
+    {"albumArtist", &AudioMetadata::albumArtist},
+};
+
+// Whole-text integers only: "3" but not "3x" or "".
+std::optional<int64_t> integerOf(const std::string &text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+bool applyCompanion(const char *path, AudioMetadata &m) {
+  pugi::xml_document document;
+  if (!document.load_file(path, pugi::parse_default | pugi::parse_trim_pcdata)) return false;
+  pugi::xml_node root = document.child("velquin-audio");
+  if (!root) return false;
+
+  for (const Element &element : kElements) {
+    std::string text = root.child(element.name).text().as_string();
+    if (!text.empty()) m.*element.member = text;
+  }
+  if (auto track = integerOf(root.child("trackNo").text().as_string()); track && *track > 0) m.trackNo = track;
+
+  std::vector<std::string> genres;
+  for (pugi::xml_node genre : root.children("genre")) {
+    std::string text = genre.text().as_string();
+    if (!text.empty()) genres.push_back(text);
+  }
+  if (!genres.empty()) {
+    m.genres = std::move(genres);
+    m.genreSystem = "XML";
+  }
+
+  std::string rating = root.child("rating").text().as_string();
+  if (!rating.empty()) {
+    std::optional<int64_t> percent = percentOfRatingText(rating);
+    m.ratings.insert(m.ratings.begin(), Rating{"XML rating", rating, percent});
+    if (percent) m.preference = percent;
+  }
+  if (auto mood = integerOf(root.child("mood").text().as_string()); mood && *mood >= 1 && *mood <= 5) m.mood = mood;
+  return true;
+}
+
+}  // namespace velquin::audio

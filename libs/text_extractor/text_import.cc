@@ -1,0 +1,36 @@
+#include "text_extractor/text_import.h"
+
+#include "common/file_helpers.h"
+#include "sibling_support/file_record.h"
+#include "sibling_support/media_id.h"
+#include "sibling_support/savepoint.h"
+#include "sibling_support/statement_binder.h"
+#include "text_extractor/media_type.h"
+
+namespace velquin::text {
+
+int32_t importText(CommandArguments *arguments, sqlite3 *db) {
+  if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_TEXT);
+  if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
+  if (!file || !fileExists(path)) return kTextNotReadable;
+  std::optional<std::string> mediaType = contentMediaTypeOf(path);
+
+  sibling::Savepoint savepoint(db, "velquin_text_import");
+  if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
+  sibling::StatementBinder insert(db,
+                                  "INSERT INTO Texts (id, fileName, filePath, fileSize, fileMediaType, "
+                                  "modificationDate) VALUES (?1, ?2, ?3, ?4, ?5, ?6);");
+  bool written = insert.text(1, sibling::newMediaId())
+                     .text(2, file->fileName)
+                     .text(3, file->filePath)
+                     .text(4, file->fileSize)
+                     .text(5, mediaType)
+                     .text(6, file->modificationDate)
+                     .run();
+  if (!written || !savepoint.commit()) return VELQUIN_DB_FAILURE;
+  return mediaType ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+}
+
+}  // namespace velquin::text
