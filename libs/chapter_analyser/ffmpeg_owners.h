@@ -12,7 +12,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace velquin::analysers {
 
@@ -68,6 +70,24 @@ CodecOwner openDecoder(const AVStream *stream, int threads, Tune tune) {
   tune(context.get());
   if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
   return context;
+}
+
+// Scales `frame` with `scaler` (made for an RGB24 target of width x height)
+// into `out`, 3 * width bytes a row, tightly packed. swscale's vector code
+// writes past the end of rows whose length is not a multiple of its
+// vectors, so it works in a padded scratch buffer and copies out.
+inline bool scaleToRgb(SwsContext *scaler, const AVFrame &frame, int width, int height, uint8_t *out) {
+  const int rowBytes = width * 3;
+  const int stride = (rowBytes + 63) / 64 * 64;
+  std::vector<uint8_t> scratch(static_cast<std::size_t>(stride) * (height + 1) + 64);
+  uint8_t *planes[4] = {scratch.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {stride, 0, 0, 0};
+  if (sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) != height) return false;
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(out + static_cast<std::size_t>(y) * rowBytes, scratch.data() + static_cast<std::size_t>(y) * stride,
+                rowBytes);
+  }
+  return true;
 }
 
 }  // namespace velquin::analysers

@@ -17,9 +17,7 @@ bool SignatureMaker::make(const AVFrame &frame, FrameSignature &out) {
     scaler_.reset(next);
   }
   if (!scaler_) return false;
-  uint8_t *planes[4] = {out.rgb.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {kSignatureWidth * 3, 0, 0, 0};
-  return sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) == kSignatureHeight;
+  return analysers::scaleToRgb(scaler_.get(), frame, kSignatureWidth, kSignatureHeight, out.rgb.data());
 }
 
 double signatureDistance(const FrameSignature &a, const FrameSignature &b) {

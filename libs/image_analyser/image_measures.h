@@ -1,0 +1,20 @@
+// The four values of a decoded picture (their meanings in image_values.h).
+#ifndef VELQUIN_IMAGE_ANALYSER_IMAGE_MEASURES_H
+#define VELQUIN_IMAGE_ANALYSER_IMAGE_MEASURES_H
+
+#include "image_analyser/image_values.h"
+#include "image_analyser/raster.h"
+
+namespace velquin::image_analysis {
+
+int32_t brightnessOf(const Raster &raster);
+int32_t sharpnessOf(const Raster &raster);
+ImageColour colourOf(const Raster &raster);
+ImageComposition compositionOf(const Raster &raster);
+
+// The colour class of one pixel.
+ImageColour colourClassOf(uint8_t r, uint8_t g, uint8_t b);
+
+}  // namespace velquin::image_analysis
+
+#endif  // VELQUIN_IMAGE_ANALYSER_IMAGE_MEASURES_H
