@@ -20,7 +20,7 @@ namespace velquin::video {
 namespace {
 
 // One import may spend this long in FFmpeg before the rest is given up.
-constexpr auto kImportBudget = std::chrono::seconds(30);
+constexpr auto kImportBudget = std::chrono::seconds(15);
 // Key-frame pictures of one video; later chapters keep a NULL keyFrameUri.
 constexpr std::size_t kMaxKeyFrames = 64;
 // Without a known duration, the thumbnail shows the picture at one second.
