@@ -109,8 +109,11 @@ int runImport(const ImportOptions &options, Session &session) {
 
   for (const MediaFile &file : walk.files) {
     if (interrupted()) break;
-    std::vector<std::string> paths{file.path};
-    paths.insert(paths.end(), file.companions.begin(), file.companions.end());
+    // Companions go first: the framework's selection lets an unsupported
+    // path after an unchanged file turn the answer into 12 (nothing to
+    // import) instead of 19 (unchanged).
+    std::vector<std::string> paths = file.companions;
+    paths.push_back(file.path);
     ArgumentVector arguments(paths);
     ResultCode result = VelquinAPI(command, arguments.get());
     if (chaptersOnlyInSidecar(file, result)) {

@@ -1,5 +1,6 @@
 // `velquin update PATH|ALBUM_ID FIELD=VALUE...`: writes editable columns
 // through VelquinUpdate, one record per table, every other field absent.
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -17,7 +18,10 @@ namespace {
 // A record's bytes with every field absent: null texts, -1 for integers,
 // -1.0 for reals. Reserved fields stay zero; the update never reads them.
 struct RecordBuffer {
-  explicit RecordBuffer(const RecordSpec &spec) : bytes(new std::max_align_t[spec.size / sizeof(std::max_align_t) + 1]()) {
+  // calloc: every byte zero (an array of max_align_t would leave the
+  // padding of its long double unset) and aligned for any field.
+  explicit RecordBuffer(const RecordSpec &spec) : bytes(static_cast<char *>(std::calloc(1, spec.size))) {
+    if (!bytes) throw std::bad_alloc();
     for (const FieldSpec &field : spec.fields) {
       if (field.type == FieldType::Int) store<int32_t>(field, -1);
       if (field.type == FieldType::Real) store<double>(field, -1.0);
@@ -25,9 +29,12 @@ struct RecordBuffer {
   }
   template <typename T>
   void store(const FieldSpec &field, T value) {
-    std::memcpy(reinterpret_cast<char *>(bytes.get()) + field.offset, &value, sizeof value);
+    std::memcpy(bytes.get() + field.offset, &value, sizeof value);
   }
-  std::unique_ptr<std::max_align_t[]> bytes;
+  struct Free {
+    void operator()(char *p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> bytes;
   std::deque<std::string> texts;  // owns the values the text fields point to; never moves them
 };
 

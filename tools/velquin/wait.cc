@@ -84,7 +84,8 @@ std::vector<std::string> AnalysisTracker::outstanding() const {
 ResultCode reimportWithSidecar(const std::string &videoPath) {
   ArgumentVector key({videoPath});
   VelquinAPI(VELQUIN_CMD_DELETE, key.get());
-  ArgumentVector withSidecar({videoPath, sidecarOf(videoPath)});
+  // The sidecar first, as for every import with companions.
+  ArgumentVector withSidecar({sidecarOf(videoPath), videoPath});
   return VelquinAPI(VELQUIN_CMD_IMPORT, withSidecar.get());
 }
 
