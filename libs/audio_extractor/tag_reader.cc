@@ -31,6 +31,14 @@ constexpr auto kReadStyle = TagLib::AudioProperties::Average;
 
 bool usable(const TagLib::FileRef &ref) { return !ref.isNull() && ref.file()->isValid(); }
 
+// Whether TagLib found an audio stream: a reader that accepts a file it
+// cannot parse (RF64 in a WAV reader, MPEG frames behind a ".wav") may still
+// hand out a properties object, all zero.
+bool hasStream(const TagLib::FileRef &ref) {
+  const TagLib::AudioProperties *properties = ref.audioProperties();
+  return properties != nullptr && (properties->lengthInMilliseconds() > 0 || properties->sampleRate() > 0);
+}
+
 template <typename FileType>
 TagLib::File *openAs(const char *path) {
   return new FileType(path, true, kReadStyle);
@@ -73,16 +81,18 @@ TagLib::FileRef openByContent(const char *path) {
     }
     if (!matches) continue;
     TagLib::FileRef ref(format.open(path));
-    if (usable(ref)) return ref;
+    if (usable(ref) && hasStream(ref)) return ref;
   }
   return {};
 }
 
-// By extension first (TagLib's own choice), then by content.
+// By extension first (TagLib's own choice), then by content; a reader that
+// finds tags but no stream is kept only when no other finds a stream.
 TagLib::FileRef openAudioFile(const char *path) {
   TagLib::FileRef ref(path, true, kReadStyle);
-  if (usable(ref)) return ref;
-  return openByContent(path);
+  if (usable(ref) && hasStream(ref)) return ref;
+  TagLib::FileRef byContent = openByContent(path);
+  return byContent.isNull() ? ref : byContent;
 }
 
 void readAudioProperties(const TagLib::AudioProperties *properties, AudioMetadata &m) {
@@ -108,12 +118,9 @@ std::optional<TagReading> readAudioFile(const char *path) {
   readTagFields(tags.sources, m);
   m.ratings = ratingsOf(tags.sources);
   m.pictures = embeddedPicturesOf(file, tags.sources);
-  const TagLib::AudioProperties *properties = file->audioProperties();
-  // A stream TagLib cannot parse (RF64, say) may still give a properties
-  // object, all zero.
-  if (properties != nullptr && (properties->lengthInMilliseconds() > 0 || properties->sampleRate() > 0)) {
+  if (hasStream(ref)) {
     reading.hasAudioProperties = true;
-    readAudioProperties(properties, m);
+    readAudioProperties(ref.audioProperties(), m);
   }
   return reading;
 }

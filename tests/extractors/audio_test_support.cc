@@ -92,7 +92,7 @@ static std::string shellQuoted(const std::string &text) {
 }
 
 bool makeTrack(const std::string &path, const std::map<std::string, std::string> &tags, const std::string &cover) {
-  std::string arguments = "-f lavfi -i sine=frequency=440:duration=1 ";
+  std::string arguments = "-f lavfi -i sine=frequency=440:duration=1 -ac 2 ";
   if (!cover.empty()) arguments += "-i " + shellQuoted(cover) + " -map 0:a -map 1:v -c:v copy -disposition:v attached_pic ";
   for (const auto &[key, value] : tags) arguments += "-metadata " + shellQuoted(key + "=" + value) + " ";
   if (path.ends_with(".mp3")) arguments += "-id3v2_version 3 ";

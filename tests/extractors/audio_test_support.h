@@ -48,7 +48,7 @@ bool classifiesAsText(const std::string &path);
 
 // Runs `ffmpeg -y <arguments>`; true when it succeeded.
 bool runFfmpeg(const std::string &arguments);
-// A one-second tone at `path` (the extension picks the format) with the
+// A one-second stereo tone at `path` (the extension picks the format) with the
 // given tags (-metadata key=value) and, when `cover` names an image, that
 // image embedded as the front cover.
 bool makeTrack(const std::string &path, const std::map<std::string, std::string> &tags,
