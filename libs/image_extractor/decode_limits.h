@@ -8,12 +8,16 @@
 
 namespace velquin::image {
 
-// Declared pixel count above which no pixel is decoded (the dimensions are
-// still stored). 200 MP covers the largest camera sensors.
+// Declared pixel count of a JPEG above which no pixel is decoded (the
+// dimensions are still stored). 200 MP covers the largest camera sensors;
+// the decoder shrinks while decoding, so only its working memory grows.
 inline constexpr int64_t kMaxDecodedPixels = 200'000'000;
+// The same for PNG, GIF and BMP, which are decoded at full size first
+// (4 bytes a pixel): 64 MP is a 256 MB frame.
+inline constexpr int64_t kMaxFullDecodePixels = 64'000'000;
 // Working memory of one JPEG decode (progressive files keep every
 // coefficient of the image).
-inline constexpr long kMaxJpegMemoryBytes = 512L * 1024 * 1024;
+inline constexpr long kMaxJpegMemoryBytes = 256L * 1024 * 1024;
 // Scans of one progressive JPEG; real files have about ten, crafted ones
 // thousands, each costing a pass over the whole image.
 inline constexpr int kMaxJpegScans = 500;

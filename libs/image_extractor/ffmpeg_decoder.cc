@@ -113,12 +113,12 @@ std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char
 
   DecodedImage result;
   result.fullSize = {parameters->width, parameters->height};
-  if (maxLongSide <= 0 || static_cast<int64_t>(parameters->width) * parameters->height > kMaxDecodedPixels)
+  if (maxLongSide <= 0 || static_cast<int64_t>(parameters->width) * parameters->height > kMaxFullDecodePixels)
     return result;
 
   std::unique_ptr<AVCodecContext, CodecCloser> codec(avcodec_alloc_context3(decoder));
   if (!codec || avcodec_parameters_to_context(codec.get(), parameters) < 0) return result;
-  codec->max_pixels = kMaxDecodedPixels;
+  codec->max_pixels = kMaxFullDecodePixels;
   codec->thread_count = 1;
   if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return result;
   auto frame = firstFrame(input.get(), stream, codec.get());
