@@ -39,7 +39,8 @@ TEST(ToolImport, SecondImportFindsEverythingUnchanged) {
 TEST(ToolImport, TouchedFileIsImportedAgainAndOnlyIt) {
   ToolHome home;
   std::string library = home.copySampleLibrary();
-  ASSERT_EQ(home.run({"import", "--per-file", library}).exitCode, 0);
+  // Waiting lets the video's analysis finish, so that only the touch counts.
+  ASSERT_EQ(home.run({"import", "--per-file", "--wait", "--wait-timeout", "60", library}).exitCode, 0);
 
   std::string photo = library + "/" + kSamplePhoto;
   fs::last_write_time(photo, fs::last_write_time(photo) + std::chrono::seconds(90));
@@ -161,6 +162,28 @@ TEST(ToolImport, WaitStoresAnalysisAndChaptersOfVideos) {
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(second.count("unchanged"), kSampleFiles);
   EXPECT_EQ(second.count("videos with chapters"), 0);
+}
+
+}  // namespace
+}  // namespace velquin::testing
+
+namespace velquin::testing {
+namespace {
+
+TEST(ToolImport, UnchangedVideoGetsTheAnalysisThatOnlyItsSidecarHolds) {
+  ToolHome home;
+  std::string library = home.copySampleLibrary();
+  ASSERT_EQ(home.run({"import", "--wait", "--wait-timeout", "60", library}).exitCode, 0);
+  std::string video = library + "/" + kSampleVideo;
+  ASSERT_TRUE(pathExists(video + ".mta"));
+  // As after a run that ended before the chapter analysis reported.
+  ASSERT_EQ(home.run({"sql", "DELETE FROM Summaries;"}).exitCode, 0);
+
+  ToolRun again = home.run({"import", library});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.count("unchanged"), kSampleFiles) << again.out;
+  EXPECT_NE(again.out.find("chapters    " + video + "\n"), std::string::npos) << again.out;
+  EXPECT_FALSE(home.showJson(video)["tables"]["Summaries"].empty());
 }
 
 }  // namespace

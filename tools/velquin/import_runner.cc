@@ -33,23 +33,28 @@ bool queuedForAnalysis(const MediaFile &file, ResultCode result) {
   }
 }
 
-// A sidecar that names chapters. The sidecar is the chapter analyser's
-// result file: a line per chapter starting with "chapter" and a tab.
-bool sidecarHasChapters(const std::string &sidecar) {
+// What a sidecar holds: the chapter analyser's result file has a line per
+// segment that starts with its kind ("chapter" or "summary") and a tab.
+bool sidecarHas(const std::string &sidecar, const std::string &kind) {
   std::ifstream in(sidecar);
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("chapter\t", 0) == 0) return true;
+    if (line.rfind(kind + "\t", 0) == 0) return true;
   return false;
 }
 
 // An unchanged video whose sidecar appeared after its import (the analysis
-// finished after an earlier run had stopped waiting) has its chapters only
-// in the sidecar; it is imported again with it.
-bool chaptersOnlyInSidecar(const MediaFile &file, ResultCode result) {
+// finished after an earlier run had stopped waiting) has the analysis only
+// in the sidecar; it is imported again with it. Chapters may come from the
+// container as well, so each segment kind is checked on its own.
+bool analysisOnlyInSidecar(const MediaFile &file, ResultCode result) {
   if (file.kind != VELQUIN_KIND_VIDEO || result != VELQUIN_UNCHANGED || file.companions.empty()) return false;
-  ReadResult chapters = readTable(VELQUIN_READ_LIST_A, file.path, "Chapters");
-  return chapters.result == VELQUIN_NO_ROW && sidecarHasChapters(file.companions.front());
+  const std::string &sidecar = file.companions.front();
+  const std::pair<ReadSelector, const char *> segments[] = {{VELQUIN_READ_LIST_A, "chapter"},
+                                                            {VELQUIN_READ_LIST_B, "summary"}};
+  for (auto [selector, kind] : segments)
+    if (readTable(selector, file.path, kind).result == VELQUIN_NO_ROW && sidecarHas(sidecar, kind)) return true;
+  return false;
 }
 
 }  // namespace
@@ -116,16 +121,22 @@ int runImport(const ImportOptions &options, Session &session) {
     paths.push_back(file.path);
     ArgumentVector arguments(paths);
     ResultCode result = VelquinAPI(command, arguments.get());
-    if (chaptersOnlyInSidecar(file, result)) {
+    bool analysisStored = false;
+    if (analysisOnlyInSidecar(file, result)) {
+      // The file itself is unchanged and counted so; only its analysis is
+      // brought in, unless that fails.
       ArgumentVector key({file.path});
       VelquinAPI(VELQUIN_CMD_DELETE, key.get());
-      result = VelquinAPI(command, arguments.get());
+      ResultCode again = VelquinAPI(command, arguments.get());
+      if (importedResult(again)) analysisStored = true;
+      else result = again;
     }
     ImportOutcome outcome = outcomeOf(result, file.kind);
     counts.add(outcome);
     if (outcome == ImportOutcome::Failed)
       progress.message(fmt::format("velquin: cannot import {} (result {})", file.path, result));
     progress.step(outcomeName(outcome), file.path);
+    if (analysisStored) eventLines.step("chapters", file.path);
     if (queuedForAnalysis(file, result)) tracker.expect(file.kind, file.path);
     if (++inBatch >= options.batchSize) commitBatch();
   }
