@@ -205,6 +205,38 @@ TEST_F(ImageImportTest, GeneratedExifIsStoredAndTheThumbnailIsTurnedUpright) {
   EXPECT_EQ(std::filesystem::path(thumbnail).filename().string(), imageValue(path, "id") + ".jpg");
 }
 
+TEST_F(ImageImportTest, EveryExifOrientationIsShownUpright) {
+  // The stored picture is 400 x 200 with red, green / blue, white quadrants;
+  // each row is what the thumbnail must show top-left, top-right,
+  // bottom-left, bottom-right.
+  struct Case {
+    int orientation;
+    const char *quadrants;
+  };
+  const Case kCases[] = {{1, "rgbw"}, {2, "grwb"}, {3, "wbgr"}, {4, "bwrg"},
+                         {5, "rbgw"}, {6, "brwg"}, {7, "wgbr"}, {8, "gwrb"}};
+  std::string stored = quadrantJpeg("stored.jpg", 400, 200);
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.orientation);
+    std::string path = library.file("turned" + std::to_string(c.orientation) + ".jpg");
+    std::filesystem::copy_file(stored, path);
+    ASSERT_TRUE(runTool("exiftool -overwrite_original -n -Orientation=" + std::to_string(c.orientation) + " '" +
+                        path + "'"));
+    ASSERT_EQ(import({path}), 0);
+    bool turned = c.orientation >= 5;
+    int width = turned ? 160 : 320, height = turned ? 320 : 160;
+    EXPECT_EQ(thumbnailValue(path, "resolution"), std::to_string(width) + "x" + std::to_string(height));
+    std::vector<unsigned char> rgb = decodeToRgb(thumbnailValue(path, "filePath"));
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width) * height * 3);
+    std::string shown = {colourAt(rgb, width, width / 4, height / 4), colourAt(rgb, width, 3 * width / 4, height / 4),
+                         colourAt(rgb, width, width / 4, 3 * height / 4),
+                         colourAt(rgb, width, 3 * width / 4, 3 * height / 4)};
+    EXPECT_EQ(shown, c.quadrants);
+    // The stored dimensions stay those of the stored picture.
+    EXPECT_EQ(imageValue(path, "width"), "400");
+  }
+}
+
 TEST_F(ImageImportTest, PicturesWithoutMetadataOrPixelsAreImportedWithAShortfall) {
   // A PNG with no metadata at all still reads fine: dimensions, thumbnail.
   std::string png = library.file("plain.png");
