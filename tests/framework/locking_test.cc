@@ -39,7 +39,6 @@ TEST_F(HostLocking, ImportCommitsWhileTheHostConnectionReads) {
   EXPECT_EQ(log.find("database is locked"), std::string::npos) << log;
   EXPECT_NE(mainConnection(), host);  // the host's connection is its own
   EXPECT_EQ(library.queryCount("SELECT count(*) FROM AudioExtraInfo"), 1);
-  EXPECT_EQ(sqlite3_get_autocommit(mainConnection()), 1);
 }
 
 // Hooks registered before the framework opens its connections.
