@@ -8,11 +8,11 @@
 #include "image_extractor/image_metadata.h"
 #include "image_extractor/image_rows.h"
 #include "image_extractor/jpeg_decoder.h"
-#include "image_extractor/orientation.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
 #include "sibling_support/savepoint.h"
 #include "sibling_support/thumbnail_file.h"
+#include "sibling_support/thumbnail_orientation.h"
 #include "sibling_support/thumbnail_row.h"
 
 namespace velquin::image {
@@ -36,7 +36,7 @@ sibling::RgbImage thumbnailOf(const sibling::RgbImage &decoded, const std::optio
                                               sibling::kThumbnailLongSide);
   sibling::RgbImage reduced = sibling::reduceTo(decoded, box);
   int orientation = metadata && metadata->orientation ? static_cast<int>(*metadata->orientation) : 1;
-  return applyOrientation(reduced, orientation);
+  return sibling::applyOrientation(reduced, orientation);
 }
 
 }  // namespace

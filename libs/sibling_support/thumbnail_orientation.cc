@@ -1,13 +1,14 @@
-#include "image_extractor/orientation.h"
+#include "sibling_support/thumbnail_orientation.h"
 
+#include <cmath>
 #include <cstring>
 
-namespace velquin::image {
+namespace velquin::sibling {
 
-sibling::RgbImage applyOrientation(const sibling::RgbImage &stored, int orientation) {
+RgbImage applyOrientation(const RgbImage &stored, int orientation) {
   if (orientation < 2 || orientation > 8 || stored.empty()) return stored;
   bool transposed = orientation >= 5;
-  sibling::RgbImage shown;
+  RgbImage shown;
   shown.width = transposed ? stored.height : stored.width;
   shown.height = transposed ? stored.width : stored.height;
   shown.pixels.resize(stored.pixels.size());
@@ -34,4 +35,13 @@ sibling::RgbImage applyOrientation(const sibling::RgbImage &stored, int orientat
   return shown;
 }
 
-}  // namespace velquin::image
+int orientationForClockwiseTurn(double degrees) {
+  double quarters = degrees / 90.0;
+  double whole = std::round(quarters);
+  if (!std::isfinite(quarters) || std::fabs(quarters - whole) > 0.01) return 1;
+  static constexpr int kByQuarter[4] = {1, 6, 3, 8};
+  int quarter = static_cast<int>(std::fmod(std::fmod(whole, 4.0) + 4.0, 4.0));
+  return kByQuarter[quarter];
+}
+
+}  // namespace velquin::sibling

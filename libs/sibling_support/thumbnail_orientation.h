@@ -1,16 +1,21 @@
 // The EXIF orientation (1 to 8) applied to pixels, so that a thumbnail
-// shows the picture the way the camera was held.
-#ifndef VELQUIN_IMAGE_EXTRACTOR_ORIENTATION_H
-#define VELQUIN_IMAGE_EXTRACTOR_ORIENTATION_H
+// shows the picture the way the camera was held. Videos say the same with a
+// display rotation, which maps onto these values.
+#ifndef VELQUIN_SIBLING_SUPPORT_THUMBNAIL_ORIENTATION_H
+#define VELQUIN_SIBLING_SUPPORT_THUMBNAIL_ORIENTATION_H
 
 #include "sibling_support/thumbnail_image.h"
 
-namespace velquin::image {
+namespace velquin::sibling {
 
 // The image as it is to be shown. Values outside 2 to 8 (1 is "as stored")
 // answer the image unchanged; 5 to 8 swap width and height.
-sibling::RgbImage applyOrientation(const sibling::RgbImage &stored, int orientation);
+RgbImage applyOrientation(const RgbImage &stored, int orientation);
 
-}  // namespace velquin::image
+// The orientation that shows a picture turned clockwise by `degrees` (a
+// multiple of 90, any sign) upright: 1, 6, 3 or 8. Other angles answer 1.
+int orientationForClockwiseTurn(double degrees);
 
-#endif  // VELQUIN_IMAGE_EXTRACTOR_ORIENTATION_H
+}  // namespace velquin::sibling
+
+#endif  // VELQUIN_SIBLING_SUPPORT_THUMBNAIL_ORIENTATION_H

@@ -1,6 +1,9 @@
 #include "video_extractor/frame_grabber.h"
 
+#include "sibling_support/thumbnail_orientation.h"
+
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/mathematics.h>
 #include <libswscale/swscale.h>
 }
@@ -46,6 +49,15 @@ std::unique_ptr<FrameGrabber> FrameGrabber::open(MediaInput &input, int stream) 
   grabber->codec_->thread_type = FF_THREAD_SLICE;
   grabber->codec_->thread_count = 0;
   if (avcodec_open2(grabber->codec_, decoder, nullptr) < 0) return nullptr;
+  // Phones store portrait video landscape, with a display matrix that says
+  // how to turn it; FFmpeg reports that turn counterclockwise.
+  size_t matrixSize = 0;
+  const uint8_t *matrix = av_stream_get_side_data(input.context()->streams[stream], AV_PKT_DATA_DISPLAYMATRIX,
+                                                  &matrixSize);
+  if (matrix != nullptr && matrixSize >= 9 * sizeof(int32_t)) {
+    double counterclockwise = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+    grabber->orientation_ = sibling::orientationForClockwiseTurn(-counterclockwise);
+  }
   return grabber;
 }
 
@@ -156,7 +168,7 @@ std::optional<sibling::RgbImage> FrameGrabber::scaled() const {
   int rows = sws_scale(scaler, frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
   sws_freeContext(scaler);
   if (rows != target.height) return std::nullopt;
-  return image;
+  return sibling::applyOrientation(image, orientation_);
 }
 
 std::optional<sibling::RgbImage> FrameGrabber::grab(int64_t atMs, std::optional<int64_t> latestMs) {

@@ -26,7 +26,7 @@ class FrameGrabber {
   FrameGrabber(const FrameGrabber &) = delete;
   FrameGrabber &operator=(const FrameGrabber &) = delete;
 
-  // A key frame near `atMs`, shown at its display aspect and fitted into
+  // A key frame near `atMs`, shown upright at its display aspect, fitted into
   // the thumbnail box. With `latestMs`, the first key frame from atMs to
   // latestMs is preferred (a chapter's own first picture); otherwise, and
   // when there is none, the key frame at or before atMs. When no key frame
@@ -47,6 +47,7 @@ class FrameGrabber {
   int stream_;
   AVCodecContext *codec_ = nullptr;
   AVFrame *frame_ = nullptr;
+  int orientation_ = 1;  // as EXIF numbers it: how to show the decoded frame
 };
 
 }  // namespace velquin::video

@@ -233,6 +233,31 @@ TEST_F(VideoImportTest, SidecarChaptersAndSummariesAreRead) {
   expectThumbnailsMatchRows(library);
 }
 
+TEST_F(VideoImportTest, TurnedVideoGetsAnUprightThumbnail) {
+  // 640 x 360 with red, green / blue, white quadrants (every frame a key
+  // frame, so that the file passes the import's size threshold), marked to
+  // be shown turned a quarter clockwise, as phones record portrait video.
+  std::string path = library.file("portrait.mp4");
+  std::string quadrant = ":s=320x180:d=2";
+  ASSERT_TRUE(runTool("ffmpeg -y -v error -f lavfi -i 'color=red" + quadrant + "[a];color=lime" + quadrant +
+                      "[b];color=blue" + quadrant + "[c];color=white" + quadrant +
+                      "[d];[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack' -c:v libx264 -g 1 -pix_fmt yuv420p '" +
+                      path + "'"));
+  ASSERT_TRUE(runTool("exiftool -overwrite_original -Rotation=90 '" + path + "'"));
+  ASSERT_EQ(import({path}), 0);
+  // The stored size is the coded one, as ffprobe reports it.
+  EXPECT_EQ(videoValue(path, "width"), "640");
+  EXPECT_EQ(thumbnailValue(path, "resolution"), "180x320");
+  std::vector<unsigned char> rgb = decodeToRgb(thumbnailValue(path, "filePath"));
+  ASSERT_EQ(rgb.size(), 180u * 320 * 3);
+  auto colour = [&](int x, int y) {
+    const unsigned char *p = &rgb[(static_cast<std::size_t>(y) * 180 + x) * 3];
+    if (p[0] > 200 && p[1] > 200 && p[2] > 200) return 'w';
+    return p[0] > 200 ? 'r' : p[1] > 200 ? 'g' : p[2] > 200 ? 'b' : '?';
+  };
+  EXPECT_EQ(std::string({colour(45, 80), colour(135, 80), colour(45, 240), colour(135, 240)}), "brwg");
+}
+
 TEST_F(VideoImportTest, AudioOnlyContainerIsImportedWithoutThumbnail) {
   std::string path = library.file("sound.mp4");
   ASSERT_TRUE(runTool("ffmpeg -y -v error -f lavfi -i sine=d=3 -c:a aac -b:a 64k '" + path + "'"));
