@@ -55,7 +55,10 @@ void deleteAbnormalDatabase(const std::string &dbPath) {
 }  // namespace
 
 ResultCode probeDatabaseFile(MetadataDb &db) {
-  if (!db.dbPath) return 14;
+  // An empty path names no file: SQLite would open a private temporary
+  // database for each connection, and a start that looked successful would
+  // keep nothing and give the host a database of its own.
+  if (!db.dbPath || db.dbPath->empty()) return 14;
   const std::string &path = *db.dbPath;
   std::size_t separator = path.find_last_of("/\\");
   if (separator != std::string::npos) {

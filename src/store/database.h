@@ -38,8 +38,9 @@ class BusyWaitBudget {
 ResultCode openDatabase(MetadataDb &db);
 
 // 0 the file opens read-write; 10 it does not (as a rule it is missing); 14
-// no path, or a path ending with a separator; SQLite's code when it could not
-// even make a connection object. Creates one missing directory level.
+// no path, an empty one, or a path ending with a separator; SQLite's code
+// when it could not even make a connection object. Creates one missing
+// directory level.
 ResultCode probeDatabaseFile(MetadataDb &db);
 
 // Creates the file with the schema: 0 created (also when texts other than the

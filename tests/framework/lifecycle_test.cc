@@ -58,6 +58,7 @@ TEST(StartUp, FailuresTearEverythingDown) {
       {"no THUMBNAIL_PATH= line", "DB_PATH=lib.db\n", "velquin.conf", 18, {"lib.db", "velquin.conf"}},
       {"two missing directory levels", "DB_PATH=a/b/lib.db\nTHUMBNAIL_PATH=t\n", "velquin.conf", 15,
        {"velquin.conf"}},
+      {"empty DB_PATH= value", "DB_PATH=\nTHUMBNAIL_PATH=t\n", "velquin.conf", 15, {"velquin.conf"}},
       {"path ending with a slash", "DB_PATH=newdir/\nTHUMBNAIL_PATH=t\n", "velquin.conf", 15, {"velquin.conf"}},
       {"path ending with a backslash", "DB_PATH=newdir\\\nTHUMBNAIL_PATH=t\n", "velquin.conf", 15,
        {"velquin.conf"}},
