@@ -334,16 +334,29 @@ TEST_F(FailingCreation, LastTextFailingDeletesTheNewFile) {
   expectCompleteSchema(library.dbPath());
 }
 
-TEST_F(FailingCreation, UnlabelledFirstTextFailingPrintsNothingAndCreationGoesOn) {
+// SQLite refuses to change the synchronous setting inside the creation's
+// transaction, so the first text already fails and ends it: every later text
+// runs on its own, and one failing leaves the others in place.
+TEST_F(FailingCreation, OtherTextsFailingPrintTheirLabelsOnlyAndCreationGoesOn) {
   std::string log;
   {
     ConnectionHooks hooks;
-    hooks.deny("synchronous");
+    hooks.deny("Index01_AudioExtraInfo");  // text 18, no label
+    hooks.deny("Index04_Thumbnails");      // text 22
     EXPECT_EQ(start(&log), 0);
   }
-  EXPECT_EQ(log.find("@#@#"), std::string::npos) << log;
+  EXPECT_EQ(log,
+            "@#@# (THUMBNAILS_INDEX) sqlite3_prepare(): Error: not authorized\n"
+            "@#@# (THUMBNAILS_INDEX) ROLLBACK \n");
   ASSERT_EQ(VelquinTerminate(), 0);
-  expectCompleteSchema(library.dbPath());
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(library.dbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(rowsOf(db, "SELECT count(*) FROM sqlite_master WHERE sql IS NOT NULL;"),
+            std::vector<std::string>{"29"});  // 31 objects, the sequence table, less the two indexes
+  EXPECT_EQ(rowsOf(db, "SELECT name FROM sqlite_master WHERE name IN ('Index01_AudioExtraInfo', "
+                       "'Index04_Thumbnails', 'Chapters_bi_fk_Videos');"),
+            std::vector<std::string>{"Chapters_bi_fk_Videos"});
+  sqlite3_close(db);
 }
 
 }  // namespace
