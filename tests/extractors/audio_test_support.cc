@@ -11,6 +11,14 @@
 
 #include "velquin.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELQUIN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELQUIN_SANITIZED 1
+#endif
+#endif
+
 namespace velquin::testing {
 namespace {
 
@@ -108,8 +116,11 @@ int runIsolated(const std::function<int()> &body, int seconds) {
   pid_t child = fork();
   if (child < 0) return -2;
   if (child == 0) {
+#ifndef VELQUIN_SANITIZED
+    // A sanitizer's shadow memory alone exceeds any such limit.
     rlimit memory{2048ul << 20, 2048ul << 20};
     setrlimit(RLIMIT_AS, &memory);
+#endif
     alarm(static_cast<unsigned>(seconds));  // SIGALRM ends a hang
     std::_Exit(body());
   }
