@@ -28,8 +28,15 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
+namespace {
+void makeParentDirectories(const std::string &path) {
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) fs::create_directories(parent);
+}
+}  // namespace
+
 void writeFile(const std::string &path, std::size_t size) {
-  fs::create_directories(fs::path(path).parent_path());
+  makeParentDirectories(path);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::string block(4096, '\0');
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
@@ -41,7 +48,7 @@ void writeFile(const std::string &path, std::size_t size) {
 }
 
 void writeText(const std::string &path, const std::string &text) {
-  fs::create_directories(fs::path(path).parent_path());
+  makeParentDirectories(path);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
 }
