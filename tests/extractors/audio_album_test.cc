@@ -97,7 +97,9 @@ TEST_F(AudioAlbums, TracksShareTheirAlbumAndEachAlbumGetsOneArtworkFile) {
 
     EXPECT_EQ(artworkOf(albumOf(other)), "<null>");
     EXPECT_EQ(thumbnailFiles().size(), 2u);
-    if (command == 9) EXPECT_EQ(VelquinAPI(10, nullptr), 2);
+    if (command == 9) {
+      EXPECT_EQ(VelquinAPI(10, nullptr), 2);
+    }
   }
 }
 
