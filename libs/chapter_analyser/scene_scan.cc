@@ -165,7 +165,7 @@ class Scanner {
   // picture is compared with the last sample as if it were one more.
   void compareWithTheEnd(SceneScan &scan) {
     if (buffered_.empty() || buffered_.front().seq != last_.seq) return;
-    std::vector<TimedSignature> frames = decodeStretch(last_.seq, buffered_.back().seq);
+    std::vector<TimedSignature> frames = decodeStretch(last_.seq, buffered_.back().seq, nullptr);
     if (frames.empty() || frames.back().ms <= last_.ms) return;
     Sample end;
     end.valid = true;
@@ -181,7 +181,7 @@ class Scanner {
   void placeCuts(double change, const Sample &current, SceneScan &scan) {
     bool stretchKept = !buffered_.empty() && buffered_.front().seq == last_.seq;
     std::vector<TimedSignature> frames;
-    if (stretchKept) frames = decodeStretch(last_.seq, current.seq);
+    if (stretchKept) frames = decodeStretch(last_.seq, current.seq, &current.signature);
     placeCuts(change, current, frames, scan);
   }
 
@@ -203,21 +203,33 @@ class Scanner {
     if (scan.cuts.size() == before && change > kCutThreshold) scan.cuts.push_back({strongestMs, change});
   }
 
-  std::vector<TimedSignature> decodeStretch(uint64_t fromSeq, uint64_t toSeq) {
+  // The frames from packet fromSeq to toSeq, reference frames only. With
+  // `end` (the later sample), decoding stops at the first cut after which
+  // the picture already looks like that sample: the rest of the stretch
+  // holds no further change worth a second pass, and a cut early in a long
+  // stretch then costs a few frames, not the whole stretch.
+  std::vector<TimedSignature> decodeStretch(uint64_t fromSeq, uint64_t toSeq, const FrameSignature *end) {
     std::vector<TimedSignature> frames;
+    bool settled = false;
     avcodec_flush_buffers(refiner_);
     auto keep = [&](const AVFrame &f) {
       int64_t at = timeOf(f);
-      if (at == AV_NOPTS_VALUE) return;
+      if (settled || at == AV_NOPTS_VALUE) return;
       TimedSignature timed;
       timed.ms = toMs(at);
-      if (refineSignatures_.make(f, timed.signature)) frames.push_back(std::move(timed));
+      if (!refineSignatures_.make(f, timed.signature)) return;
+      frames.push_back(std::move(timed));
+      std::size_t n = frames.size();
+      settled = end != nullptr && n >= 2 && frames[n - 1].ms > frames[n - 2].ms &&
+                signatureDistance(frames[n - 2].signature, frames[n - 1].signature) > kCutThreshold &&
+                signatureDistance(frames[n - 1].signature, *end) < kSampleTrigger;
     };
     for (const BufferedPacket &entry : buffered_) {
+      if (settled) break;
       if (entry.seq < fromSeq || entry.seq > toSeq) continue;
       decode(refiner_, entry.packet.get(), frame_.get(), keep);
     }
-    decode(refiner_, nullptr, frame_.get(), keep);
+    if (!settled) decode(refiner_, nullptr, frame_.get(), keep);
     avcodec_flush_buffers(refiner_);
     std::stable_sort(frames.begin(), frames.end(),
                      [](const TimedSignature &a, const TimedSignature &b) { return a.ms < b.ms; });

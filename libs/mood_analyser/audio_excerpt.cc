@@ -27,6 +27,7 @@ class MonoConverter {
   bool accept(const AVFrame &frame, std::vector<float> &out) {
     if (!resampler_) {
       if (!setUp(frame)) return false;
+      out.reserve(static_cast<std::size_t>(kExcerptSeconds * rate_) + static_cast<std::size_t>(frame.nb_samples));
     } else if (frame.format != format_ || frame.sample_rate != rate_ ||
                frame.ch_layout.nb_channels != channels_) {
       return false;

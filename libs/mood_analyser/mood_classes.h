@@ -11,7 +11,8 @@
 // -6 dBFS), onset rate (0 to 8 onsets a second) and brightness (spectral
 // centroid, 500 Hz to 4 kHz), each scaled to 0..1: at least 0.7 is energetic,
 // below 0.35 calm or sad. The key tendency compares how well the track's
-// pitch-class profile fits the best major and the best minor key.
+// pitch-class profile (from spectral peaks, 100 Hz to 4 kHz) fits the best
+// major and the best minor key; it counts only when some key fits clearly.
 //
 // QelMoodExtractor(path, mood) answers one of the values below. On every
 // value but kMoodAnalysed it sets *mood to 0 (when mood is not null), so that

@@ -18,11 +18,12 @@ int frameSizeFor(int sampleRate) {
   return size;
 }
 
-// Key profiles (Krumhansl and Kessler), from the tonic upwards in semitones.
-constexpr std::array<double, 12> kMajorProfile = {6.35, 2.23, 3.48, 2.33, 4.38, 4.09,
-                                                  2.52, 5.19, 2.39, 3.66, 2.29, 2.88};
-constexpr std::array<double, 12> kMinorProfile = {6.33, 2.68, 3.52, 5.38, 2.60, 3.53,
-                                                  2.54, 4.75, 3.98, 2.69, 3.34, 3.17};
+// Key templates, from the tonic upwards in semitones: the notes of the
+// scale, the tonic triad twice. A major key and its relative minor share
+// their notes, so the triads decide; both templates hold the same values,
+// so neither is favoured by its mere shape.
+constexpr std::array<double, 12> kMajorProfile = {2, 0, 1, 0, 2, 1, 0, 2, 0, 1, 0, 1};
+constexpr std::array<double, 12> kMinorProfile = {2, 0, 1, 2, 0, 1, 0, 2, 1, 0, 1, 0};
 
 double correlation(const std::array<double, 12> &chroma, const std::array<double, 12> &profile, int tonic) {
   double meanChroma = std::accumulate(chroma.begin(), chroma.end(), 0.0) / 12;
@@ -39,13 +40,16 @@ double correlation(const std::array<double, 12> &chroma, const std::array<double
   return cross / std::sqrt(chromaSquares * profileSquares);
 }
 
+// 0 unless some key fits at all well: noise and drums fit every profile a
+// little, and which one a little better means nothing.
 double keyTendencyOf(const std::array<double, 12> &chroma) {
+  constexpr double kClearKey = 0.5;
   double major = -1, minor = -1;
   for (int tonic = 0; tonic < 12; ++tonic) {
     major = std::max(major, correlation(chroma, kMajorProfile, tonic));
     minor = std::max(minor, correlation(chroma, kMinorProfile, tonic));
   }
-  return major - minor;
+  return std::max(major, minor) >= kClearKey ? major - minor : 0;
 }
 
 // Onsets: peaks of the spectral flux that stand out from their
@@ -81,20 +85,16 @@ MoodFeatures measureFeatures(const AudioExcerpt &excerpt) {
   double binHz = static_cast<double>(excerpt.sampleRate) / size;
   int bins = size / 2 + 1;
   int fluxBins = std::min(bins, static_cast<int>(8000 / binHz) + 1);
-  // Each bin's pitch class (0 = C), or -1 outside the range where a bin
-  // resolves pitch well enough (below, one bin spans several semitones) and
-  // harmonics still carry the key.
-  std::vector<int> pitchClass(bins, -1);
-  for (int k = 1; k < bins; ++k) {
-    double hz = k * binHz;
-    if (hz < 250 || hz > 4000) continue;
-    long semitone = std::lround(12 * std::log2(hz / 440.0)) + 9;
-    pitchClass[k] = static_cast<int>(((semitone % 12) + 12) % 12);
-  }
+  // Chroma comes from spectral peaks between these: below, the bins are
+  // too coarse even with interpolation; above, harmonics no longer carry
+  // the key.
+  int chromaLow = std::max(2, static_cast<int>(100 / binHz));
+  int chromaHigh = std::min(bins - 2, static_cast<int>(4000 / binHz));
 
   std::vector<float> magnitudes;
-  std::vector<float> previous(bins, 0);
+  std::vector<float> previous(fluxBins, 0);
   std::vector<double> flux;
+  flux.reserve(samples.size() / size + 1);
   std::array<double, 12> chroma{};
   double weightedHz = 0, weight = 0;
   for (std::size_t at = 0; at + size <= samples.size(); at += size) {
@@ -104,17 +104,29 @@ MoodFeatures measureFeatures(const AudioExcerpt &excerpt) {
       float m = magnitudes[k];
       weightedHz += k * binHz * m;
       weight += m;
-      // Spectral peaks only: the window's leakage into the neighbouring
-      // bins would otherwise add semitones that were never played.
-      bool peak = m > magnitudes[k - 1] && (k + 1 == bins || m >= magnitudes[k + 1]);
-      if (peak && pitchClass[k] >= 0) chroma[pitchClass[k]] += m;
-      // Log compression: a soft onset after silence counts like a loud one
-      // after a quiet passage.
-      float level = std::log1p(1000.0f * m);
-      if (k < fluxBins) rise += std::max(0.0f, level - previous[k]);
-      previous[k] = level;
+      if (k < fluxBins) {
+        // Log compression: a soft onset after silence counts like a loud
+        // one after a quiet passage.
+        float level = std::log1p(1000.0f * m);
+        rise += std::max(0.0f, level - previous[k]);
+        previous[k] = level;
+      }
     }
     flux.push_back(rise);
+    for (int k = chromaLow; k <= chromaHigh; ++k) {
+      float m = magnitudes[k];
+      // Peaks only (the window's leakage into neighbouring bins would add
+      // semitones never played), each placed between bins by a parabola
+      // through it and its neighbours, so that a bin wider than a semitone
+      // still names the right one.
+      if (!(m > magnitudes[k - 1] && m >= magnitudes[k + 1]) || m < 1e-4f) continue;
+      float left = magnitudes[k - 1], right = magnitudes[k + 1];
+      float curvature = left - 2 * m + right;
+      double offset = curvature < 0 ? 0.5 * (left - right) / curvature : 0;
+      double hz = (k + offset) * binHz;
+      long semitone = std::lround(12 * std::log2(hz / 440.0)) + 9;
+      chroma[static_cast<std::size_t>(((semitone % 12) + 12) % 12)] += m;
+    }
   }
   features.centroidHz = weight > 0 ? weightedHz / weight : 0;
   features.onsetsPerSecond =

@@ -59,7 +59,8 @@ void Spectrum::magnitudes(const float *frame, std::vector<float> &out) {
     std::complex<float> even = 0.5f * (z + mirror);
     std::complex<float> odd = std::complex<float>(0, -0.5f) * (z - mirror);
     std::complex<float> twiddle = k < half ? twiddles_[k] : std::complex<float>(-1, 0);
-    out[k] = std::abs(even + twiddle * odd) * scale_;
+    // std::abs would go through hypot, several times slower than this.
+    out[k] = std::sqrt(std::norm(even + twiddle * odd)) * scale_;
   }
 }
 

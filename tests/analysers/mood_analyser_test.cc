@@ -30,11 +30,25 @@ class MoodAnalyser : public ::testing::Test {
   MoodExtractor extract_ = nullptr;
 };
 
-// A slow, quiet sine; loud noise bursts eight times a second.
+// A slow, quiet sine and loud noise bursts eight times a second: the two
+// ends of the scale.
 constexpr const char *kQuietSine = "synth 20 sine 220 vol 0.03";
 constexpr const char *kPercussion = "synth 0.04 whitenoise vol 0.9 pad 0 0.085 repeat 159";
 
-TEST_F(MoodAnalyser, QuietSineAndLoudPercussionLandAtTheTwoEnds) {
+// Three sines mixed, each a channel of their own before the mix-down.
+std::string triad(const std::string &frequencies) {
+  std::string command = "sox -n -r 44100 -c 3 -t wav - synth 20";
+  std::size_t at = 0;
+  while (at < frequencies.size()) {
+    std::size_t space = frequencies.find(' ', at);
+    if (space == std::string::npos) space = frequencies.size();
+    command += " sine " + frequencies.substr(at, space - at);
+    at = space + 1;
+  }
+  return command + " vol 0.2 | sox - -c 1 '%s'";
+}
+
+TEST_F(MoodAnalyser, TracksOfKnownCharacterGetTheirClass) {
   struct Case {
     const char *name;
     std::string make;
@@ -43,6 +57,9 @@ TEST_F(MoodAnalyser, QuietSineAndLoudPercussionLandAtTheTwoEnds) {
   const Case cases[] = {
       {"sine.wav", std::string("sox -n -r 44100 '%s' ") + kQuietSine, kMoodCalm},
       {"drums.wav", std::string("sox -n -r 44100 '%s' ") + kPercussion, kMoodEnergetic},
+      // Quiet sustained chords: the key alone tells calm from sad.
+      {"g-major.wav", triad("392 494 587"), kMoodCalm},
+      {"a-minor.wav", triad("440 523 659"), kMoodSad},
       // The same as MP3 and Opus, decoded through other codecs and rates.
       {"sine.mp3", std::string("sox -n -r 44100 -t wav - ") + kQuietSine + " | ffmpeg -y -i - -c:a libmp3lame '%s'",
        kMoodCalm},
