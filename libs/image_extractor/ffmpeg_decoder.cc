@@ -81,18 +81,25 @@ sibling::RgbImage scaleFrame(const AVFrame *frame, sibling::PixelSize target) {
       sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), target.width,
                      target.height, AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr));
   if (!scaler) return image;
-  std::vector<uint8_t> rgba(static_cast<std::size_t>(target.width) * target.height * 4);
+  // swscale's vector code writes whole blocks of pixels and may run past
+  // the end of a row: it scales into a padded buffer.
+  int stride = (target.width * 4 + 63) / 64 * 64;
+  std::vector<uint8_t> rgba(static_cast<std::size_t>(stride) * (target.height + 1) + 64);
   uint8_t *planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {target.width * 4, 0, 0, 0};
+  int strides[4] = {stride, 0, 0, 0};
   if (sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) != target.height)
     return image;
   image.width = target.width;
   image.height = target.height;
   image.pixels.resize(static_cast<std::size_t>(target.width) * target.height * 3);
-  for (std::size_t i = 0, pixels = rgba.size() / 4; i < pixels; ++i) {
-    unsigned alpha = rgba[i * 4 + 3];
-    for (int c = 0; c < 3; ++c)
-      image.pixels[i * 3 + c] = static_cast<uint8_t>((rgba[i * 4 + c] * alpha + 255 * (255 - alpha) + 127) / 255);
+  for (int y = 0; y < target.height; ++y) {
+    const uint8_t *in = rgba.data() + static_cast<std::size_t>(y) * stride;
+    uint8_t *out = image.row(y);
+    for (int x = 0; x < target.width; ++x) {
+      unsigned alpha = in[x * 4 + 3];
+      for (int c = 0; c < 3; ++c)
+        out[x * 3 + c] = static_cast<uint8_t>((in[x * 4 + c] * alpha + 255 * (255 - alpha) + 127) / 255);
+    }
   }
   return image;
 }

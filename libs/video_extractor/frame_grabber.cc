@@ -1,5 +1,8 @@
 #include "video_extractor/frame_grabber.h"
 
+#include <cstring>
+#include <vector>
+
 #include "sibling_support/thumbnail_orientation.h"
 
 extern "C" {
@@ -44,10 +47,9 @@ std::unique_ptr<FrameGrabber> FrameGrabber::open(MediaInput &input, int stream) 
   if (grabber->codec_ == nullptr || grabber->frame_ == nullptr) return nullptr;
   if (avcodec_parameters_to_context(grabber->codec_, parameters) < 0) return nullptr;
   grabber->codec_->max_pixels = kMaxFramePixels;
-  // Slice threads only: frame threads hold pictures back, which defeats
-  // decoding a single packet.
-  grabber->codec_->thread_type = FF_THREAD_SLICE;
-  grabber->codec_->thread_count = 0;
+  // One thread: frame threads hold pictures back, which defeats decoding a
+  // single packet, and one key frame is quickly decoded alone.
+  grabber->codec_->thread_count = 1;
   if (avcodec_open2(grabber->codec_, decoder, nullptr) < 0) return nullptr;
   // Phones store portrait video landscape, with a display matrix that says
   // how to turn it; FFmpeg reports that turn counterclockwise.
@@ -159,15 +161,21 @@ std::optional<sibling::RgbImage> FrameGrabber::scaled() const {
       sws_getContext(frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), target.width,
                      target.height, AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr);
   if (scaler == nullptr) return std::nullopt;
+  // swscale's vector code writes whole blocks of pixels and may run past
+  // the end of a row: it scales into a padded buffer, copied out after.
+  int stride = (target.width * 3 + 63) / 64 * 64;
+  std::vector<uint8_t> padded(static_cast<std::size_t>(stride) * (target.height + 1) + 64);
+  uint8_t *planes[4] = {padded.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {stride, 0, 0, 0};
+  int rows = sws_scale(scaler, frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
+  sws_freeContext(scaler);
+  if (rows != target.height) return std::nullopt;
   sibling::RgbImage image;
   image.width = target.width;
   image.height = target.height;
   image.pixels.resize(static_cast<std::size_t>(target.width) * target.height * 3);
-  uint8_t *planes[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {target.width * 3, 0, 0, 0};
-  int rows = sws_scale(scaler, frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
-  sws_freeContext(scaler);
-  if (rows != target.height) return std::nullopt;
+  for (int y = 0; y < target.height; ++y)
+    std::memcpy(image.row(y), padded.data() + static_cast<std::size_t>(y) * stride, target.width * 3);
   return sibling::applyOrientation(image, orientation_);
 }
 
