@@ -1,5 +1,7 @@
 #include "audio_extractor/artwork.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +14,9 @@ namespace {
 // A cover file beside the track larger than this is not read.
 constexpr std::uintmax_t kLargestCoverFile = 32u << 20;
 
-const char *const kCoverNames[] = {"cover", "Cover", "folder", "Folder", "front", "Front"};
+// Cover files beside the track, in order of preference; matched without
+// regard to letter case.
+const char *const kCoverNames[] = {"cover", "folder", "front"};
 const char *const kCoverExtensions[] = {".jpg", ".jpeg", ".png"};
 
 bool startsWith(const std::string &data, const char *magic, std::size_t length) {
@@ -46,14 +50,38 @@ std::optional<std::string> readSmallFile(const std::string &path) {
   return data;
 }
 
+std::string lowerCase(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The rank of a file name among the cover names (lower is better), or -1.
+int coverRank(const std::string &fileName) {
+  std::string name = lowerCase(fileName);
+  int rank = 0;
+  for (const char *base : kCoverNames) {
+    for (const char *extension : kCoverExtensions) {
+      if (name == std::string(base) + extension) return rank;
+      ++rank;
+    }
+  }
+  return -1;
+}
+
 std::optional<std::string> coverBeside(const char *audioPath) {
   std::string directory = directoryOf(audioPath);
   if (directory.empty()) return std::nullopt;
-  for (const char *name : kCoverNames) {
-    for (const char *extension : kCoverExtensions) {
-      auto data = readSmallFile(directory + name + extension);
-      if (data && extensionOf(*data) != nullptr) return data;
-    }
+  // One listing of the directory costs less than probing every name.
+  std::error_code error;
+  std::vector<std::pair<int, std::filesystem::path>> found;
+  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    int rank = coverRank(it->path().filename().string());
+    if (rank >= 0) found.emplace_back(rank, it->path());
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto &[rank, path] : found) {
+    auto data = readSmallFile(path.string());
+    if (data && extensionOf(*data) != nullptr) return data;
   }
   return std::nullopt;
 }

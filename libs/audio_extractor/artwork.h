@@ -14,8 +14,8 @@
 namespace velquin::audio {
 
 // The embedded front cover, else the first embedded picture, else the first
-// of cover.jpg, folder.jpg, front.jpg (and their capitalised and ".png"
-// forms) in the audio file's directory. Only JPEG, PNG, GIF, BMP and WebP
+// of cover, folder and front (".jpg", ".jpeg" or ".png", in any letter case)
+// in the audio file's directory. Only JPEG, PNG, GIF, BMP and WebP
 // pictures count; nothing when there is none.
 std::optional<std::string> chooseArtwork(const char *audioPath, const std::vector<Picture> &pictures);
 

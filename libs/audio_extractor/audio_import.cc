@@ -18,14 +18,26 @@ namespace velquin::audio {
 namespace {
 
 // The framework imports the first supported path whose file is not empty;
-// an earlier audio path of a missing file must not stand in for it.
+// an earlier audio path of a missing file must not stand in for it. With a
+// single audio path (the usual request) there is nothing to choose.
 const char *audioPathOf(CommandArguments *arguments) {
+  const char *first = nullptr;
+  bool firstChecked = false;
   int32_t count = argumentCount(arguments);
   for (int32_t i = 1; i <= count; ++i) {
     const char *path = argumentPath(arguments, i);
-    if (path != nullptr && classifyPath(path) == VELQUIN_KIND_AUDIO && fileSizeOf(path) > 0) return path;
+    if (path == nullptr || classifyPath(path) != VELQUIN_KIND_AUDIO) continue;
+    if (first == nullptr) {
+      first = path;
+      continue;
+    }
+    if (!firstChecked) {
+      if (fileSizeOf(first) > 0) return first;
+      firstChecked = true;
+    }
+    if (fileSizeOf(path) > 0) return path;
   }
-  return sibling::firstPathOfKind(arguments, VELQUIN_KIND_AUDIO);
+  return first;
 }
 
 void derivePreference(AudioMetadata &m) {
@@ -69,9 +81,12 @@ int32_t importAudio(CommandArguments *arguments, sqlite3 *db, const char *thumbn
   const char *path = audioPathOf(arguments);
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
-  if (!file || !fileExists(path)) return kAudioNotReadable;
-
+  if (!file) return kAudioNotReadable;
   std::optional<TagReading> reading = readAudioFile(path);
+  // Only a file in which TagLib found no stream needs the open test: a
+  // directory or a file without read permission is not imported at all.
+  if ((!reading || !reading->hasAudioProperties) && !fileExists(path)) return kAudioNotReadable;
+
   bool shortfall = !reading || !reading->hasAudioProperties;
   AudioMetadata metadata = reading ? std::move(reading->metadata) : AudioMetadata{};
   if (const char *companion = sibling::firstPathEndingWith(arguments, ".xml")) {

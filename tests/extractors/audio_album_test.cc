@@ -53,7 +53,7 @@ TEST_F(AudioAlbums, TracksShareTheirAlbumAndEachAlbumGetsOneArtworkFile) {
     std::string dirA = library.root() + "/music/a/", dirB = library.root() + "/music/b/";
     fs::create_directories(dirA);
     fs::create_directories(dirB);
-    ASSERT_TRUE(makeCoverJpeg(dirB + "cover.jpg", "blue"));
+    ASSERT_TRUE(makeCoverJpeg(dirB + "Folder.JPG", "blue"));
     const std::map<std::string, std::string> albumA = {{"album", "Shared"}, {"album_artist", "X"}};
     auto tags = [](std::map<std::string, std::string> base, const std::string &title, const std::string &track) {
       base["title"] = title;
@@ -88,12 +88,13 @@ TEST_F(AudioAlbums, TracksShareTheirAlbumAndEachAlbumGetsOneArtworkFile) {
     EXPECT_NE(fs::path(artwork).filename().string().find(albumShared), std::string::npos);
     EXPECT_EQ(readAll(artwork), readAll(cover));
 
-    // The cover beside the track is copied, never named in place: deleting
-    // the album deletes the file Albums.artwork names.
+    // The cover beside the track (its name in any letter case) is copied,
+    // never named in place: deleting the album deletes the file that
+    // Albums.artwork names.
     std::string besideArtwork = artworkOf(albumOf(b1));
     ASSERT_NE(besideArtwork, "<null>");
-    EXPECT_NE(besideArtwork, dirB + "cover.jpg");
-    EXPECT_EQ(readAll(besideArtwork), readAll(dirB + "cover.jpg"));
+    EXPECT_NE(besideArtwork, dirB + "Folder.JPG");
+    EXPECT_EQ(readAll(besideArtwork), readAll(dirB + "Folder.JPG"));
 
     EXPECT_EQ(artworkOf(albumOf(other)), "<null>");
     EXPECT_EQ(thumbnailFiles().size(), 2u);
