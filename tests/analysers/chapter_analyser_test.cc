@@ -134,7 +134,7 @@ TEST_F(ChapterAnalyser, WhatIsNotAReadableVideoFailsAndWritesNothing) {
   EXPECT_EQ(extract_(nullptr), 1);
 }
 
-TEST_F(ChapterAnalyser, AnUnwritableSidecarFailsAndKeepsTheOldOne) {
+TEST_F(ChapterAnalyser, AnUnwritableSidecarFailsAndLeavesNoFiles) {
   std::string video = dir_.file("clip.mp4");
   ASSERT_TRUE(makeMedia(threeScenes(video, "-c:v libx264 -pix_fmt yuv420p")));
   // A directory where the sidecar would go: the rename cannot replace it.
