@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "fake_control.h"
 
@@ -15,6 +16,14 @@ namespace velquin::testing {
 namespace fs = std::filesystem;
 
 std::size_t threadCount() {
+  // ThreadSanitizer starts a background thread of its own when the process
+  // makes its first thread; make that happen before the first count, so that
+  // counts taken before and after the framework's threads compare.
+  static const bool sanitizerThreadStarted = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)sanitizerThreadStarted;
   std::size_t count = 0;
   for ([[maybe_unused]] const auto &entry : fs::directory_iterator("/proc/self/task")) ++count;
   return count;
