@@ -93,10 +93,8 @@ excluded[framework]+=":DatabaseFile.DefaultNameInTheCurrentDirectoryIsCreatedOnc
 excluded[store]="Sweep.VanishedFilesLoseTheirEntriesPresentOnesKeepThem:Freshness.AnUnchangedFileIsNotImportedAgain"
 excluded[store]+=":Sweep.AnUnreadableFileCountsAsVanished"
 # Makes its non-ASCII file with narrow calls (HostPaths.NonAsciiPathsKeepTheirFormOnEveryRoad is the
-# Windows form). The stress test loses a few imports under Wine: the import's BEGIN meets the
-# writer's open batch, whose rollback then takes the import's rows (a fault of the coordination,
-# reported; not of this target).
-excluded[analysis]="Workers.EachAnalyserGetsItsPathFormAndPresetValues:AnalysisStress.EveryResultIsStoredAndToldOnceOrDiscarded"
+# Windows form).
+excluded[analysis]="Workers.EachAnalyserGetsItsPathFormAndPresetValues"
 
 log_dir=$build_dir/test-logs
 mkdir -p "$log_dir"

@@ -94,7 +94,10 @@ void applyControlCommand(int32_t code) {
     case 0:
       control.writerPaused = true;
       control.terminateRequested = false;
-      if (!control.writerBatchOpen) executeStatement("BEGIN;", db);
+      // Join the writer's batch only while it is still open: an earlier
+      // import may have committed it, and the writer's pass then goes on in
+      // autocommit mode, which this import must not share.
+      if (!control.writerBatchOpen || sqlite3_get_autocommit(db.mainConnection)) executeStatement("BEGIN;", db);
       break;
     case 1:
       control.writerPaused = false;

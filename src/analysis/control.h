@@ -34,6 +34,12 @@ struct WriterSync {
   // Taken after batchLock, never with any other lock held; nothing but the
   // flags and the one statement are done under it.
   std::mutex transactionLock;
+  // Held by the writer around one result's statements and by the host's
+  // thread for a whole import (selection, extractor, commit): the extractors
+  // write inside savepoints of their own, and a result written in the middle
+  // of one would be undone by its rollback. Taken with no other lock held,
+  // except transactionLock inside it by the import's commit.
+  std::mutex recordLock;
 };
 
 // Lock order: a worker takes its wakeMutex (pop) or resultLock (push) while

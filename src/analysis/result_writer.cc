@@ -1,5 +1,6 @@
 #include "analysis/result_writer.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -105,10 +106,20 @@ bool wholeRoundFailed(int32_t failuresInRound, std::mutex &lock, int32_t (*queue
   return failuresInRound >= queued(queues);
 }
 
+// One result's statements run under recordLock, so that they never land
+// inside an import's own savepoint, whose rollback would take them along
+// after the host was told they are stored. The event follows the release:
+// a callback may call into the framework.
+bool writeUnderRecordLock(WriterState &state, const std::function<ResultCode()> &write) {
+  std::lock_guard record(state.control.writer.recordLock);
+  return write() == 0;
+}
+
 Outcome storeMood(WriterState &state, MoodResult &record) {
   auto id = lookupIdByPath(*state.db, record.path ? record.path->c_str() : nullptr, VELQUIN_KIND_AUDIO, true);
   if (!id) return Outcome::Dropped;
-  if (!isDbLockedMarker(id) && writeMoodResult(*state.db, id->c_str(), &record) == 0) {
+  if (!isDbLockedMarker(id) &&
+      writeUnderRecordLock(state, [&] { return writeMoodResult(*state.db, id->c_str(), &record); })) {
     state.consecutiveFailures = 0;
     notifyHost(VELQUIN_EVENT_MOOD_STORED, *record.path);
     return Outcome::Stored;
@@ -144,7 +155,8 @@ Outcome storeImage(WriterState &state, std::unique_ptr<ImageResult> record) {
   if (!record->path) return Outcome::Dropped;
   auto id = lookupIdByPath(*state.db, record->path->c_str(), VELQUIN_KIND_IMAGE, true);
   if (!id) return Outcome::Dropped;
-  if (!isDbLockedMarker(id) && writeImageResult(*state.db, id->c_str(), record.get()) == 0) {
+  if (!isDbLockedMarker(id) &&
+      writeUnderRecordLock(state, [&] { return writeImageResult(*state.db, id->c_str(), record.get()); })) {
     state.consecutiveFailures = 0;
     notifyHost(VELQUIN_EVENT_IMAGE_STORED, *record->path);
     return Outcome::Stored;
@@ -248,33 +260,10 @@ ResultCode writeMoodResult(MetadataDb &db, const char *id, const MoodResult *rec
 
 namespace {
 
-// One image result is stored whole or not at all, inside a savepoint of its
-// own: undoing a failed record never touches other work in the transaction.
-class RecordSavepoint {
- public:
-  explicit RecordSavepoint(sqlite3 *db) : db_(db) {
-    opened_ = sqlite3_exec(db_, "SAVEPOINT velquin_result;", nullptr, nullptr, nullptr) == SQLITE_OK;
-  }
-  ~RecordSavepoint() {
-    if (opened_) sqlite3_exec(db_, "RELEASE velquin_result;", nullptr, nullptr, nullptr);
-  }
-  void rollBack() {
-    if (opened_) sqlite3_exec(db_, "ROLLBACK TO velquin_result;", nullptr, nullptr, nullptr);
-  }
-  RecordSavepoint(const RecordSavepoint &) = delete;
-  RecordSavepoint &operator=(const RecordSavepoint &) = delete;
-
- private:
-  sqlite3 *db_;
-  bool opened_ = false;
-};
-
-bool insertThumbnail(sqlite3 *db, const char *id, const ThumbnailInfo &info, RecordSavepoint &savepoint) {
+bool insertThumbnail(sqlite3 *db, const char *id, const ThumbnailInfo &info) {
   Statement statement;
   if (sqlite3_prepare(db, kStoreThumbnail, sizeof(kStoreThumbnail) - 1, statement.out(), nullptr) != SQLITE_OK) {
     logLine("@#@# (IMAGE THUMBNAIL) sqlite3_prepare(): Error: %s\n", sqlite3_errmsg(db));
-    savepoint.rollBack();
-    logLine("@#@# (IMAGE THUMBNAIL) ROLLBACK \n");
     return false;
   }
   sqlite3_bind_text(statement.get(), 1, id, -1, SQLITE_STATIC);
@@ -289,18 +278,20 @@ bool insertThumbnail(sqlite3 *db, const char *id, const ThumbnailInfo &info, Rec
 
 }  // namespace
 
-ResultCode writeImageResult(MetadataDb &db, const char *id, const ImageResult *record) {
+// Nothing is rolled back here: the main connection is shared, and a
+// ROLLBACK (or a rollback to a savepoint) would also undo an import's rows
+// or the host's transaction written in between. Each statement is atomic by
+// itself; a thumbnail description that was inserted is taken off the record,
+// so that a re-queued record inserts only what is still missing.
+ResultCode writeImageResult(MetadataDb &db, const char *id, ImageResult *record) {
   if (record == nullptr) return 11;
   if (id == nullptr) return 13;
   sqlite3 *connection = db.mainConnection;
-  RecordSavepoint savepoint(connection);
   bool failed = false;
   {
     Statement statement;
     if (sqlite3_prepare(connection, kStoreImage, sizeof(kStoreImage) - 1, statement.out(), nullptr) != SQLITE_OK) {
       logLine("@#@# (IMAGE UPDATE) sqlite3_prepare(): Error: %s\n", sqlite3_errmsg(connection));
-      savepoint.rollBack();
-      logLine("@#@# (IMAGE UPDATE) ROLLBACK \n");
       failed = true;
     } else {
       bindOptionalInt(statement.get(), 1, record->color);
@@ -311,12 +302,15 @@ ResultCode writeImageResult(MetadataDb &db, const char *id, const ImageResult *r
     }
   }
   if (record->thumbnails) {
-    for (const ThumbnailInfo *info : {record->thumbnails->first.get(), record->thumbnails->second.get()}) {
-      if (info != nullptr && !insertThumbnail(connection, id, *info, savepoint)) failed = true;
+    for (std::unique_ptr<ThumbnailInfo> *info : {&record->thumbnails->first, &record->thumbnails->second}) {
+      if (!*info) continue;
+      if (insertThumbnail(connection, id, **info)) {
+        info->reset();
+      } else {
+        failed = true;
+      }
     }
   }
-  // A failed record is re-queued and written again later: undo its part.
-  if (failed) savepoint.rollBack();
   return failed ? 15 : 0;
 }
 

@@ -122,6 +122,8 @@ ResultCode importCommand(CommandArguments *arguments) {
   Runtime &rt = runtime();
   FrameworkCore &core = *rt.core;
   AnalysisControl &control = *rt.control;
+  // No result of the writer may land inside the extractor's savepoint.
+  std::lock_guard record(control.writer.recordLock);
   ResultCode result;
   if (arguments == nullptr) {
     result = VELQUIN_MISSING_ARGUMENT;  // the import's transaction still ends below
