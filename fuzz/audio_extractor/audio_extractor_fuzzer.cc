@@ -3,35 +3,16 @@
 // reader of their format first), with a fresh in-memory database holding
 // the real schema. An import either stores exactly one file or nothing.
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "audio_extractor/audio_import.h"
-#include "store/schema.h"
+#include "support/import_case.h"
 
 namespace {
-
-const std::string &workDirectory() {
-  // Never destroyed: the exit handler below still needs it.
-  static const std::string &directory = *new std::string([] {
-    char pattern[] = "/tmp/velquin-audio-fuzz-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (made == nullptr) std::abort();
-    return std::string(made);
-  }());
-  return directory;
-}
-
-const bool kRemovedAtExit = std::atexit([] {
-  std::error_code ignored;
-  std::filesystem::remove_all(workDirectory(), ignored);
-}) == 0;
 
 bool startsWith(const uint8_t *data, size_t size, const char *magic, size_t at = 0) {
   size_t length = std::strlen(magic);
@@ -61,22 +42,10 @@ int64_t count(sqlite3 *db, const char *table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string &work = workDirectory();
-  std::string path = work + "/input" + extensionFor(data, size);
-  std::string thumbnails = work + "/thumbs";
-  if (std::FILE *file = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  } else {
-    return 0;
-  }
-
-  sqlite3 *db = nullptr;
-  if (sqlite3_open(":memory:", &db) != SQLITE_OK) std::abort();
-  for (const velquin::CreationText &text : velquin::kCreationTexts) sqlite3_exec(db, text.sql, nullptr, nullptr, nullptr);
-  void *slots[2] = {reinterpret_cast<void *>(static_cast<intptr_t>(1)), const_cast<char *>(path.c_str())};
-  int32_t result = velquin::audio::importAudio(slots, db, thumbnails.c_str());
-  int64_t audios = count(db, "Audios"), extras = count(db, "AudioExtraInfo");
+  velquin::fuzz::ImportCase input(data, size, extensionFor(data, size));
+  if (!input.written()) return 0;
+  int32_t result = velquin::audio::importAudio(input.slots(), input.db(), input.thumbnails());
+  int64_t audios = count(input.db(), "Audios"), extras = count(input.db(), "AudioExtraInfo");
   if (result == 0 || result == 20) {
     if (audios != 1 || extras != 1) std::abort();
   } else if (result == velquin::audio::kAudioNotReadable) {
@@ -84,9 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else {
     std::abort();  // a file on disk is either imported or unreadable
   }
-  sqlite3_close(db);
-  std::remove(path.c_str());
-  std::error_code ignored;
-  std::filesystem::remove_all(thumbnails, ignored);
   return 0;
 }

@@ -1,65 +1,25 @@
 // Feeds each input to the video import as a file of its own, with a fresh
 // in-memory database holding the real schema. Pictures written for an input
 // are removed before the next.
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
+#include <system_error>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "store/schema.h"
+#include "support/import_case.h"
 #include "video_extractor/video_import.h"
-
-namespace {
-
-const std::string &workDirectory() {
-  // Never destroyed: the exit handler below still needs it.
-  static const std::string &directory = *new std::string([] {
-    char pattern[] = "/tmp/velquin-video-fuzz-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (made == nullptr) std::abort();
-    return std::string(made);
-  }());
-  return directory;
-}
-
-// The work directory goes when the run ends.
-const bool kRemovedAtExit = std::atexit([] {
-  std::error_code ignored;
-  std::filesystem::remove_all(workDirectory(), ignored);
-}) == 0;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   av_log_set_level(AV_LOG_QUIET);
-  const std::string &work = workDirectory();
-  std::string path = work + "/input.mp4";
-  std::string thumbnails = work + "/thumbs";
-  if (std::FILE *file = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  } else {
-    return 0;
-  }
-
-  sqlite3 *db = nullptr;
-  if (sqlite3_open(":memory:", &db) != SQLITE_OK) std::abort();
-  for (const velquin::CreationText &text : velquin::kCreationTexts) sqlite3_exec(db, text.sql, nullptr, nullptr, nullptr);
-  void *slots[2] = {reinterpret_cast<void *>(static_cast<intptr_t>(1)), const_cast<char *>(path.c_str())};
-  int32_t result = velquin::video::importVideo(slots, db, thumbnails.c_str());
+  velquin::fuzz::ImportCase input(data, size, ".mp4");
+  if (!input.written()) return 0;
+  int32_t result = velquin::video::importVideo(input.slots(), input.db(), input.thumbnails());
   if (result != 0 && result != 20 && result != 21) std::abort();  // a readable file or a refusal, nothing else
-  sqlite3_close(db);
-
   std::error_code ignored;
-  std::filesystem::remove_all(thumbnails, ignored);
-  std::filesystem::remove(path + ".mta", ignored);
+  std::filesystem::remove(input.path() + ".mta", ignored);
   return 0;
 }
