@@ -17,7 +17,7 @@ bool SignatureMaker::make(const AVFrame &frame, FrameSignature &out) {
     scaler_.reset(next);
   }
   if (!scaler_) return false;
-  return analysers::scaleToRgb(scaler_.get(), frame, kSignatureWidth, kSignatureHeight, out.rgb.data());
+  return sibling::scaleToRgb(scaler_.get(), frame, kSignatureWidth, kSignatureHeight, out.rgb.data());
 }
 
 double signatureDistance(const FrameSignature &a, const FrameSignature &b) {

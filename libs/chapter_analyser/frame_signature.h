@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "chapter_analyser/ffmpeg_owners.h"
+#include "sibling_support/ffmpeg_owners.h"
 
 namespace velquin::chapters {
 
@@ -25,7 +25,7 @@ class SignatureMaker {
   bool make(const AVFrame &frame, FrameSignature &out);
 
  private:
-  analysers::ScalerOwner scaler_;
+  sibling::ScalerOwner scaler_;
 };
 
 // 0 for equal pictures, 1 for pictures with nothing in common: the mean of

@@ -10,9 +10,9 @@
 namespace velquin::chapters {
 namespace {
 
-using analysers::CodecOwner;
-using analysers::FrameOwner;
-using analysers::PacketOwner;
+using sibling::CodecOwner;
+using sibling::FrameOwner;
+using sibling::PacketOwner;
 
 // Samples further apart than this are compared again frame by frame.
 constexpr double kSampleTrigger = 0.2;
@@ -78,8 +78,8 @@ class Scanner {
   }
 
   int32_t run(SceneScan &scan) {
-    PacketOwner packet = analysers::newPacket();
-    frame_ = analysers::newFrame();
+    PacketOwner packet = sibling::newPacket();
+    frame_ = sibling::newFrame();
     if (!packet || !frame_) return kChapterInternalError;
     int64_t endMs = 0;
     while (av_read_frame(format_, packet.get()) >= 0) {
@@ -264,7 +264,7 @@ void tuneCommon(AVCodecContext *decoder) {
 }  // namespace
 
 int32_t scanScenes(const std::string &path, SceneScan &scan) {
-  analysers::FormatOwner format = analysers::openMedia(path.c_str());
+  sibling::FormatOwner format = sibling::openMedia(path.c_str());
   if (!format) return kChapterUnreadable;
   int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (index < 0) return kChapterNoVideo;
@@ -275,11 +275,11 @@ int32_t scanScenes(const std::string &path, SceneScan &scan) {
   }
   // One thread each: the analysis runs beside the other workers and the
   // host's imports, so it takes one core, not all of them.
-  CodecOwner sampler = analysers::openDecoder(stream, 1, [](AVCodecContext *d) {
+  CodecOwner sampler = sibling::openDecoder(stream, 1, [](AVCodecContext *d) {
     tuneCommon(d);
     d->skip_frame = AVDISCARD_NONKEY;
   });
-  CodecOwner refiner = analysers::openDecoder(stream, 1, [](AVCodecContext *d) {
+  CodecOwner refiner = sibling::openDecoder(stream, 1, [](AVCodecContext *d) {
     tuneCommon(d);
     d->skip_frame = AVDISCARD_NONREF;
   });

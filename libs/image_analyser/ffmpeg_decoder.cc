@@ -1,15 +1,15 @@
 #include <algorithm>
 
-#include "chapter_analyser/ffmpeg_owners.h"
+#include "sibling_support/ffmpeg_owners.h"
 #include "image_analyser/decoders.h"
 
 namespace velquin::image_analysis {
 namespace {
 
-using analysers::CodecOwner;
-using analysers::FormatOwner;
-using analysers::FrameOwner;
-using analysers::PacketOwner;
+using sibling::CodecOwner;
+using sibling::FormatOwner;
+using sibling::FrameOwner;
+using sibling::PacketOwner;
 
 std::optional<Raster> reduce(const AVFrame &frame) {
   int longSide = std::max(frame.width, frame.height);
@@ -20,25 +20,25 @@ std::optional<Raster> reduce(const AVFrame &frame) {
     raster.width = std::max(1, static_cast<int>(static_cast<int64_t>(frame.width) * kAnalysisLongSide / longSide));
     raster.height = std::max(1, static_cast<int>(static_cast<int64_t>(frame.height) * kAnalysisLongSide / longSide));
   }
-  analysers::ScalerOwner scaler(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+  sibling::ScalerOwner scaler(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
                                                raster.width, raster.height, AV_PIX_FMT_RGB24, SWS_AREA, nullptr,
                                                nullptr, nullptr));
   if (!scaler) return std::nullopt;
   raster.rgb.resize(static_cast<std::size_t>(raster.width) * raster.height * 3);
-  if (!analysers::scaleToRgb(scaler.get(), frame, raster.width, raster.height, raster.rgb.data())) return std::nullopt;
+  if (!sibling::scaleToRgb(scaler.get(), frame, raster.width, raster.height, raster.rgb.data())) return std::nullopt;
   return raster;
 }
 
 }  // namespace
 
 std::optional<Raster> decodeWithFfmpeg(const char *path) {
-  FormatOwner format = analysers::openMedia(path);
+  FormatOwner format = sibling::openMedia(path);
   if (!format) return std::nullopt;
   int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (index < 0) return std::nullopt;
-  CodecOwner decoder = analysers::openDecoder(format->streams[index], 1, [](AVCodecContext *) {});
-  PacketOwner packet = analysers::newPacket();
-  FrameOwner frame = analysers::newFrame();
+  CodecOwner decoder = sibling::openDecoder(format->streams[index], 1, [](AVCodecContext *) {});
+  PacketOwner packet = sibling::newPacket();
+  FrameOwner frame = sibling::newFrame();
   if (!decoder || !packet || !frame) return std::nullopt;
   // Packets until the first picture comes out, then the end of the input
   // for decoders that hold one back.

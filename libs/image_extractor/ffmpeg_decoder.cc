@@ -1,17 +1,15 @@
 #include "image_extractor/ffmpeg_decoder.h"
 
 #include <chrono>
-#include <memory>
+#include <vector>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
-#include <libswscale/swscale.h>
 }
 
 #include "image_extractor/decode_limits.h"
+#include "sibling_support/ffmpeg_owners.h"
 
 namespace velquin::image {
 namespace {
@@ -22,39 +20,22 @@ constexpr auto kDecodeBudget = std::chrono::seconds(10);
 // Packets read while looking for the first frame.
 constexpr int kMaxPackets = 64;
 
-struct InputCloser {
-  void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
-struct CodecCloser {
-  void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-  void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-  void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-struct ScalerFreer {
-  void operator()(SwsContext *context) const { sws_freeContext(context); }
-};
-
 int pastDeadline(void *deadline) { return Clock::now() > *static_cast<Clock::time_point *>(deadline) ? 1 : 0; }
 
-std::unique_ptr<AVFormatContext, InputCloser> openInput(const std::string &path, const char *demuxer,
-                                                        Clock::time_point *deadline) {
+sibling::FormatOwner openInput(const std::string &path, const char *demuxer, Clock::time_point *deadline) {
   const AVInputFormat *format = av_find_input_format(demuxer);
   if (format == nullptr) return nullptr;
   AVFormatContext *context = avformat_alloc_context();
   if (context == nullptr) return nullptr;
   context->interrupt_callback = {pastDeadline, deadline};
   if (avformat_open_input(&context, path.c_str(), format, nullptr) < 0) return nullptr;  // frees it
-  return std::unique_ptr<AVFormatContext, InputCloser>(context);
+  return sibling::FormatOwner(context);
 }
 
 // The first frame of the stream, or null.
-std::unique_ptr<AVFrame, FrameFreer> firstFrame(AVFormatContext *input, int stream, AVCodecContext *codec) {
-  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-  std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+sibling::FrameOwner firstFrame(AVFormatContext *input, int stream, AVCodecContext *codec) {
+  sibling::PacketOwner packet = sibling::newPacket();
+  sibling::FrameOwner frame = sibling::newFrame();
   if (!packet || !frame) return nullptr;
   for (int read = 0; read < kMaxPackets; ++read) {
     int status = av_read_frame(input, packet.get());
@@ -77,23 +58,17 @@ std::unique_ptr<AVFrame, FrameFreer> firstFrame(AVFormatContext *input, int stre
 // a GIF or PNG carry arbitrary colour values.
 sibling::RgbImage scaleFrame(const AVFrame *frame, sibling::PixelSize target) {
   sibling::RgbImage image;
-  std::unique_ptr<SwsContext, ScalerFreer> scaler(
-      sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), target.width,
-                     target.height, AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr));
+  sibling::ScalerOwner scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                             target.width, target.height, AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr,
+                                             nullptr));
   if (!scaler) return image;
-  // swscale's vector code writes whole blocks of pixels and may run past
-  // the end of a row: it scales into a padded buffer.
-  int stride = (target.width * 4 + 63) / 64 * 64;
-  std::vector<uint8_t> rgba(static_cast<std::size_t>(stride) * (target.height + 1) + 64);
-  uint8_t *planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {stride, 0, 0, 0};
-  if (sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) != target.height)
-    return image;
+  std::vector<uint8_t> rgba(static_cast<std::size_t>(target.width) * target.height * 4);
+  if (!sibling::scaleToPacked(scaler.get(), *frame, target.width, target.height, 4, rgba.data())) return image;
   image.width = target.width;
   image.height = target.height;
   image.pixels.resize(static_cast<std::size_t>(target.width) * target.height * 3);
   for (int y = 0; y < target.height; ++y) {
-    const uint8_t *in = rgba.data() + static_cast<std::size_t>(y) * stride;
+    const uint8_t *in = rgba.data() + static_cast<std::size_t>(y) * target.width * 4;
     uint8_t *out = image.row(y);
     for (int x = 0; x < target.width; ++x) {
       unsigned alpha = in[x * 4 + 3];
@@ -123,7 +98,7 @@ std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char
   if (maxLongSide <= 0 || static_cast<int64_t>(parameters->width) * parameters->height > kMaxFullDecodePixels)
     return result;
 
-  std::unique_ptr<AVCodecContext, CodecCloser> codec(avcodec_alloc_context3(decoder));
+  sibling::CodecOwner codec(avcodec_alloc_context3(decoder));
   if (!codec || avcodec_parameters_to_context(codec.get(), parameters) < 0) return result;
   codec->max_pixels = kMaxFullDecodePixels;
   codec->thread_count = 1;

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "chapter_analyser/ffmpeg_owners.h"
 #include "mood_analyser/mood_classes.h"
+#include "sibling_support/ffmpeg_owners.h"
 
 namespace velquin::mood {
 namespace {
 
-using analysers::CodecOwner;
-using analysers::FormatOwner;
-using analysers::FrameOwner;
-using analysers::PacketOwner;
-using analysers::ResamplerOwner;
+using sibling::CodecOwner;
+using sibling::FormatOwner;
+using sibling::FrameOwner;
+using sibling::PacketOwner;
+using sibling::ResamplerOwner;
 
 constexpr double kExcerptSeconds = 60;
 constexpr double kSkipSeconds = 30;
@@ -87,7 +87,7 @@ void halveRate(AudioExcerpt &excerpt) {
 }  // namespace
 
 int32_t decodeExcerpt(const std::string &path, AudioExcerpt &excerpt) {
-  FormatOwner format = analysers::openMedia(path.c_str());
+  FormatOwner format = sibling::openMedia(path.c_str());
   if (!format) return kMoodUnreadable;
   int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (index < 0) return kMoodNoAudio;
@@ -95,7 +95,7 @@ int32_t decodeExcerpt(const std::string &path, AudioExcerpt &excerpt) {
     if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
   }
   AVStream *stream = format->streams[index];
-  CodecOwner decoder = analysers::openDecoder(stream, 1, [](AVCodecContext *) {});
+  CodecOwner decoder = sibling::openDecoder(stream, 1, [](AVCodecContext *) {});
   if (!decoder) return kMoodNoAudio;
 
   double start = 0;
@@ -108,8 +108,8 @@ int32_t decodeExcerpt(const std::string &path, AudioExcerpt &excerpt) {
   }
   double streamStart = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * av_q2d(stream->time_base) : 0;
 
-  PacketOwner packet = analysers::newPacket();
-  FrameOwner frame = analysers::newFrame();
+  PacketOwner packet = sibling::newPacket();
+  FrameOwner frame = sibling::newFrame();
   if (!packet || !frame) return kMoodInternalError;
   MonoConverter converter;
   std::vector<float> &samples = excerpt.samples;

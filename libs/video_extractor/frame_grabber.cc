@@ -1,14 +1,12 @@
 #include "video_extractor/frame_grabber.h"
 
-#include <cstring>
-#include <vector>
+#include <algorithm>
 
 #include "sibling_support/thumbnail_orientation.h"
 
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/mathematics.h>
-#include <libswscale/swscale.h>
 }
 
 namespace velquin::video {
@@ -19,11 +17,6 @@ namespace {
 // inside this).
 constexpr int64_t kMaxFramePixels = 8192LL * 8192;
 constexpr int kMaxPacketsPerGrab = 3000;
-
-struct PacketOwner {
-  AVPacket *packet = av_packet_alloc();
-  ~PacketOwner() { av_packet_free(&packet); }
-};
 
 int64_t packetMs(const AVPacket *packet, AVRational timeBase) {
   int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
@@ -42,15 +35,15 @@ std::unique_ptr<FrameGrabber> FrameGrabber::open(MediaInput &input, int stream) 
   const AVCodec *decoder = avcodec_find_decoder(parameters->codec_id);
   if (decoder == nullptr) return nullptr;
   std::unique_ptr<FrameGrabber> grabber(new FrameGrabber(input, stream));
-  grabber->codec_ = avcodec_alloc_context3(decoder);
-  grabber->frame_ = av_frame_alloc();
-  if (grabber->codec_ == nullptr || grabber->frame_ == nullptr) return nullptr;
-  if (avcodec_parameters_to_context(grabber->codec_, parameters) < 0) return nullptr;
+  grabber->codec_.reset(avcodec_alloc_context3(decoder));
+  grabber->frame_ = sibling::newFrame();
+  if (!grabber->codec_ || !grabber->frame_) return nullptr;
+  if (avcodec_parameters_to_context(grabber->codec_.get(), parameters) < 0) return nullptr;
   grabber->codec_->max_pixels = kMaxFramePixels;
   // One thread: frame threads hold pictures back, which defeats decoding a
   // single packet, and one key frame is quickly decoded alone.
   grabber->codec_->thread_count = 1;
-  if (avcodec_open2(grabber->codec_, decoder, nullptr) < 0) return nullptr;
+  if (avcodec_open2(grabber->codec_.get(), decoder, nullptr) < 0) return nullptr;
   // Phones store portrait video landscape, with a display matrix that says
   // how to turn it; FFmpeg reports that turn counterclockwise.
   size_t matrixSize = 0;
@@ -63,85 +56,80 @@ std::unique_ptr<FrameGrabber> FrameGrabber::open(MediaInput &input, int stream) 
   return grabber;
 }
 
-FrameGrabber::~FrameGrabber() {
-  av_frame_free(&frame_);
-  avcodec_free_context(&codec_);
-}
-
 bool FrameGrabber::seekTo(int64_t ms) {
   int64_t target = av_rescale_q(ms, AVRational{1, 1000}, AV_TIME_BASE_Q);
   if (av_seek_frame(input_.context(), -1, target, AVSEEK_FLAG_BACKWARD) < 0 &&
       av_seek_frame(input_.context(), -1, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
     return false;
-  avcodec_flush_buffers(codec_);
+  avcodec_flush_buffers(codec_.get());
   return true;
 }
 
 bool FrameGrabber::decodeAlone(const AVPacket *packet) {
-  avcodec_flush_buffers(codec_);
-  if (avcodec_send_packet(codec_, packet) < 0) return false;
-  avcodec_send_packet(codec_, nullptr);
-  bool got = avcodec_receive_frame(codec_, frame_) == 0;
-  avcodec_flush_buffers(codec_);  // leaves the drained state for the next grab
+  avcodec_flush_buffers(codec_.get());
+  if (avcodec_send_packet(codec_.get(), packet) < 0) return false;
+  avcodec_send_packet(codec_.get(), nullptr);
+  bool got = avcodec_receive_frame(codec_.get(), frame_.get()) == 0;
+  avcodec_flush_buffers(codec_.get());  // leaves the drained state for the next grab
   return got;
 }
 
 bool FrameGrabber::firstKeyFrameNear(int64_t atMs, std::optional<int64_t> latestMs) {
   if (!seekTo(atMs)) return false;
   AVRational timeBase = input_.context()->streams[stream_]->time_base;
-  PacketOwner read, fallback;
-  if (!read.packet || !fallback.packet) return false;
+  sibling::PacketOwner read = sibling::newPacket(), fallback = sibling::newPacket();
+  if (!read || !fallback) return false;
   bool haveFallback = false;
   for (int count = 0; count < kMaxPacketsPerGrab && !input_.pastDeadline(); ++count) {
-    if (av_read_frame(input_.context(), read.packet) < 0) break;
-    bool key = read.packet->stream_index == stream_ && (read.packet->flags & AV_PKT_FLAG_KEY);
+    if (av_read_frame(input_.context(), read.get()) < 0) break;
+    bool key = read->stream_index == stream_ && (read->flags & AV_PKT_FLAG_KEY);
     if (!key) {
-      av_packet_unref(read.packet);
+      av_packet_unref(read.get());
       continue;
     }
-    int64_t ms = packetMs(read.packet, timeBase);
+    int64_t ms = packetMs(read.get(), timeBase);
     bool inRange = !latestMs || ms == AV_NOPTS_VALUE || (ms >= atMs && ms <= *latestMs);
     if (inRange) {
-      bool got = decodeAlone(read.packet);
-      av_packet_unref(read.packet);
+      bool got = decodeAlone(read.get());
+      av_packet_unref(read.get());
       if (got) return true;
       continue;
     }
     if (latestMs && ms != AV_NOPTS_VALUE && ms > *latestMs) {
-      av_packet_unref(read.packet);
+      av_packet_unref(read.get());
       break;
     }
     // Before the range: the picture showing at atMs, kept in case no key
     // frame falls inside it.
-    av_packet_unref(fallback.packet);
-    av_packet_move_ref(fallback.packet, read.packet);
+    av_packet_unref(fallback.get());
+    av_packet_move_ref(fallback.get(), read.get());
     haveFallback = true;
   }
-  return haveFallback && decodeAlone(fallback.packet);
+  return haveFallback && decodeAlone(fallback.get());
 }
 
 // For streams whose key frames are not marked, or do not decode alone.
 bool FrameGrabber::firstPictureFromStart() {
   if (av_seek_frame(input_.context(), -1, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
-  avcodec_flush_buffers(codec_);
-  PacketOwner read;
-  if (!read.packet) return false;
+  avcodec_flush_buffers(codec_.get());
+  sibling::PacketOwner read = sibling::newPacket();
+  if (!read) return false;
   for (int count = 0; count < kMaxPacketsPerGrab && !input_.pastDeadline(); ++count) {
-    bool ended = av_read_frame(input_.context(), read.packet) < 0;
-    if (!ended && read.packet->stream_index != stream_) {
-      av_packet_unref(read.packet);
+    bool ended = av_read_frame(input_.context(), read.get()) < 0;
+    if (!ended && read->stream_index != stream_) {
+      av_packet_unref(read.get());
       continue;
     }
-    int sent = avcodec_send_packet(codec_, ended ? nullptr : read.packet);
-    av_packet_unref(read.packet);
+    int sent = avcodec_send_packet(codec_.get(), ended ? nullptr : read.get());
+    av_packet_unref(read.get());
     if (sent < 0 && sent != AVERROR(EAGAIN) && ended) return false;
-    if (avcodec_receive_frame(codec_, frame_) == 0) {
-      avcodec_flush_buffers(codec_);
+    if (avcodec_receive_frame(codec_.get(), frame_.get()) == 0) {
+      avcodec_flush_buffers(codec_.get());
       return true;
     }
     if (ended) break;
   }
-  avcodec_flush_buffers(codec_);
+  avcodec_flush_buffers(codec_.get());
   return false;
 }
 
@@ -157,32 +145,23 @@ std::optional<sibling::RgbImage> FrameGrabber::scaled() const {
   sibling::PixelSize target = sibling::fitWithin(static_cast<int>(shownWidth), frame_->height,
                                                  sibling::kThumbnailLongSide, sibling::kThumbnailLongSide);
   if (target.width <= 0) return std::nullopt;
-  SwsContext *scaler =
-      sws_getContext(frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), target.width,
-                     target.height, AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr);
-  if (scaler == nullptr) return std::nullopt;
-  // swscale's vector code writes whole blocks of pixels and may run past
-  // the end of a row: it scales into a padded buffer, copied out after.
-  int stride = (target.width * 3 + 63) / 64 * 64;
-  std::vector<uint8_t> padded(static_cast<std::size_t>(stride) * (target.height + 1) + 64);
-  uint8_t *planes[4] = {padded.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {stride, 0, 0, 0};
-  int rows = sws_scale(scaler, frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
-  sws_freeContext(scaler);
-  if (rows != target.height) return std::nullopt;
+  sibling::ScalerOwner scaler(sws_getContext(frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format),
+                                             target.width, target.height, AV_PIX_FMT_RGB24, SWS_AREA, nullptr,
+                                             nullptr, nullptr));
+  if (!scaler) return std::nullopt;
   sibling::RgbImage image;
   image.width = target.width;
   image.height = target.height;
   image.pixels.resize(static_cast<std::size_t>(target.width) * target.height * 3);
-  for (int y = 0; y < target.height; ++y)
-    std::memcpy(image.row(y), padded.data() + static_cast<std::size_t>(y) * stride, target.width * 3);
+  if (!sibling::scaleToRgb(scaler.get(), *frame_, target.width, target.height, image.pixels.data()))
+    return std::nullopt;
   return sibling::applyOrientation(image, orientation_);
 }
 
 std::optional<sibling::RgbImage> FrameGrabber::grab(int64_t atMs, std::optional<int64_t> latestMs) {
   if (firstKeyFrameNear(atMs, latestMs) || firstPictureFromStart()) {
     auto image = scaled();
-    av_frame_unref(frame_);
+    av_frame_unref(frame_.get());
     return image;
   }
   return std::nullopt;

@@ -8,12 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "sibling_support/ffmpeg_owners.h"
 #include "sibling_support/thumbnail_image.h"
 #include "video_extractor/media_input.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 namespace velquin::video {
 
@@ -22,7 +19,6 @@ class FrameGrabber {
   // Null when the stream's decoder cannot be opened, or its frames are
   // larger than a thumbnail is worth decoding.
   static std::unique_ptr<FrameGrabber> open(MediaInput &input, int stream);
-  ~FrameGrabber();
   FrameGrabber(const FrameGrabber &) = delete;
   FrameGrabber &operator=(const FrameGrabber &) = delete;
 
@@ -45,8 +41,8 @@ class FrameGrabber {
 
   MediaInput &input_;
   int stream_;
-  AVCodecContext *codec_ = nullptr;
-  AVFrame *frame_ = nullptr;
+  sibling::CodecOwner codec_;
+  sibling::FrameOwner frame_;
   int orientation_ = 1;  // as EXIF numbers it: how to show the decoded frame
 };
 

@@ -11,11 +11,9 @@ std::unique_ptr<MediaInput> MediaInput::open(const std::string &path, Clock::dur
   if (context == nullptr) return nullptr;
   context->interrupt_callback = {&MediaInput::interrupt, input.get()};
   if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0) return nullptr;  // it freed the context
-  input->context_ = context;
+  input->context_.reset(context);
   if (avformat_find_stream_info(context, nullptr) < 0 || input->pastDeadline()) return nullptr;
   return input;
 }
-
-MediaInput::~MediaInput() { avformat_close_input(&context_); }
 
 }  // namespace velquin::video

@@ -8,9 +8,7 @@
 #include <memory>
 #include <string>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "sibling_support/ffmpeg_owners.h"
 
 namespace velquin::video {
 
@@ -21,18 +19,17 @@ class MediaInput {
   // Opens the file and reads its stream information; null when FFmpeg finds
   // no container it can read, or the budget runs out first.
   static std::unique_ptr<MediaInput> open(const std::string &path, Clock::duration budget);
-  ~MediaInput();
   MediaInput(const MediaInput &) = delete;
   MediaInput &operator=(const MediaInput &) = delete;
 
-  AVFormatContext *context() const { return context_; }
+  AVFormatContext *context() const { return context_.get(); }
   bool pastDeadline() const { return Clock::now() > deadline_; }
 
  private:
   MediaInput() = default;
   static int interrupt(void *self);
 
-  AVFormatContext *context_ = nullptr;
+  sibling::FormatOwner context_;
   Clock::time_point deadline_;
 };
 

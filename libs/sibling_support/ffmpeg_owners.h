@@ -1,9 +1,9 @@
-// Owners of FFmpeg's objects for the analysers, and the opening of a file's
-// best stream of one kind with its decoder. Header-only: the chapter, mood
-// and image analysers are separate shared libraries and each compiles its
-// own copy.
-#ifndef VELQUIN_ANALYSERS_FFMPEG_OWNERS_H
-#define VELQUIN_ANALYSERS_FFMPEG_OWNERS_H
+// Owners of FFmpeg's objects, the opening of a file and of a stream's
+// decoder, and scaling into packed pixels. Header-only, so that the support
+// library links no FFmpeg: each sibling that decodes media compiles its own
+// copy.
+#ifndef VELQUIN_SIBLING_SUPPORT_FFMPEG_OWNERS_H
+#define VELQUIN_SIBLING_SUPPORT_FFMPEG_OWNERS_H
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,7 +16,7 @@ extern "C" {
 #include <memory>
 #include <vector>
 
-namespace velquin::analysers {
+namespace velquin::sibling {
 
 struct FormatCloser {
   void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
@@ -72,12 +72,14 @@ CodecOwner openDecoder(const AVStream *stream, int threads, Tune tune) {
   return context;
 }
 
-// Scales `frame` with `scaler` (made for an RGB24 target of width x height)
-// into `out`, 3 * width bytes a row, tightly packed. swscale's vector code
+// Scales `frame` with `scaler` (made for a packed target of width x height
+// with `pixelBytes` bytes a pixel: 3 for RGB24, 4 for RGBA) into `out`,
+// pixelBytes * width bytes a row, tightly packed. swscale's vector code
 // writes past the end of rows whose length is not a multiple of its
 // vectors, so it works in a padded scratch buffer and copies out.
-inline bool scaleToRgb(SwsContext *scaler, const AVFrame &frame, int width, int height, uint8_t *out) {
-  const int rowBytes = width * 3;
+inline bool scaleToPacked(SwsContext *scaler, const AVFrame &frame, int width, int height, int pixelBytes,
+                          uint8_t *out) {
+  const int rowBytes = width * pixelBytes;
   const int stride = (rowBytes + 63) / 64 * 64;
   std::vector<uint8_t> scratch(static_cast<std::size_t>(stride) * (height + 1) + 64);
   uint8_t *planes[4] = {scratch.data(), nullptr, nullptr, nullptr};
@@ -90,6 +92,11 @@ inline bool scaleToRgb(SwsContext *scaler, const AVFrame &frame, int width, int 
   return true;
 }
 
-}  // namespace velquin::analysers
+// The same for an RGB24 target.
+inline bool scaleToRgb(SwsContext *scaler, const AVFrame &frame, int width, int height, uint8_t *out) {
+  return scaleToPacked(scaler, frame, width, height, 3, out);
+}
 
-#endif  // VELQUIN_ANALYSERS_FFMPEG_OWNERS_H
+}  // namespace velquin::sibling
+
+#endif  // VELQUIN_SIBLING_SUPPORT_FFMPEG_OWNERS_H
