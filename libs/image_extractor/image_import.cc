@@ -63,11 +63,7 @@ int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbn
   std::optional<sibling::ThumbnailRow> thumbnail;
   if (wantThumbnail && decoded && !decoded->pixels.empty() && sibling::ensureThumbnailDirectory(thumbnailDir)) {
     sibling::RgbImage shown = thumbnailOf(decoded->pixels, metadata);
-    std::string thumbnailPath = sibling::thumbnailPathFor(thumbnailDir, id);
-    if (std::optional<uint64_t> bytes = sibling::writeJpegFile(thumbnailPath, shown)) {
-      written.add(thumbnailPath);
-      thumbnail = sibling::ThumbnailRow{id, shown.width, shown.height, *bytes, thumbnailPath};
-    }
+    thumbnail = sibling::writeThumbnailFile(shown, sibling::thumbnailPathFor(thumbnailDir, id), id, written);
   }
 
   sibling::Savepoint savepoint(db, "velquin_image_import");

@@ -17,4 +17,12 @@ bool insertThumbnailRow(sqlite3 *db, const ThumbnailRow &row) {
       .run();
 }
 
+std::optional<ThumbnailRow> writeThumbnailFile(const RgbImage &picture, const std::string &path,
+                                               const std::string &contentId, WrittenFiles &written) {
+  std::optional<uint64_t> bytes = writeJpegFile(path, picture);
+  if (!bytes) return std::nullopt;
+  written.add(path);
+  return ThumbnailRow{contentId, picture.width, picture.height, *bytes, path};
+}
+
 }  // namespace velquin::sibling

@@ -52,16 +52,6 @@ std::vector<ChapterSpan> spansOf(const std::vector<sibling::SidecarSegment> &seg
   return spans;
 }
 
-// Writes a picture as a JPEG under the thumbnail directory; the file joins
-// `written` so that it goes again if the import fails.
-std::optional<sibling::ThumbnailRow> writePicture(const sibling::RgbImage &picture, const std::string &path,
-                                                  const std::string &id, sibling::WrittenFiles &written) {
-  std::optional<uint64_t> bytes = sibling::writeJpegFile(path, picture);
-  if (!bytes) return std::nullopt;
-  written.add(path);
-  return sibling::ThumbnailRow{id, picture.width, picture.height, *bytes, path};
-}
-
 }  // namespace
 
 int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
@@ -91,13 +81,13 @@ int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbn
   if (grabber) {
     int64_t at = facts.playLengthMs ? *facts.playLengthMs / 10 : kThumbnailFallbackMs;
     if (auto picture = grabber->grab(at))
-      thumbnail = writePicture(*picture, sibling::thumbnailPathFor(thumbnailDir, id), id, written);
+      thumbnail = sibling::writeThumbnailFile(*picture, sibling::thumbnailPathFor(thumbnailDir, id), id, written);
     for (std::size_t i = 0; i < chapters.size() && i < kMaxKeyFrames && !input->pastDeadline(); ++i) {
       const ChapterSpan &chapter = chapters[i];
       auto picture = grabber->grab(chapter.startMs, chapter.startMs + chapter.durationMs);
       if (!picture) continue;
       std::string framePath = sibling::thumbnailPathFor(thumbnailDir, id, "-chapter" + std::to_string(i + 1));
-      if (auto row = writePicture(*picture, framePath, id, written)) keyFrames[i] = row->filePath;
+      if (auto row = sibling::writeThumbnailFile(*picture, framePath, id, written)) keyFrames[i] = row->filePath;
     }
   }
 
