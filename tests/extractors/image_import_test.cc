@@ -16,15 +16,9 @@ namespace {
 
 const std::set<std::string> kImageExtensions = {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".mpo"};
 
-class ImageImportTest : public ::testing::Test {
+class ImageImportTest : public ExtractorImportTest {
  protected:
-  void SetUp() override { ASSERT_EQ(library.init(), 0); }
-  void TearDown() override { VelquinTerminate(); }
-
-  ResultCode import(const std::vector<std::string> &paths) {
-    ArgVector args(paths);
-    return VelquinAPI(VELQUIN_CMD_IMPORT, args.get());
-  }
+  ImageImportTest() : ExtractorImportTest("ImageImport", 1000) {}
 
   std::string imageValue(const std::string &path, const std::string &column) {
     return library.queryValue("SELECT " + column + " FROM Images WHERE id=(SELECT image_id FROM ImageExtraInfo "
@@ -54,13 +48,6 @@ class ImageImportTest : public ::testing::Test {
     writeText(path, bytes);
     return path;
   }
-
-  ResultCode importAnySize(const std::string &path) {
-    return std::filesystem::file_size(path) > 1000 ? import({path}) : importDirectly(path);
-  }
-
-  TestLibrary library;
-  DirectImport importDirectly{library, "ImageImport"};
 };
 
 // The colour class of a pixel of a decoded thumbnail: r, g, b or w.
@@ -296,23 +283,7 @@ TEST_F(ImageImportTest, TwoPicturesOfOneNameGetTwoThumbnails) {
 
 TEST_F(ImageImportTest, BrokenImagesAreRefusedOrTakenWithoutHalfWrittenState) {
   if (!haveCorpus()) GTEST_SKIP() << "no media corpus";
-  for (const std::string &relative : corpusFiles("broken", kImageExtensions)) {
-    SCOPED_TRACE(relative);
-    std::string path = corpusDir() + "/" + relative;
-    int64_t before = library.queryCount("SELECT count(*) FROM ImageExtraInfo;");
-    ResultCode result = importDirectly(path);
-    int64_t stored = library.queryCount("SELECT count(*) FROM ImageExtraInfo WHERE filePath='" + path + "';");
-    if (result == 0 || result == VELQUIN_IMPORTED_PARTLY) {
-      EXPECT_EQ(stored, 1);
-      EXPECT_NE(imageValue(path, "id"), "<none>");
-    } else {
-      EXPECT_EQ(result, 21);
-      EXPECT_EQ(library.queryCount("SELECT count(*) FROM ImageExtraInfo;"), before);
-    }
-  }
-  EXPECT_EQ(library.queryCount("SELECT count(*) FROM Images;"),
-            library.queryCount("SELECT count(*) FROM ImageExtraInfo;"));
-  expectThumbnailsMatchRows(library);
+  expectBrokenFilesRefusedOrWhole(kImageExtensions, "Images", "ImageExtraInfo", "image_id");
 }
 
 }  // namespace

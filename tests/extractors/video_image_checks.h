@@ -1,7 +1,7 @@
 // Checks shared by the video and image extractor tests: the independent
 // tools' reports on the corpus, thumbnail files read back, media made with
-// ffmpeg and exiftool, and the invariant that every thumbnail file on disk
-// has its row and every row its file.
+// ffmpeg and exiftool, the invariant that every thumbnail file on disk has
+// its row and every row its file, and the import tests' common fixture.
 #ifndef VELQUIN_TESTS_EXTRACTORS_VIDEO_IMAGE_CHECKS_H
 #define VELQUIN_TESTS_EXTRACTORS_VIDEO_IMAGE_CHECKS_H
 
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "test_library.h"
+#include "velquin.h"
 
 namespace velquin::testing {
 
@@ -159,6 +161,62 @@ inline void expectThumbnailsMatchRows(const TestLibrary &library) {
   std::vector<std::string> files = filesIn(library.thumbnailDir());
   EXPECT_EQ(std::set<std::string>(files.begin(), files.end()), named);
 }
+
+// A library of the test's own with the framework running, imports through
+// the framework or straight into the extractor's entry point.
+class ExtractorImportTest : public ::testing::Test {
+ protected:
+  // `threshold`: the size in bytes above which the framework hands a file
+  // of this kind to the extractor at all.
+  ExtractorImportTest(const char *entryPoint, uint64_t threshold)
+      : importDirectly{library, entryPoint}, threshold_(threshold) {}
+
+  void SetUp() override { ASSERT_EQ(library.init(), 0); }
+  void TearDown() override { VelquinTerminate(); }
+
+  ResultCode import(const std::vector<std::string> &paths) {
+    ArgVector args(paths);
+    return VelquinAPI(VELQUIN_CMD_IMPORT, args.get());
+  }
+
+  ResultCode importAnySize(const std::string &path) {
+    return std::filesystem::file_size(path) > threshold_ ? import({path}) : importDirectly(path);
+  }
+
+  // Each broken corpus file with one of `extensions`, imported directly,
+  // is either stored whole (its `mediaTable` row found through the
+  // `extraTable` row that names it by `idColumn`) or refused with 21 and
+  // nothing written; afterwards the two tables pair up and the thumbnail
+  // files match their rows.
+  void expectBrokenFilesRefusedOrWhole(const std::set<std::string> &extensions, const std::string &mediaTable,
+                                       const std::string &extraTable, const std::string &idColumn) {
+    for (const std::string &relative : corpusFiles("broken", extensions)) {
+      SCOPED_TRACE(relative);
+      std::string path = corpusDir() + "/" + relative;
+      int64_t before = library.queryCount("SELECT count(*) FROM " + extraTable + ";");
+      ResultCode result = importDirectly(path);
+      int64_t stored = library.queryCount("SELECT count(*) FROM " + extraTable + " WHERE filePath='" + path + "';");
+      if (result == 0 || result == VELQUIN_IMPORTED_PARTLY) {
+        EXPECT_EQ(stored, 1);
+        EXPECT_NE(library.queryValue("SELECT id FROM " + mediaTable + " WHERE id=(SELECT " + idColumn + " FROM " +
+                                     extraTable + " WHERE filePath='" + path + "');"),
+                  "<none>");
+      } else {
+        EXPECT_EQ(result, 21);
+        EXPECT_EQ(library.queryCount("SELECT count(*) FROM " + extraTable + ";"), before);
+      }
+    }
+    EXPECT_EQ(library.queryCount("SELECT count(*) FROM " + mediaTable + ";"),
+              library.queryCount("SELECT count(*) FROM " + extraTable + ";"));
+    expectThumbnailsMatchRows(library);
+  }
+
+  TestLibrary library;
+  DirectImport importDirectly;
+
+ private:
+  uint64_t threshold_;
+};
 
 }  // namespace velquin::testing
 

@@ -17,19 +17,9 @@ namespace {
 const std::set<std::string> kVideoExtensions = {".mp4", ".mov", ".mkv", ".avi", ".asf", ".wmv", ".flv", ".m4v"};
 constexpr uint64_t kImportThreshold = 10000;  // the framework imports only larger videos
 
-class VideoImportTest : public ::testing::Test {
+class VideoImportTest : public ExtractorImportTest {
  protected:
-  void SetUp() override { ASSERT_EQ(library.init(), 0); }
-  void TearDown() override { VelquinTerminate(); }
-
-  ResultCode import(const std::vector<std::string> &paths) {
-    ArgVector args(paths);
-    return VelquinAPI(VELQUIN_CMD_IMPORT, args.get());
-  }
-
-  ResultCode importAnySize(const std::string &path) {
-    return std::filesystem::file_size(path) > kImportThreshold ? import({path}) : importDirectly(path);
-  }
+  VideoImportTest() : ExtractorImportTest("VideoImport", kImportThreshold) {}
 
   std::string idOf(const std::string &path) {
     return library.queryValue("SELECT video_id FROM VideoExtraInfo WHERE filePath='" + path + "';");
@@ -60,9 +50,6 @@ class VideoImportTest : public ::testing::Test {
   }
 
   void writeSidecar(const std::string &path, const std::string &lines) { writeText(path, "VELQUIN-MTA 1\n" + lines); }
-
-  TestLibrary library;
-  DirectImport importDirectly{library, "VideoImport"};
 };
 
 std::optional<nlohmann::json> firstStream(const nlohmann::json &probe, const char *type) {
@@ -295,23 +282,7 @@ TEST_F(VideoImportTest, AFailedRowLeavesNeitherRowsNorPictures) {
 
 TEST_F(VideoImportTest, BrokenVideosAreRefusedOrTakenWithoutHalfWrittenState) {
   if (!haveCorpus()) GTEST_SKIP() << "no media corpus";
-  for (const std::string &relative : corpusFiles("broken", kVideoExtensions)) {
-    SCOPED_TRACE(relative);
-    std::string path = corpusDir() + "/" + relative;
-    int64_t before = library.queryCount("SELECT count(*) FROM VideoExtraInfo;");
-    ResultCode result = importDirectly(path);
-    int64_t stored = library.queryCount("SELECT count(*) FROM VideoExtraInfo WHERE filePath='" + path + "';");
-    if (result == 0 || result == VELQUIN_IMPORTED_PARTLY) {
-      EXPECT_EQ(stored, 1);
-      EXPECT_NE(videoValue(path, "id"), "<none>");
-    } else {
-      EXPECT_EQ(result, 21);
-      EXPECT_EQ(library.queryCount("SELECT count(*) FROM VideoExtraInfo;"), before);
-    }
-  }
-  EXPECT_EQ(library.queryCount("SELECT count(*) FROM Videos;"),
-            library.queryCount("SELECT count(*) FROM VideoExtraInfo;"));
-  expectThumbnailsMatchRows(library);
+  expectBrokenFilesRefusedOrWhole(kVideoExtensions, "Videos", "VideoExtraInfo", "video_id");
 }
 
 }  // namespace
