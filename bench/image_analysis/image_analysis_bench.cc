@@ -1,42 +1,23 @@
 // Photos per second: the image analyser over 12-megapixel JPEGs against one
 // vipsthumbnail process (shrink-on-load) making 256-pixel thumbnails of the
-// same files. The photos are made once per run.
+// same files. The photos are made once per run and removed after it.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "extractors/sibling_entry_points.h"
+#include "support/bench_media.h"
 
 namespace {
 
 constexpr int kPhotos = 8;
 
-struct Photos {
-  std::string directory;
-  std::vector<std::string> files;
-};
+using velquin::bench::Photos;
 
-// 4000 x 3000 test pictures with noise: a photograph's amount of work for
-// the entropy decoder.
 const Photos &photos() {
-  static const Photos &made = *new Photos([] {
-    Photos p;
-    char pattern[] = "/tmp/velquin-bench-image-analysis-XXXXXX";
-    p.directory = mkdtemp(pattern);
-    std::string command = "ffmpeg -v error -f lavfi -i testsrc2=s=4000x3000:r=1 -vf noise=alls=24:allf=t "
-                          "-frames:v " + std::to_string(kPhotos) + " -q:v 3 '" + p.directory + "/photo%02d.jpg'";
-    if (std::system(command.c_str()) != 0) std::abort();
-    for (int i = 1; i <= kPhotos; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/photo%02d.jpg", i);
-      p.files.push_back(p.directory + name);
-    }
-    return p;
-  }());
+  static const Photos &made = *new Photos(velquin::bench::makeNoisyPhotos("image-analysis", kPhotos));
   return made;
 }
 
@@ -73,4 +54,6 @@ BENCHMARK(BM_Vipsthumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  return velquin::bench::runThenRemove(argc, argv, [] { return photos().directory; });
+}

@@ -4,60 +4,35 @@
 // files. Both report files per second; the photos are made once per run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
+#include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "extractors/sibling_entry_points.h"
-#include "store/schema.h"
+#include "support/bench_media.h"
+#include "support/schema_database.h"
 
 namespace {
 
 constexpr int kPhotos = 8;
 
-struct Photos {
-  std::string directory;
-  std::vector<std::string> files;
-};
+using velquin::bench::Photos;
 
-// 4000 x 3000 test pictures with noise, so that the entropy coder has a
-// photograph's amount of work.
 const Photos &photos() {
-  static const Photos &made = *new Photos([] {
-    Photos p;
-    char pattern[] = "/tmp/velquin-bench-images-XXXXXX";
-    p.directory = mkdtemp(pattern);
-    std::string command = "ffmpeg -v error -f lavfi -i testsrc2=s=4000x3000:r=1 -vf noise=alls=24:allf=t "
-                          "-frames:v " + std::to_string(kPhotos) + " -q:v 3 '" + p.directory + "/photo%02d.jpg'";
-    if (std::system(command.c_str()) != 0) std::abort();
-    for (int i = 1; i <= kPhotos; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/photo%02d.jpg", i);
-      p.files.push_back(p.directory + name);
-    }
-    return p;
-  }());
+  static const Photos &made = *new Photos(velquin::bench::makeNoisyPhotos("images", kPhotos));
   return made;
-}
-
-sqlite3 *databaseWithSchema() {
-  sqlite3 *db = nullptr;
-  sqlite3_open(":memory:", &db);
-  for (const velquin::CreationText &text : velquin::kCreationTexts) sqlite3_exec(db, text.sql, nullptr, nullptr, nullptr);
-  return db;
 }
 
 void BM_ImageImport(benchmark::State &state) {
   const Photos &p = photos();
-  sqlite3 *db = databaseWithSchema();
+  sqlite3 *db = velquin::bench::databaseWithSchema();
   std::string thumbnails = p.directory + "/velquin";
   for (auto _ : state) {
     for (const std::string &file : p.files) {
-      void *slots[2] = {reinterpret_cast<void *>(static_cast<intptr_t>(1)), const_cast<char *>(file.c_str())};
-      if (ImageImport(slots, db, thumbnails.c_str()) != 0) state.SkipWithError("import failed");
+      std::array<void *, 2> slots = velquin::bench::importSlots(file);
+      if (ImageImport(slots.data(), db, thumbnails.c_str()) != 0) state.SkipWithError("import failed");
     }
   }
   state.SetItemsProcessed(state.iterations() * kPhotos);
@@ -79,10 +54,5 @@ BENCHMARK(BM_Vipsthumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(photos().directory, ignored);
-  return 0;
+  return velquin::bench::runThenRemove(argc, argv, [] { return photos().directory; });
 }

@@ -5,14 +5,14 @@
 // made once per run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
+#include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "extractors/sibling_entry_points.h"
-#include "store/schema.h"
+#include "support/bench_media.h"
+#include "support/schema_database.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ struct Clip {
 const Clip &clip() {
   static const Clip &made = *new Clip([] {
     Clip c;
-    char pattern[] = "/tmp/velquin-bench-video-XXXXXX";
-    c.directory = mkdtemp(pattern);
+    c.directory = velquin::bench::newMediaDirectory("video");
     c.file = c.directory + "/clip1080.mp4";
     std::string command = "ffmpeg -v error -f lavfi -i testsrc2=s=1920x1080:r=25:d=30 -f lavfi -i sine=d=30 "
                           "-c:v libx264 -preset veryfast -c:a aac '" + c.file + "'";
@@ -37,14 +36,12 @@ const Clip &clip() {
 
 void BM_VideoImport(benchmark::State &state) {
   const Clip &c = clip();
-  sqlite3 *db = nullptr;
-  sqlite3_open(":memory:", &db);
-  for (const velquin::CreationText &text : velquin::kCreationTexts) sqlite3_exec(db, text.sql, nullptr, nullptr, nullptr);
+  sqlite3 *db = velquin::bench::databaseWithSchema();
   InitVideoExtractor();
   std::string thumbnails = c.directory + "/velquin";
-  void *slots[2] = {reinterpret_cast<void *>(static_cast<intptr_t>(1)), const_cast<char *>(c.file.c_str())};
+  std::array<void *, 2> slots = velquin::bench::importSlots(c.file);
   for (auto _ : state) {
-    if (VideoImport(slots, db, thumbnails.c_str()) != 0) state.SkipWithError("import failed");
+    if (VideoImport(slots.data(), db, thumbnails.c_str()) != 0) state.SkipWithError("import failed");
   }
   sqlite3_close(db);
 }
@@ -64,10 +61,5 @@ BENCHMARK(BM_FfprobeAndFrameGrab)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(clip().directory, ignored);
-  return 0;
+  return velquin::bench::runThenRemove(argc, argv, [] { return clip().directory; });
 }
