@@ -86,7 +86,9 @@ TEST_F(ImageImportTest, CorpusImagesMatchExiftoolAndGetOrientedThumbnails) {
     EXPECT_EQ(imageValue(path, "height"), std::to_string(height->get<int>()));
 
     for (auto [column, key] : {std::pair{"make", "IFD0:Make"}, std::pair{"model", "IFD0:Model"}}) {
-      if (entry.contains(key) && entry[key].is_string()) EXPECT_EQ(imageValue(path, column), entry[key].get<std::string>()) << column;
+      if (entry.contains(key) && entry[key].is_string()) {
+        EXPECT_EQ(imageValue(path, column), entry[key].get<std::string>()) << column;
+      }
     }
     struct Number {
       const char *column;

@@ -80,13 +80,16 @@ TEST_F(VideoImportTest, CorpusVideosMatchFfprobe) {
       EXPECT_EQ(videoValue(path, "width"), std::to_string((*video)["width"].get<int>()));
       EXPECT_EQ(videoValue(path, "height"), std::to_string((*video)["height"].get<int>()));
     }
-    if (audio) EXPECT_EQ(videoValue(path, "nrAudioChannels"), std::to_string((*audio)["channels"].get<int>()));
+    if (audio) {
+      EXPECT_EQ(videoValue(path, "nrAudioChannels"), std::to_string((*audio)["channels"].get<int>()));
+    }
     if (probe["format"].contains("duration")) {
       double seconds = std::stod(probe["format"]["duration"].get<std::string>());
       EXPECT_NEAR(std::stod(videoValue(path, "playLength")), seconds * 1000, 50);
     }
-    if (probe["format"].contains("tags") && probe["format"]["tags"].contains("title"))
+    if (probe["format"].contains("tags") && probe["format"]["tags"].contains("title")) {
       EXPECT_EQ(videoValue(path, "title"), probe["format"]["tags"]["title"].get<std::string>());
+    }
 
     const nlohmann::json chapters = probe.value("chapters", nlohmann::json::array());
     ASSERT_EQ(library.queryCount("SELECT count(*) FROM Chapters WHERE video_id='" + idOf(path) + "';"),
