@@ -11,6 +11,7 @@
 #include "import/classification.h"
 #include "records/read.h"
 #include "records/update.h"
+#include "store/database.h"
 #include "velquin.h"
 
 namespace {
@@ -63,13 +64,7 @@ VELQUIN_EXPORT sqlite3 *VelquinGetDBInst(void) {
 VELQUIN_EXPORT ResultCode VelquinExeQuery(const char *sql) {
   if (!velquin::frameworkInitialised()) return 2;
   if (sql == nullptr) return 11;
-  velquin::SqliteText error;
-  sqlite3 *connection = velquin::database().mainConnection;
-  if (sqlite3_exec(connection, sql, nullptr, nullptr, error.out()) != SQLITE_OK) {
-    velquin::logLine("@# SQLite3 Execute Error : %s\n", error ? error.get() : sqlite3_errmsg(connection));
-    return 15;
-  }
-  return 0;
+  return velquin::executeOn(velquin::database().mainConnection, sql);
 }
 
 VELQUIN_EXPORT ResultCode VelquinExeQueryRet(const char *sql, ResultTable *table, int32_t *rows,
