@@ -10,6 +10,7 @@
 #include <string>
 
 #include "audio_extractor/audio_metadata.h"
+#include "audio_extractor/statement_cache.h"
 
 namespace velquin::audio {
 
@@ -23,10 +24,10 @@ std::optional<std::string> albumArtistOf(const AudioMetadata &metadata);
 
 // The album of `metadata.album` (which must be set) and its album artist,
 // compared exactly; created when no row matches. False when SQLite failed.
-bool findOrCreateAlbum(sqlite3 *db, const AudioMetadata &metadata, AlbumRef &album);
+bool findOrCreateAlbum(StatementCache &statements, const AudioMetadata &metadata, AlbumRef &album);
 
 // Names the artwork file in Albums.artwork.
-bool setAlbumArtwork(sqlite3 *db, const std::string &albumId, const std::string &path);
+bool setAlbumArtwork(StatementCache &statements, const std::string &albumId, const std::string &path);
 
 }  // namespace velquin::audio
 

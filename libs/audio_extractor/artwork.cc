@@ -1,6 +1,7 @@
 #include "audio_extractor/artwork.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,12 @@
 
 namespace velquin::audio {
 namespace {
+
+namespace fs = std::filesystem;
+
+// A directory changed more recently than this before its listing is not
+// remembered as coverless (FAT keeps times in 2-second steps).
+constexpr auto kSettledDirectoryAge = std::chrono::seconds(3);
 
 // A cover file beside the track larger than this is not read.
 constexpr std::uintmax_t kLargestCoverFile = 32u << 20;
@@ -41,7 +48,7 @@ std::string directoryOf(const char *path) {
 
 std::optional<std::string> readSmallFile(const std::string &path) {
   std::error_code error;
-  std::uintmax_t size = std::filesystem::file_size(path, error);
+  std::uintmax_t size = fs::file_size(path, error);
   if (error || size == 0 || size > kLargestCoverFile) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -68,16 +75,23 @@ int coverRank(const std::string &fileName) {
   return -1;
 }
 
-std::optional<std::string> coverBeside(const char *audioPath) {
+std::optional<std::string> coverBeside(const char *audioPath, CoverlessDirectory &coverless) {
   std::string directory = directoryOf(audioPath);
   if (directory.empty()) return std::nullopt;
+  // The time is read before the listing: a change during the listing then
+  // shows as a later time at the next track.
+  std::error_code timeError;
+  fs::file_time_type modified = fs::last_write_time(directory, timeError);
+  if (!timeError && coverless.matches(directory, modified)) return std::nullopt;
   // One listing of the directory costs less than probing every name.
   std::error_code error;
-  std::vector<std::pair<int, std::filesystem::path>> found;
-  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+  std::vector<std::pair<int, fs::path>> found;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
     int rank = coverRank(it->path().filename().string());
     if (rank >= 0) found.emplace_back(rank, it->path());
   }
+  if (found.empty() && !error && !timeError && modified < fs::file_time_type::clock::now() - kSettledDirectoryAge)
+    coverless.remember(directory, modified);
   std::sort(found.begin(), found.end());
   for (const auto &[rank, path] : found) {
     auto data = readSmallFile(path.string());
@@ -88,14 +102,24 @@ std::optional<std::string> coverBeside(const char *audioPath) {
 
 }  // namespace
 
-std::optional<std::string> chooseArtwork(const char *audioPath, const std::vector<Picture> &pictures) {
+bool CoverlessDirectory::matches(const std::string &directory, fs::file_time_type modified) const {
+  return !directory_.empty() && directory == directory_ && modified == modified_;
+}
+
+void CoverlessDirectory::remember(const std::string &directory, fs::file_time_type modified) {
+  directory_ = directory;
+  modified_ = modified;
+}
+
+std::optional<std::string> chooseArtwork(const char *audioPath, const std::vector<Picture> &pictures,
+                                         CoverlessDirectory &coverless) {
   for (const Picture &picture : pictures) {
     if (picture.frontCover && extensionOf(picture.data) != nullptr) return picture.data;
   }
   for (const Picture &picture : pictures) {
     if (extensionOf(picture.data) != nullptr) return picture.data;
   }
-  return coverBeside(audioPath);
+  return coverBeside(audioPath, coverless);
 }
 
 WrittenArtwork::~WrittenArtwork() {
@@ -107,8 +131,8 @@ std::optional<std::string> writeArtworkFile(const std::string &directory, const 
   const char *extension = extensionOf(picture);
   if (extension == nullptr || directory.empty()) return std::nullopt;
   std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  if (!std::filesystem::is_directory(directory, error)) return std::nullopt;
+  fs::create_directories(directory, error);
+  if (!fs::is_directory(directory, error)) return std::nullopt;
   std::string separator = directory.back() == '/' || directory.back() == '\\' ? "" : "/";
   std::string path = directory + separator + albumId + "-artwork" + extension;
   {

@@ -5,6 +5,7 @@
 #ifndef VELQUIN_AUDIO_EXTRACTOR_ARTWORK_H
 #define VELQUIN_AUDIO_EXTRACTOR_ARTWORK_H
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,11 +14,31 @@
 
 namespace velquin::audio {
 
+// The last directory whose listing held no cover file name, and its
+// modification time then: the tracks of an album without a cover share a
+// directory, which then needs one listing while it is unchanged. Adding,
+// removing or renaming a file changes a directory's modification time; a
+// directory changed less than a few seconds before its listing is not
+// remembered, so that a change right after the listing cannot fall in the
+// same tick of a coarse file-system clock.
+class CoverlessDirectory {
+ public:
+  // True when `directory` is the remembered one at the remembered time.
+  bool matches(const std::string &directory, std::filesystem::file_time_type modified) const;
+  void remember(const std::string &directory, std::filesystem::file_time_type modified);
+
+ private:
+  std::string directory_;
+  std::filesystem::file_time_type modified_{};
+};
+
 // The embedded front cover, else the first embedded picture, else the first
 // of cover, folder and front (".jpg", ".jpeg" or ".png", in any letter case)
 // in the audio file's directory. Only JPEG, PNG, GIF, BMP and WebP
-// pictures count; nothing when there is none.
-std::optional<std::string> chooseArtwork(const char *audioPath, const std::vector<Picture> &pictures);
+// pictures count; nothing when there is none. `coverless` spares the
+// listing of a directory already known to hold no cover file.
+std::optional<std::string> chooseArtwork(const char *audioPath, const std::vector<Picture> &pictures,
+                                         CoverlessDirectory &coverless);
 
 // The files one import wrote. Unless keep() runs, the destructor removes
 // them: an import that fails after writing artwork leaves no file behind.

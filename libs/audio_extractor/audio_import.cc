@@ -3,6 +3,7 @@
 #include "audio_extractor/album_rows.h"
 #include "audio_extractor/artwork.h"
 #include "audio_extractor/audio_rows.h"
+#include "audio_extractor/cached_savepoint.h"
 #include "audio_extractor/companion_xml.h"
 #include "audio_extractor/media_type.h"
 #include "audio_extractor/tag_reader.h"
@@ -12,7 +13,6 @@
 #include "import/file_facts.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
-#include "sibling_support/savepoint.h"
 
 namespace velquin::audio {
 namespace {
@@ -51,33 +51,41 @@ void derivePreference(AudioMetadata &m) {
 }
 
 // The album rows and, for an album without artwork, its artwork file.
-bool writeAlbum(sqlite3 *db, const std::string &audioId, const char *path, const AudioMetadata &m,
+bool writeAlbum(ImportState &state, const std::string &audioId, const char *path, const AudioMetadata &m,
                 const char *thumbnailDir, WrittenArtwork &written) {
+  StatementCache &statements = state.statements;
   AlbumRef album;
-  if (!findOrCreateAlbum(db, m, album)) return false;
+  if (!findOrCreateAlbum(statements, m, album)) return false;
   if (!album.hasArtwork && thumbnailDir != nullptr) {
-    if (auto picture = chooseArtwork(path, m.pictures)) {
+    if (auto picture = chooseArtwork(path, m.pictures, state.coverless)) {
       if (auto file = writeArtworkFile(thumbnailDir, album.id, *picture, written)) {
-        if (!setAlbumArtwork(db, album.id, *file)) return false;
+        if (!setAlbumArtwork(statements, album.id, *file)) return false;
       }
     }
   }
-  return insertAudioAlbumRow(db, album.id, audioId, m.trackNo);
+  return insertAudioAlbumRow(statements, album.id, audioId, m.trackNo);
 }
 
-bool writeRows(sqlite3 *db, const char *path, const sibling::FileRecord &file, const AudioMetadata &m,
+bool writeRows(ImportState &state, const char *path, const sibling::FileRecord &file, const AudioMetadata &m,
                const char *thumbnailDir, WrittenArtwork &written) {
+  StatementCache &statements = state.statements;
   std::string id = sibling::newMediaId();
   // Audios before AudioExtraInfo: the latter's insert check needs the parent.
-  return insertAudioRow(db, id, m) && insertAudioExtraInfoRow(db, id, file, audioMediaTypeOf(path)) &&
-         insertGenreRows(db, id, m) && insertRatingRows(db, id, m) &&
-         (!m.album || writeAlbum(db, id, path, m, thumbnailDir, written));
+  return insertAudioRow(statements, id, m) && insertAudioExtraInfoRow(statements, id, file, audioMediaTypeOf(path)) &&
+         insertGenreRows(statements, id, m) && insertRatingRows(statements, id, m) &&
+         (!m.album || writeAlbum(state, id, path, m, thumbnailDir, written));
 }
 
 }  // namespace
 
 int32_t importAudio(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
   if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  ImportState state(db);
+  return importAudio(arguments, state, thumbnailDir);
+}
+
+int32_t importAudio(CommandArguments *arguments, ImportState &state, const char *thumbnailDir) {
+  if (state.statements.db() == nullptr) return VELQUIN_MISSING_ARGUMENT;
   const char *path = audioPathOf(arguments);
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
@@ -95,9 +103,9 @@ int32_t importAudio(CommandArguments *arguments, sqlite3 *db, const char *thumbn
   derivePreference(metadata);
 
   WrittenArtwork written;
-  sibling::Savepoint savepoint(db, "velquin_audio_import");
+  CachedSavepoint savepoint(state.statements);
   if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
-  if (!writeRows(db, path, *file, metadata, thumbnailDir, written) || !savepoint.commit()) return VELQUIN_DB_FAILURE;
+  if (!writeRows(state, path, *file, metadata, thumbnailDir, written) || !savepoint.commit()) return VELQUIN_DB_FAILURE;
   written.keep();
   return shortfall ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
 }

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 
+#include "audio_extractor/import_state.h"
 #include "velquin.h"
 
 namespace velquin::audio {
@@ -40,8 +41,11 @@ namespace velquin::audio {
 inline constexpr int32_t kAudioNotReadable = 21;
 
 // Artwork goes to `thumbnailDir` (created when missing); a null directory
-// means no artwork.
+// means no artwork. Compiles its statements for this one import.
 int32_t importAudio(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir);
+// The same on the connection of `state`, compiling only the statements it
+// does not hold yet.
+int32_t importAudio(CommandArguments *arguments, ImportState &state, const char *thumbnailDir);
 
 }  // namespace velquin::audio
 

@@ -1,9 +1,20 @@
 #include "audio_extractor/audio_rows.h"
 
-#include "sibling_support/statement_binder.h"
+#include "audio_extractor/statement_cache.h"
 
 namespace velquin::audio {
 namespace {
+
+constexpr char kInsertAudio[] =
+    "INSERT INTO Audios (id, title, date, description, isrc, playLength, performer, composer, writer, bpm, "
+    "originalYear, language, mood, preference, nrAudioChannels, lyrics, bitrate) VALUES (?1, ?2, ?3, ?4, ?5, "
+    "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17);";
+constexpr char kInsertExtraInfo[] =
+    "INSERT INTO AudioExtraInfo (audio_id, fileName, filePath, fileSize, fileMediaType, modificationDate) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6);";
+constexpr char kInsertGenre[] = "INSERT INTO Audio_Genres (genreSystem, genres, audio_id) VALUES (?1, ?2, ?3);";
+constexpr char kInsertRating[] = "INSERT INTO Audio_Ratings (ratingSystem, ratingValue, audio_id) VALUES (?1, ?2, ?3);";
+constexpr char kInsertAudioAlbum[] = "INSERT INTO Audio_Album (album_id, audio_id, trackNo) VALUES (?1, ?2, ?3);";
 
 std::optional<std::string> textOf(std::optional<int64_t> value) {
   if (!value) return std::nullopt;
@@ -12,12 +23,8 @@ std::optional<std::string> textOf(std::optional<int64_t> value) {
 
 }  // namespace
 
-bool insertAudioRow(sqlite3 *db, const std::string &id, const AudioMetadata &m) {
-  sibling::StatementBinder insert(
-      db,
-      "INSERT INTO Audios (id, title, date, description, isrc, playLength, performer, composer, writer, bpm, "
-      "originalYear, language, mood, preference, nrAudioChannels, lyrics, bitrate) VALUES (?1, ?2, ?3, ?4, ?5, "
-      "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17);");
+bool insertAudioRow(StatementCache &statements, const std::string &id, const AudioMetadata &m) {
+  StatementUse insert(statements, kInsertAudio);
   return insert.text(1, id)
       .text(2, m.title)
       .text(3, m.date)
@@ -38,11 +45,9 @@ bool insertAudioRow(sqlite3 *db, const std::string &id, const AudioMetadata &m) 
       .run();
 }
 
-bool insertAudioExtraInfoRow(sqlite3 *db, const std::string &id, const sibling::FileRecord &file,
+bool insertAudioExtraInfoRow(StatementCache &statements, const std::string &id, const sibling::FileRecord &file,
                              const char *mediaType) {
-  sibling::StatementBinder insert(db,
-                                  "INSERT INTO AudioExtraInfo (audio_id, fileName, filePath, fileSize, "
-                                  "fileMediaType, modificationDate) VALUES (?1, ?2, ?3, ?4, ?5, ?6);");
+  StatementUse insert(statements, kInsertExtraInfo);
   return insert.text(1, id)
       .text(2, file.fileName)
       .text(3, file.filePath)
@@ -52,28 +57,27 @@ bool insertAudioExtraInfoRow(sqlite3 *db, const std::string &id, const sibling::
       .run();
 }
 
-bool insertGenreRows(sqlite3 *db, const std::string &id, const AudioMetadata &m) {
+bool insertGenreRows(StatementCache &statements, const std::string &id, const AudioMetadata &m) {
   if (m.genres.empty()) return true;
-  sibling::StatementBinder insert(db, "INSERT INTO Audio_Genres (genreSystem, genres, audio_id) VALUES (?1, ?2, ?3);");
+  StatementUse insert(statements, kInsertGenre);
   for (const std::string &genre : m.genres) {
     if (!insert.text(1, m.genreSystem).text(2, genre).text(3, id).run()) return false;
   }
   return true;
 }
 
-bool insertRatingRows(sqlite3 *db, const std::string &id, const AudioMetadata &m) {
+bool insertRatingRows(StatementCache &statements, const std::string &id, const AudioMetadata &m) {
   if (m.ratings.empty()) return true;
-  sibling::StatementBinder insert(db,
-                                  "INSERT INTO Audio_Ratings (ratingSystem, ratingValue, audio_id) VALUES (?1, ?2, ?3);");
+  StatementUse insert(statements, kInsertRating);
   for (const Rating &rating : m.ratings) {
     if (!insert.text(1, rating.system).text(2, rating.value).text(3, id).run()) return false;
   }
   return true;
 }
 
-bool insertAudioAlbumRow(sqlite3 *db, const std::string &albumId, const std::string &audioId,
+bool insertAudioAlbumRow(StatementCache &statements, const std::string &albumId, const std::string &audioId,
                          std::optional<int64_t> trackNo) {
-  sibling::StatementBinder insert(db, "INSERT INTO Audio_Album (album_id, audio_id, trackNo) VALUES (?1, ?2, ?3);");
+  StatementUse insert(statements, kInsertAudioAlbum);
   return insert.text(1, albumId).text(2, audioId).integer(3, trackNo).run();
 }
 

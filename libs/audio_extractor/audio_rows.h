@@ -8,18 +8,19 @@
 #include <string>
 
 #include "audio_extractor/audio_metadata.h"
+#include "audio_extractor/statement_cache.h"
 #include "sibling_support/file_record.h"
 
 namespace velquin::audio {
 
 // Audios first: the AudioExtraInfo insert check needs it.
-bool insertAudioRow(sqlite3 *db, const std::string &id, const AudioMetadata &metadata);
-bool insertAudioExtraInfoRow(sqlite3 *db, const std::string &id, const sibling::FileRecord &file,
+bool insertAudioRow(StatementCache &statements, const std::string &id, const AudioMetadata &metadata);
+bool insertAudioExtraInfoRow(StatementCache &statements, const std::string &id, const sibling::FileRecord &file,
                              const char *mediaType);
 // One Audio_Genres row per genre.
-bool insertGenreRows(sqlite3 *db, const std::string &id, const AudioMetadata &metadata);
-bool insertRatingRows(sqlite3 *db, const std::string &id, const AudioMetadata &metadata);
-bool insertAudioAlbumRow(sqlite3 *db, const std::string &albumId, const std::string &audioId,
+bool insertGenreRows(StatementCache &statements, const std::string &id, const AudioMetadata &metadata);
+bool insertRatingRows(StatementCache &statements, const std::string &id, const AudioMetadata &metadata);
+bool insertAudioAlbumRow(StatementCache &statements, const std::string &albumId, const std::string &audioId,
                          std::optional<int64_t> trackNo);
 
 }  // namespace velquin::audio

@@ -133,7 +133,12 @@ ResultCode closeDatabase(MetadataDb &db) {
   ResultCode result = 0;
   for (sqlite3 **connection : {&db.mainConnection, &db.lookupConnection, &db.hostConnection}) {
     if (*connection == nullptr) continue;
-    if (sqlite3_close(*connection) != SQLITE_OK) result = 15;
+    // An extractor may still hold compiled statements of the connection
+    // (it keeps them between imports and finalizes them when it is
+    // terminated, after this close). sqlite3_close would refuse such a
+    // connection and leave it open for good; sqlite3_close_v2 ends it now
+    // and lets SQLite free it when the last statement is finalized.
+    if (sqlite3_close_v2(*connection) != SQLITE_OK) result = 15;
     *connection = nullptr;
   }
   return result;
