@@ -91,9 +91,12 @@ int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
   int32_t outcome = kNothingToImport;
   int32_t count = argumentCount(arguments);
   const char *chosen = nullptr;
+  uint64_t chosenSize = 0;
   for (int32_t i = 1; i <= count && chosen == nullptr; ++i) {
     const char *path = argumentPath(arguments, i);
-    if (fileSizeOf(path) == 0) continue;
+    uint64_t size = fileSizeOf(path);
+    if (size == 0) continue;
+    chosenSize = size;
     MediaKind kind = classifyPath(path);
     if (kind == VELQUIN_KIND_UNSUPPORTED) {
       outcome = kNothingToImport;
@@ -113,7 +116,7 @@ int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
     }
   }
   if (chosen == nullptr) return outcome;
-  if (!meetsSizeThreshold(outcome, fileSizeOf(chosen))) return kNothingToImport;
+  if (!meetsSizeThreshold(outcome, chosenSize)) return kNothingToImport;
   core.currentPath = chosen;
   return outcome;
 }
