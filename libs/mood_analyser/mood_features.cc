@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "mood_analyser/spectrum.h"
+#include "mood_analyser/fourier_transform.h"
 
 namespace velquin::mood {
 namespace {

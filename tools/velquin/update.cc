@@ -20,9 +20,9 @@ namespace {
 struct RecordBuffer {
   // calloc: every byte zero (an array of max_align_t would leave the
   // padding of its long double unset) and aligned for any field.
-  explicit RecordBuffer(const RecordSpec &spec) : bytes(static_cast<char *>(std::calloc(1, spec.size))) {
+  explicit RecordBuffer(const RecordSpec &layout) : bytes(static_cast<char *>(std::calloc(1, layout.size))) {
     if (!bytes) throw std::bad_alloc();
-    for (const FieldSpec &field : spec.fields) {
+    for (const FieldSpec &field : layout.fields) {
       if (field.type == FieldType::Int) store<int32_t>(field, -1);
       if (field.type == FieldType::Real) store<double>(field, -1.0);
     }
@@ -67,9 +67,9 @@ double parseReal(const std::string &name, const std::string &text) {
 
 std::string fieldNames(MediaKind kind) {
   std::string names;
-  for (const RecordSpec &spec : recordSpecs())
-    if (spec.kind == kind)
-      for (const FieldSpec &field : spec.fields) names += (names.empty() ? "" : ", ") + std::string(field.name);
+  for (const RecordSpec &layout : recordSpecs())
+    if (layout.kind == kind)
+      for (const FieldSpec &field : layout.fields) names += (names.empty() ? "" : ", ") + std::string(field.name);
   return names;
 }
 
@@ -89,10 +89,10 @@ int runUpdate(Session &session, const std::string &argument, const std::vector<s
     std::string name = assignment.substr(0, equals), value = assignment.substr(equals + 1);
     const RecordSpec *found = nullptr;
     const FieldSpec *field = nullptr;
-    for (const RecordSpec &spec : recordSpecs())
-      if (spec.kind == kind)
-        for (const FieldSpec &candidate : spec.fields)
-          if (name == candidate.name) found = &spec, field = &candidate;
+    for (const RecordSpec &layout : recordSpecs())
+      if (layout.kind == kind)
+        for (const FieldSpec &candidate : layout.fields)
+          if (name == candidate.name) found = &layout, field = &candidate;
     if (field == nullptr) fail(kExitUsage, "{} has no field '{}'; fields: {}", kindName(kind), name, fieldNames(kind));
     RecordBuffer &record = records.try_emplace(found, *found).first->second;
     switch (field->type) {
@@ -106,12 +106,12 @@ int runUpdate(Session &session, const std::string &argument, const std::vector<s
   }
   if (records.empty()) fail(kExitUsage, "nothing to update: give FIELD=VALUE pairs; fields: {}", fieldNames(kind));
 
-  for (auto &[spec, record] : records) {
+  for (auto &[layout, record] : records) {
     long mark = Console::logMark();
-    ResultCode result = VelquinUpdate(spec->selector, key.c_str(), record.bytes.get());
+    ResultCode result = VelquinUpdate(layout->selector, key.c_str(), record.bytes.get());
     if (result == VELQUIN_NOT_STORED) fail(kExitPartialFailure, "{} is not in the library", key);
-    if (result != 0) frameworkFailure(fmt::format("cannot update {} of {}", spec->table, key), result, mark);
-    print("updated {} of {}\n", spec->table, key);
+    if (result != 0) frameworkFailure(fmt::format("cannot update {} of {}", layout->table, key), result, mark);
+    print("updated {} of {}\n", layout->table, key);
   }
   return kExitSuccess;
 }

@@ -1,7 +1,7 @@
 // Magnitude spectra of real frames: a Hann window and a real FFT of a power
 // of two, computed as a complex FFT of half the size.
-#ifndef VELQUIN_MOOD_ANALYSER_SPECTRUM_H
-#define VELQUIN_MOOD_ANALYSER_SPECTRUM_H
+#ifndef VELQUIN_MOOD_ANALYSER_FOURIER_TRANSFORM_H
+#define VELQUIN_MOOD_ANALYSER_FOURIER_TRANSFORM_H
 
 #include <complex>
 #include <vector>
@@ -31,4 +31,4 @@ class Spectrum {
 
 }  // namespace velquin::mood
 
-#endif  // VELQUIN_MOOD_ANALYSER_SPECTRUM_H
+#endif  // VELQUIN_MOOD_ANALYSER_FOURIER_TRANSFORM_H

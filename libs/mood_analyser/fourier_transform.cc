@@ -1,4 +1,4 @@
-#include "mood_analyser/spectrum.h"
+#include "mood_analyser/fourier_transform.h"
 
 #include <cmath>
 #include <numbers>
