@@ -14,6 +14,8 @@
 
 #if !defined(_WIN32)
 #include <unistd.h>
+
+#include "common/file_helpers.h"
 #endif
 
 namespace velquin::sibling {
@@ -110,7 +112,7 @@ NewFile writeNewFile(const std::string &path, const std::string &text) {
 
 }  // namespace
 
-std::string sidecarPathFor(const std::string &videoPath) { return videoPath + ".mta"; }
+std::string sidecarPathFor(const std::string &videoPath) { return videoPath + kSidecarSuffix; }
 
 std::optional<ChapterSidecar> readChapterSidecar(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

@@ -134,11 +134,6 @@ void pushImageResult(ImageResultQueue &queue, const char *path, int32_t analysis
                      int32_t analysisValue2, int32_t color, int32_t composition,
                      std::unique_ptr<ThumbnailPair> thumbnails);
 
-template <typename Record>
-std::unique_ptr<Record> popFront(Queue<Record> &queue) {
-  return queue.popFront();
-}
-
 }  // namespace velquin
 
 #endif  // VELQUIN_ANALYSIS_QUEUES_H

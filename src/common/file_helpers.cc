@@ -18,7 +18,7 @@ bool fileExists(const char *utf8Path) {
 
 std::optional<std::string> sidecarPathOf(const char *path) {
   if (path == nullptr || *path == '\0') return std::nullopt;
-  return std::string(path) + ".mta";
+  return std::string(path) + kSidecarSuffix;
 }
 
 bool ensureDirectory(const char *utf8Path) {

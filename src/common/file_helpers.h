@@ -12,6 +12,9 @@ namespace velquin {
 // at once); false for a null path, a directory or a file that cannot be opened.
 bool fileExists(const char *utf8Path);
 
+// A video's chapter result lies beside it under its own name plus this.
+inline constexpr const char kSidecarSuffix[] = ".mta";
+
 // The path followed by ".mta", or nothing for a null or empty path.
 std::optional<std::string> sidecarPathOf(const char *path);
 

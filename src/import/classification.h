@@ -25,9 +25,6 @@ inline constexpr const char kTextList[] =
 // case-sensitive run of characters: "dat" is a video, "mp" an image.
 MediaKind classifyPath(const char *path);
 
-// True for the kinds a file path can have (1, 2, 4, 6).
-inline bool isFileKind(MediaKind kind) { return kind == 1 || kind == 2 || kind == 4 || kind == 6; }
-
 }  // namespace velquin
 
 #endif  // VELQUIN_IMPORT_CLASSIFICATION_H
