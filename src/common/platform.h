@@ -4,6 +4,7 @@
 #ifndef VELQUIN_COMMON_PLATFORM_H
 #define VELQUIN_COMMON_PLATFORM_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -47,6 +48,36 @@ bool removeFile(const char *path);
 // The real, absolute form of a path with every link and ".." resolved, or
 // nothing when it does not exist.
 std::optional<std::string> resolvedPath(const char *path);
+
+
+// What a path names, from its status (the wide form on Windows). `missing`
+// only when the status call says that nothing has the name (ENOENT): any other
+// failure (a permission, a passing shortage) is `unknown`, never missing, so
+// that a start-up never takes an existing file for an absent one.
+enum class PathKind { missing, regularFile, directory, otherKind, unknown };
+PathKind pathKindOf(const char *utf8Path);
+
+// Up to `count` bytes from the start of a regular file. The file is opened
+// without blocking, so that a FIFO put in its place never waits for a writer.
+// Nothing when it cannot be opened or read, or is no regular file.
+std::optional<std::string> readFileStart(const char *utf8Path, std::size_t count);
+
+// Creates a new, empty file, never one that exists (O_CREAT | O_EXCL).
+enum class ExclusiveCreation { created, nameTaken, failed };
+ExclusiveCreation createFileExclusively(const char *utf8Path);
+
+// Writes the file's data through to the disk; false when that failed.
+bool flushFileToDisk(const char *utf8Path);
+
+// Gives a file a new name unless that name exists; never replaces a file.
+enum class NoReplaceRename { renamed, targetExists, failed };
+NoReplaceRename renameWithoutReplacing(const char *utf8From, const char *utf8To);
+
+// Removes a file named by a UTF-8 path (its wide form on Windows).
+bool removeFileAt(const char *utf8Path);
+
+// The process's id, for names that must differ between processes.
+unsigned long currentProcessId();
 
 }  // namespace velquin
 

@@ -1,11 +1,14 @@
 #include "common/platform.h"
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -122,5 +125,92 @@ std::optional<std::string> resolvedPath(const char *path) {
   std::free(real);
   return result;
 }
+
+PathKind pathKindOf(const char *utf8Path) {
+  if (utf8Path == nullptr) return PathKind::unknown;
+  struct stat st;
+  if (::stat(utf8Path, &st) != 0) return errno == ENOENT ? PathKind::missing : PathKind::unknown;
+  if (S_ISREG(st.st_mode)) return PathKind::regularFile;
+  if (S_ISDIR(st.st_mode)) return PathKind::directory;
+  return PathKind::otherKind;
+}
+
+namespace {
+
+// A file descriptor, closed with its owner.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor &) = delete;
+  Descriptor &operator=(const Descriptor &) = delete;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // Closes now; false when the close reported an error (a write that failed late).
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::optional<std::string> readFileStart(const char *utf8Path, std::size_t count) {
+  if (utf8Path == nullptr) return std::nullopt;
+  Descriptor fd(::open(utf8Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string bytes(count, '\0');
+  std::size_t got = 0;
+  while (got < count) {
+    ssize_t n = ::read(fd.get(), bytes.data() + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+ExclusiveCreation createFileExclusively(const char *utf8Path) {
+  if (utf8Path == nullptr) return ExclusiveCreation::failed;
+  Descriptor fd(::open(utf8Path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+  if (!fd) return errno == EEXIST ? ExclusiveCreation::nameTaken : ExclusiveCreation::failed;
+  return fd.close() ? ExclusiveCreation::created : ExclusiveCreation::failed;
+}
+
+bool flushFileToDisk(const char *utf8Path) {
+  if (utf8Path == nullptr) return false;
+  Descriptor fd(::open(utf8Path, O_RDWR | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return false;
+  if (::fsync(fd.get()) != 0) return false;
+  return fd.close();
+}
+
+NoReplaceRename renameWithoutReplacing(const char *utf8From, const char *utf8To) {
+  if (utf8From == nullptr || utf8To == nullptr) return NoReplaceRename::failed;
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, utf8From, AT_FDCWD, utf8To, RENAME_NOREPLACE) == 0) return NoReplaceRename::renamed;
+  if (errno == EEXIST) return NoReplaceRename::targetExists;
+  // File systems without the flag (NFS among them) refuse it as a whole;
+  // a hard link gives the same never-replace guarantee there.
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return NoReplaceRename::failed;
+#endif
+  if (::link(utf8From, utf8To) != 0) return errno == EEXIST ? NoReplaceRename::targetExists : NoReplaceRename::failed;
+  ::unlink(utf8From);
+  return NoReplaceRename::renamed;
+}
+
+bool removeFileAt(const char *utf8Path) { return utf8Path != nullptr && ::unlink(utf8Path) == 0; }
+
+unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
 
 }  // namespace velquin

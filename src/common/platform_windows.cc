@@ -8,9 +8,13 @@
 #include <windows.h>
 
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -118,5 +122,93 @@ std::optional<std::string> resolvedPath(const char *path) {
   }
   return wideToAnsi(reinterpret_cast<const char16_t *>(final.c_str()));
 }
+
+PathKind pathKindOf(const char *utf8Path) {
+  auto wide = utf8ToWide(utf8Path);
+  if (!wide) return PathKind::unknown;
+  struct _stat64 st;
+  if (_wstat64(asWide(*wide), &st) != 0) return errno == ENOENT ? PathKind::missing : PathKind::unknown;
+  if ((st.st_mode & _S_IFMT) == _S_IFREG) return PathKind::regularFile;
+  if ((st.st_mode & _S_IFMT) == _S_IFDIR) return PathKind::directory;
+  return PathKind::otherKind;
+}
+
+namespace {
+
+// A C runtime file descriptor, closed with its owner.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) _close(fd_);
+  }
+  Descriptor(const Descriptor &) = delete;
+  Descriptor &operator=(const Descriptor &) = delete;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return _close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::optional<std::string> readFileStart(const char *utf8Path, std::size_t count) {
+  if (pathKindOf(utf8Path) != PathKind::regularFile) return std::nullopt;
+  auto wide = utf8ToWide(utf8Path);
+  Descriptor fd(_wopen(asWide(*wide), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+  if (!fd) return std::nullopt;
+  std::string bytes(count, '\0');
+  std::size_t got = 0;
+  while (got < count) {
+    int n = _read(fd.get(), bytes.data() + got, static_cast<unsigned>(count - got));
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+ExclusiveCreation createFileExclusively(const char *utf8Path) {
+  auto wide = utf8ToWide(utf8Path);
+  if (!wide) return ExclusiveCreation::failed;
+  Descriptor fd(_wopen(asWide(*wide), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                       _S_IREAD | _S_IWRITE));
+  if (!fd) return errno == EEXIST ? ExclusiveCreation::nameTaken : ExclusiveCreation::failed;
+  return fd.close() ? ExclusiveCreation::created : ExclusiveCreation::failed;
+}
+
+bool flushFileToDisk(const char *utf8Path) {
+  auto wide = utf8ToWide(utf8Path);
+  if (!wide) return false;
+  Descriptor fd(_wopen(asWide(*wide), _O_RDWR | _O_BINARY | _O_NOINHERIT));
+  if (!fd) return false;
+  if (_commit(fd.get()) != 0) return false;
+  return fd.close();
+}
+
+NoReplaceRename renameWithoutReplacing(const char *utf8From, const char *utf8To) {
+  auto from = utf8ToWide(utf8From);
+  auto to = utf8ToWide(utf8To);
+  if (!from || !to) return NoReplaceRename::failed;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  if (MoveFileExW(asWide(*from), asWide(*to), MOVEFILE_WRITE_THROUGH)) return NoReplaceRename::renamed;
+  DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return NoReplaceRename::targetExists;
+  return NoReplaceRename::failed;
+}
+
+bool removeFileAt(const char *utf8Path) {
+  auto wide = utf8ToWide(utf8Path);
+  return wide && _wremove(asWide(*wide)) == 0;
+}
+
+unsigned long currentProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
 
 }  // namespace velquin

@@ -2,10 +2,13 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 
+#include "common/platform.h"
 #include "common/text.h"
 
 namespace velquin {
@@ -56,7 +59,27 @@ class UserLocaleScope {
   std::optional<std::string> saved_;
 };
 
+#if defined(_WIN32)
+constexpr const char kSeparators[] = "/\\";
+#else
+constexpr const char kSeparators[] = "/";
+#endif
+
+// The root spelled out: separators only, after a drive letter on Windows.
+bool spellsRoot(std::string_view path) {
+#if defined(_WIN32)
+  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') path.remove_prefix(2);
+#endif
+  return !path.empty() && path.find_first_not_of(kSeparators) == std::string_view::npos;
+}
+
 }  // namespace
+
+bool namesFileSystemRoot(const std::string &thumbnailDir) {
+  if (spellsRoot(thumbnailDir)) return true;
+  auto resolved = resolvedPath(thumbnailDir.c_str());
+  return resolved && spellsRoot(*resolved);
+}
 
 std::variant<std::string, ResultCode> readConfigValue(const char *configPath, const char *key,
                                                       std::size_t pieceLength, const char *mode) {

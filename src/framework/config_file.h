@@ -24,6 +24,12 @@ inline constexpr std::size_t kThumbnailPathPieceLength = 127;
 std::variant<std::string, ResultCode> readConfigValue(const char *configPath, const char *key,
                                                       std::size_t pieceLength, const char *mode);
 
+// True when a THUMBNAIL_PATH= value names the file system's root: "/" (any
+// run of separators), a path that resolves to it ("/..", a link to "/"), and
+// on Windows a drive's root ("C:\\", "C:/") as well. Every file would lie
+// inside such a directory, and the framework removes files only inside it.
+bool namesFileSystemRoot(const std::string &thumbnailDir);
+
 }  // namespace velquin
 
 #endif  // VELQUIN_FRAMEWORK_CONFIG_FILE_H

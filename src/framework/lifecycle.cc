@@ -8,6 +8,7 @@
 #include "analysis/queues.h"
 #include "analysis/result_writer.h"
 #include "analysis/workers.h"
+#include "common/log.h"
 #include "extractors/sibling_entry_points.h"
 #include "framework/config_file.h"
 #include "store/database.h"
@@ -89,11 +90,16 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   } else {
     db->dbPath = kDefaultDatabaseName;
   }
-  if (openDatabase(*db) != 0) return failStartUp(std::move(db), 15);
-
+  // The whole configuration is read and checked before anything is made on
+  // disk: a start refused for its configuration leaves no database behind.
   auto thumbnailDir = readConfigValue(configPath, kThumbnailPathKey, kThumbnailPathPieceLength, "r");
   auto *thumbnailValue = std::get_if<std::string>(&thumbnailDir);
   if (thumbnailValue == nullptr) return failStartUp(std::move(db), 18);
+  if (namesFileSystemRoot(*thumbnailValue)) {
+    logLine("@# THUMBNAIL_PATH= names the file system's root: %s\n", thumbnailValue->c_str());
+    return failStartUp(std::move(db), 18);
+  }
+  if (openDatabase(*db) != 0) return failStartUp(std::move(db), 15);
   rt.core->thumbnailDir = std::move(*thumbnailValue);
 
   db->configPath = nullptr;  // the host's text is not used after VelquinInit returns

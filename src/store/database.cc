@@ -1,7 +1,6 @@
 #include "store/database.h"
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "common/file_helpers.h"
@@ -9,7 +8,8 @@
 #include "common/platform.h"
 #include "common/sqlite_owners.h"
 #include "import/file_facts.h"
-#include "store/schema.h"
+#include "store/database_creation.h"
+#include "store/database_file_check.h"
 
 namespace velquin {
 namespace {
@@ -27,6 +27,7 @@ int waitForLock(void *, int attempts) {
   return 1;
 }
 
+// Opens an existing file only: a start-up never creates a file by opening it.
 constexpr int kOpenReadWriteOnly = SQLITE_OPEN_READWRITE;  // flag value 2, no create flag
 
 // Several threads share the main connection and the lookup connection, so
@@ -36,20 +37,14 @@ bool connectionIsSerialized(sqlite3 *connection) {
   return sqlite3_threadsafe() != 0 && sqlite3_db_mutex(connection) != nullptr;
 }
 
-void runIgnoringOutcome(sqlite3 *connection, const char *sql) {
-  SqliteText error;
-  sqlite3_exec(connection, sql, nullptr, nullptr, error.out());
-}
-
-// A creation text whose last text failed has left a file without its
-// triggers; it is deleted so that the next start creates it anew.
-void deleteAbnormalDatabase(const std::string &dbPath) {
+// Names the database whose making failed; the staging file that held it is
+// removed by its owner.
+void reportAbnormalDatabase(const std::string &dbPath) {
   auto wide = utf8ToWide(dbPath.c_str());
   if (!wide) return;
   auto narrow = wideToAnsi(wide->c_str());
   if (!narrow) return;
   logLine("\n@#@# Deleting Abnormally Generated DB %s\n", narrow->c_str());
-  removeFile(narrow->c_str());
 }
 
 }  // namespace
@@ -67,42 +62,29 @@ ResultCode probeDatabaseFile(MetadataDb &db) {
     std::string directory = path.substr(0, separator);
     ensureDirectory(directory.c_str());
   }
-  int rc = sqlite3_open_v2(path.c_str(), &db.mainConnection, kOpenReadWriteOnly, nullptr);
-  if (db.mainConnection == nullptr) return rc;
-  sqlite3_close(db.mainConnection);
-  db.mainConnection = nullptr;
-  return rc == SQLITE_OK ? 0 : 10;
+  return checkDatabaseFile(path);
 }
 
 ResultCode createDatabase(MetadataDb &db) {
   if (!db.dbPath) return 15;
-  int rc = sqlite3_open(db.dbPath->c_str(), &db.mainConnection);
-  if (rc != SQLITE_OK) return rc;
-  sqlite3 *connection = db.mainConnection;
-  runIgnoringOutcome(connection, "BEGIN");
-  bool lastTextFailed = false;
-  for (std::size_t i = 0; i < kCreationTexts.size(); ++i) {
-    const CreationText &text = kCreationTexts[i];
-    Statement statement;
-    int prepared = sqlite3_prepare(connection, text.sql, static_cast<int>(std::strlen(text.sql)),
-                                   statement.out(), nullptr);
-    if (prepared == SQLITE_OK) {
-      sqlite3_step(statement.get());
-      continue;
-    }
-    if (text.label) logLine("@#@# (%s) sqlite3_prepare(): Error: %s\n", text.label, sqlite3_errmsg(connection));
-    runIgnoringOutcome(connection, "ROLLBACK");
-    if (text.label) logLine("@#@# (%s) ROLLBACK \n", text.label);
-    if (i + 1 == kCreationTexts.size()) lastTextFailed = true;
-  }
-  runIgnoringOutcome(connection, "COMMIT;");
-  sqlite3_close(connection);
-  db.mainConnection = nullptr;
-  if (lastTextFailed) {
-    deleteAbnormalDatabase(*db.dbPath);
+  auto staging = StagingFile::besideDatabase(*db.dbPath);
+  if (!staging) return 15;
+  // The creation connection is held in mainConnection while it lives.
+  if (sqlite3_open_v2(staging->path().c_str(), &db.mainConnection, kOpenReadWriteOnly, nullptr) != SQLITE_OK) {
+    sqlite3_close(db.mainConnection);
+    db.mainConnection = nullptr;
     return 15;
   }
-  return 0;
+  SchemaOutcome outcome = runCreationTexts(db.mainConnection);
+  bool closed = sqlite3_close(db.mainConnection) == SQLITE_OK;
+  db.mainConnection = nullptr;
+  if (outcome == SchemaOutcome::complete && closed) {
+    // Another process's new file may have taken the name meanwhile; it is
+    // complete too, and the caller checks whichever file has the name.
+    if (staging->publishAs(*db.dbPath) != NoReplaceRename::failed) return 0;
+  }
+  reportAbnormalDatabase(*db.dbPath);
+  return 15;
 }
 
 ResultCode openDatabase(MetadataDb &db) {
@@ -110,12 +92,15 @@ ResultCode openDatabase(MetadataDb &db) {
   ResultCode probed = probeDatabaseFile(db);
   if (probed == 10) {
     if (createDatabase(db) != 0) return 15;
-  } else if (probed != 0) {
-    return probed;
+    // The file with the name is this call's or a concurrent start's: it is
+    // checked like any file that was there before.
+    probed = probeDatabaseFile(db);
+    if (probed == 10) return 15;
   }
+  if (probed != 0) return probed;
   sqlite3 **connections[] = {&db.mainConnection, &db.lookupConnection, &db.hostConnection};
   for (sqlite3 **connection : connections) {
-    if (sqlite3_open(db.dbPath->c_str(), connection) != SQLITE_OK) return 15;
+    if (sqlite3_open_v2(db.dbPath->c_str(), connection, kOpenReadWriteOnly, nullptr) != SQLITE_OK) return 15;
     if (!connectionIsSerialized(*connection)) {
       logLine("@# SQLite is not built for serialized threading; refusing to share its connections\n");
       return 15;

@@ -32,21 +32,27 @@ class BusyWaitBudget {
   int saved_;
 };
 
-// 0 the three connections are open; 15 no configuration path, creation
-// failed, a connection failed to open, or SQLite is not in serialized mode;
-// otherwise the probe's non-zero result (14, or SQLite's own code).
-ResultCode openDatabase(MetadataDb &db);
+// 0 the three connections are open; 15 no configuration path, the file is
+// missing and cannot be created, the file at the path cannot be used (see
+// checkDatabaseFile), a connection failed to open, or SQLite is not in
+// serialized mode; 14 for a path the probe refuses. An existing file is
+// never written, replaced or removed here; only a path that nothing has is
+// created.
+[[nodiscard]] ResultCode openDatabase(MetadataDb &db);
 
-// 0 the file opens read-write; 10 it does not (as a rule it is missing); 14
-// no path, an empty one, or a path ending with a separator; SQLite's code
-// when it could not even make a connection object. Creates one missing
+// 0 the path names a usable database file or an empty file; 10 nothing has
+// the name (and only then); 15 something that cannot be used; 14 no path, an
+// empty one, or a path ending with a separator. Creates one missing
 // directory level.
-ResultCode probeDatabaseFile(MetadataDb &db);
+[[nodiscard]] ResultCode probeDatabaseFile(MetadataDb &db);
 
-// Creates the file with the schema: 0 created (also when texts other than the
-// last failed); 15 no path or the last text failed (the file is deleted
-// again); SQLite's code when the file failed to open.
-ResultCode createDatabase(MetadataDb &db);
+// Builds the schema in a staging file beside the path and gives it the
+// path's name unless a file has that name by then (a concurrent start's new
+// database, which is then used instead): 0 either way; 15 no path, the
+// staging file cannot be made, the last creation text failed or SQLite could
+// not write the file (the staging file is removed after "Deleting Abnormally
+// Generated DB"). Nothing at the path itself is ever removed.
+[[nodiscard]] ResultCode createDatabase(MetadataDb &db);
 
 // Closes main, lookup and host connection in this order; every field is null
 // afterwards. 0, or 15 when a close failed.

@@ -1,0 +1,105 @@
+#include "store/database_creation.h"
+
+#include <cstring>
+#include <utility>
+
+#include "common/log.h"
+#include "common/sqlite_owners.h"
+#include "store/schema.h"
+
+namespace velquin {
+namespace {
+
+// Enough tries to step over names left by earlier processes with the same id.
+constexpr int kStagingNameTries = 100;
+
+// A text that fails to compile for what it says (a syntax error, an object
+// that exists, an authorizer's refusal) is one of creation's expected
+// failures; any other code means the file itself failed.
+bool failedForTheText(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_ERROR || primary == SQLITE_AUTH;
+}
+
+bool stepSucceeded(int rc) { return rc == SQLITE_DONE || rc == SQLITE_ROW; }
+
+// Runs a transaction-control text; answers false only when it failed while a
+// transaction was open (a COMMIT or ROLLBACK with nothing open is expected to
+// fail after the first text has ended the creation's transaction).
+bool endTransaction(sqlite3 *connection, const char *sql) {
+  bool open = sqlite3_get_autocommit(connection) == 0;
+  SqliteText error;
+  int rc = sqlite3_exec(connection, sql, nullptr, nullptr, error.out());
+  return rc == SQLITE_OK || !open;
+}
+
+SchemaOutcome fileFailure(sqlite3 *connection) {
+  logLine("@# SQLite3 Execute Error : %s\n", sqlite3_errmsg(connection));
+  return SchemaOutcome::fileFailed;
+}
+
+}  // namespace
+
+std::optional<StagingFile> StagingFile::besideDatabase(const std::string &dbPath) {
+  std::string prefix = dbPath + ".new-" + std::to_string(currentProcessId()) + "-";
+  for (int n = 0; n < kStagingNameTries; ++n) {
+    std::string candidate = prefix + std::to_string(n);
+    switch (createFileExclusively(candidate.c_str())) {
+      case ExclusiveCreation::created:
+        return StagingFile(std::move(candidate));
+      case ExclusiveCreation::nameTaken:
+        continue;
+      case ExclusiveCreation::failed:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+StagingFile::StagingFile(StagingFile &&other) noexcept
+    : path_(std::move(other.path_)), owned_(std::exchange(other.owned_, false)) {}
+
+StagingFile::~StagingFile() {
+  if (!owned_) return;
+  removeFileAt(path_.c_str());
+  removeFileAt((path_ + "-journal").c_str());
+}
+
+NoReplaceRename StagingFile::publishAs(const std::string &dbPath) {
+  // The creation texts run unsynchronised; the file must be on the disk
+  // before a name makes it the library.
+  if (!flushFileToDisk(path_.c_str())) return NoReplaceRename::failed;
+  NoReplaceRename outcome = renameWithoutReplacing(path_.c_str(), dbPath.c_str());
+  if (outcome == NoReplaceRename::renamed) owned_ = false;
+  return outcome;
+}
+
+SchemaOutcome runCreationTexts(sqlite3 *connection) {
+  {
+    SqliteText error;
+    if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, error.out()) != SQLITE_OK) return fileFailure(connection);
+  }
+  bool lastTextFailed = false;
+  for (std::size_t i = 0; i < kCreationTexts.size(); ++i) {
+    const CreationText &text = kCreationTexts[i];
+    Statement statement;
+    int prepared = sqlite3_prepare(connection, text.sql, static_cast<int>(std::strlen(text.sql)),
+                                   statement.out(), nullptr);
+    if (prepared == SQLITE_OK) {
+      if (stepSucceeded(sqlite3_step(statement.get()))) continue;
+      // The legacy interface gives the specific code and message only once
+      // the statement is finalized.
+      statement.finalize();
+      return fileFailure(connection);
+    }
+    if (!failedForTheText(prepared)) return fileFailure(connection);
+    if (text.label) logLine("@#@# (%s) sqlite3_prepare(): Error: %s\n", text.label, sqlite3_errmsg(connection));
+    if (!endTransaction(connection, "ROLLBACK")) return fileFailure(connection);
+    if (text.label) logLine("@#@# (%s) ROLLBACK \n", text.label);
+    if (i + 1 == kCreationTexts.size()) lastTextFailed = true;
+  }
+  if (!endTransaction(connection, "COMMIT;")) return fileFailure(connection);
+  return lastTextFailed ? SchemaOutcome::lastTextFailed : SchemaOutcome::complete;
+}
+
+}  // namespace velquin
