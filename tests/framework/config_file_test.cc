@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_control.h"
@@ -93,6 +94,42 @@ TEST(ConfigurationFile, KeysAndValues) {
     EXPECT_TRUE(audio->thumbnailDirGiven);
     EXPECT_EQ(audio->thumbnailDir, c.thumbnailDir);
     EXPECT_EQ(VelquinTerminate(), 0);
+  }
+}
+
+// Every file lies inside the root, and the framework removes files inside
+// the thumbnail directory: a root there is refused like a missing key, before
+// the database is made.
+TEST(ConfigurationFile, ThumbnailDirectoryAtTheRootIsRefused) {
+  TempDir dir;
+  WorkingDirectory cwd(dir.path());
+  std::vector<std::pair<std::string, ResultCode>> cases = {
+      {"/", 18}, {"//", 18}, {"/..", 18}, {"/./", 18}, {dir.file("thumbs"), 0}, {"thumbs", 0},
+#ifdef _WIN32
+      {"C:\\", 18}, {"c:/", 18}, {"\\", 18}, {"C:\\thumbs", 0},
+#else
+      {"root-link", 18},  // a link to the root
+      {"C:\\", 0},        // a relative name here
+#endif
+  };
+#ifndef _WIN32
+  ASSERT_EQ(::symlink("/", dir.file("root-link").c_str()), 0);
+#endif
+  for (const auto &[thumbnails, expected] : cases) {
+    SCOPED_TRACE(thumbnails);
+    fakes::resetFakes();
+    writeText(dir.file("velquin.conf"), "DB_PATH=sub/lib.db\nTHUMBNAIL_PATH=" + thumbnails + "\n");
+    ResultCode result = -1;
+    std::string log = captureStdout([&] { result = VelquinInit("velquin.conf", nullptr); });
+    EXPECT_EQ(result, expected);
+    if (expected == 0) {
+      EXPECT_EQ(VelquinTerminate(), 0);
+      fs::remove_all(dir.file("sub"));
+      continue;
+    }
+    EXPECT_NE(log.find("@# THUMBNAIL_PATH= names the file system's root: " + thumbnails + "\n"), std::string::npos)
+        << log;
+    EXPECT_FALSE(pathExists(dir.file("sub")));
   }
 }
 

@@ -1,9 +1,13 @@
 // Where the database file is, when it is created, and what an existing file
-// that is not a usable database gives.
+// that is not a usable database gives: a refusal at start-up, the file untouched.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "fake_control.h"
 #include "process_probe.h"
@@ -82,18 +86,76 @@ TEST_F(DatabaseFile, ExistingEmptyFileIsUsedAsItIs) {
   EXPECT_EQ(fs::file_size(dir.file("lib.db")), 0u);
 }
 
-TEST_F(DatabaseFile, FileThatIsNoDatabaseFailsLaterAndStaysUntouched) {
-  std::string content;
-  for (int i = 0; i < 200; ++i) content += "these are the host's notes, not a database\n";
-  writeText(dir.file("notes.db"), content);
-  ASSERT_EQ(start(dir.file("notes.db")), 0);
-  std::string log = captureStdout([] { EXPECT_EQ(VelquinExeQuery("SELECT count(*) FROM Audios;"), 15); });
-  EXPECT_EQ(log, "@# SQLite3 Execute Error : file is not a database\n");
-  ArgVector args{dir.file("song.mp3")};
-  writeFile(dir.file("song.mp3"), 4096);
-  EXPECT_NE(VelquinAPI(0, args.get()), 0);
-  ASSERT_EQ(VelquinTerminate(), 0);
-  EXPECT_EQ(readText(dir.file("notes.db")), content);
+// What a test leaves at the database path, and how to tell it is unchanged.
+struct BadPathCase {
+  const char *name;
+  std::function<std::string(const std::string &dir)> make;  // answers the database path
+  const char *reason;                                        // the refusal's words
+};
+
+// The kind of file at a path and, for a regular file, its bytes.
+std::string snapshotOf(const std::string &path) {
+  std::error_code error;
+  auto status = fs::status(path, error);
+  if (error) return "<no status>";
+  if (fs::is_regular_file(status)) return "file:" + readText(path);
+  return "kind:" + std::to_string(static_cast<int>(status.type()));
+}
+
+TEST_F(DatabaseFile, UnusableFilesAreRefusedAtStartUpAndLeftAsTheyWere) {
+  std::string notes;
+  for (int i = 0; i < 200; ++i) notes += "these are the host's notes, not a database\n";
+  const std::vector<BadPathCase> cases = {
+      {"a text file",
+       [&](const std::string &d) {
+         writeText(d + "/notes.db", notes);
+         return d + "/notes.db";
+       },
+       "it is not a SQLite database"},
+      {"a file shorter than a database header",
+       [](const std::string &d) {
+         writeText(d + "/short.db", "SQLite");
+         return d + "/short.db";
+       },
+       "it is not a SQLite database"},
+      {"a database header over a damaged file",
+       [](const std::string &d) {
+         writeText(d + "/damaged.db", std::string("SQLite format 3\0", 16) + std::string(2048, '\xff'));
+         return d + "/damaged.db";
+       },
+       "file is not a database"},
+      {"a directory",
+       [](const std::string &d) {
+         fs::create_directory(d + "/library.db");
+         return d + "/library.db";
+       },
+       "it is a directory"},
+#ifndef _WIN32
+      // Opening a FIFO for reading would wait for a writer forever.
+      {"a FIFO",
+       [](const std::string &d) {
+         ::mkfifo((d + "/fifo.db").c_str(), 0600);
+         return d + "/fifo.db";
+       },
+       "it is not a regular file"},
+      {"a device", [](const std::string &) { return std::string("/dev/zero"); }, "it is not a regular file"},
+#endif
+  };
+  for (const BadPathCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir place;
+    std::string dbPath = c.make(place.path());
+    std::string before = snapshotOf(dbPath);
+    std::vector<std::string> listing = directoryListing(place.path());
+    ResultCode result = -1;
+    std::string log = captureStdout([&] { result = start(dbPath); });
+    EXPECT_EQ(result, 15);
+    EXPECT_NE(log.find("@# Database file " + dbPath + " is not usable: " + c.reason + "\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(VelquinAPI(6, nullptr), 2);  // not initialised
+    EXPECT_EQ(snapshotOf(dbPath), before);
+    EXPECT_EQ(directoryListing(place.path()), listing);  // no journal, no new database beside it
+  }
 }
 
 }  // namespace

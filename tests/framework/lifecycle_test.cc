@@ -51,11 +51,13 @@ struct FailureCase {
 
 TEST(StartUp, FailuresTearEverythingDown) {
   const std::vector<FailureCase> cases = {
-      // The database lookup falls back to mirel.db, which is created; only
-      // then does the thumbnail lookup fail.
-      {"missing configuration file", nullptr, "absent.conf", 18, {"mirel.db"}},
-      {"configuration path names a directory", nullptr, "confdir", 18, {"confdir", "mirel.db"}, {"confdir"}},
-      {"no THUMBNAIL_PATH= line", "DB_PATH=lib.db\n", "velquin.conf", 18, {"lib.db", "velquin.conf"}},
+      // The whole configuration is checked before anything is made on disk:
+      // no database (mirel.db or the named one) and no directory for it.
+      {"missing configuration file", nullptr, "absent.conf", 18, {}},
+      {"configuration path names a directory", nullptr, "confdir", 18, {"confdir"}, {"confdir"}},
+      {"no THUMBNAIL_PATH= line", "DB_PATH=sub/lib.db\n", "velquin.conf", 18, {"velquin.conf"}},
+      {"THUMBNAIL_PATH= names the root", "DB_PATH=sub/lib.db\nTHUMBNAIL_PATH=/\n", "velquin.conf", 18,
+       {"velquin.conf"}},
       {"two missing directory levels", "DB_PATH=a/b/lib.db\nTHUMBNAIL_PATH=t\n", "velquin.conf", 15,
        {"velquin.conf"}},
       {"empty DB_PATH= value", "DB_PATH=\nTHUMBNAIL_PATH=t\n", "velquin.conf", 15, {"velquin.conf"}},
