@@ -101,6 +101,14 @@ ResultCode openDatabase(MetadataDb &db) {
   sqlite3 **connections[] = {&db.mainConnection, &db.lookupConnection, &db.hostConnection};
   for (sqlite3 **connection : connections) {
     if (sqlite3_open_v2(db.dbPath->c_str(), connection, kOpenReadWriteOnly, nullptr) != SQLITE_OK) return 15;
+    // SQLite quietly opens the file for reading only when opening it for
+    // writing fails, even for a passing reason such as a shortage of file
+    // descriptors: a framework started on such a connection could not store
+    // anything.
+    if (sqlite3_db_readonly(*connection, "main") == 1) {
+      logLine("@# Database file %s is not usable: it cannot be opened for writing\n", db.dbPath->c_str());
+      return 15;
+    }
     if (!connectionIsSerialized(*connection)) {
       logLine("@# SQLite is not built for serialized threading; refusing to share its connections\n");
       return 15;

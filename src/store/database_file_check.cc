@@ -51,9 +51,10 @@ ResultCode checkDatabaseFile(const std::string &path) {
   if (sqlite3_open_v2(path.c_str(), &probe.connection, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     return refuse(path, probe.connection ? sqlite3_errmsg(probe.connection) : "SQLite cannot open it");
   }
-  // SQLite falls back to reading when the file may not be written; every
-  // import, result and update would then fail, so the start does.
-  if (sqlite3_db_readonly(probe.connection, "main") == 1) return refuse(path, "it is read-only");
+  // SQLite falls back to reading when the file cannot be opened for writing,
+  // for whatever reason (no permission, no descriptor left); every import,
+  // result and update would then fail, so the start does.
+  if (sqlite3_db_readonly(probe.connection, "main") == 1) return refuse(path, "it cannot be opened for writing");
   // Another process may be writing to the library at this moment.
   sqlite3_busy_timeout(probe.connection, kMainConnectionBusyTimeoutMs);
   if (sqlite3_exec(probe.connection, "PRAGMA schema_version;", nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -13,7 +13,8 @@ namespace velquin {
 // 0 the path names a regular file that is empty (used as it is, without
 // tables) or a SQLite database that opens for reading and writing and reads
 // its schema; 10 nothing has the name; 15 anything else (a directory, a FIFO,
-// a device, a file that is not a database, a read-only one, or a file that
+// a device, a file that is not a database, one that cannot be opened for
+// writing (read-only), or a file that
 // cannot be opened or read now: too many open files, a permission, a lock
 // held past the busy wait). Prints one "@# " line naming the reason for 15.
 // Reads only: the file is never written, created or removed.

@@ -82,6 +82,9 @@ static int writeFault(int fd) {
   return 0;
 }
 
+/* The build hides every symbol unless told otherwise; these must be seen. */
+#define VISIBLE __attribute__((visibility("default")))
+
 #define REAL(name, type) ((type)dlsym(RTLD_NEXT, name))
 
 typedef int (*OpenFunction)(const char *, int, ...);
@@ -92,7 +95,7 @@ static mode_t modeOf(int flags, va_list args) {
 }
 
 #define DEFINE_OPEN(name)                                      \
-  int name(const char *path, int flags, ...) {                 \
+  VISIBLE int name(const char *path, int flags, ...) {         \
     va_list args;                                              \
     va_start(args, flags);                                     \
     mode_t mode = modeOf(flags, args);                         \
@@ -101,7 +104,7 @@ static mode_t modeOf(int flags, va_list args) {
     return opened(path, REAL(#name, OpenFunction)(path, flags, mode)); \
   }
 #define DEFINE_OPENAT(name)                                                 \
-  int name(int dir, const char *path, int flags, ...) {                     \
+  VISIBLE int name(int dir, const char *path, int flags, ...) {             \
     va_list args;                                                           \
     va_start(args, flags);                                                  \
     mode_t mode = modeOf(flags, args);                                      \
@@ -115,22 +118,22 @@ DEFINE_OPEN(open64)
 DEFINE_OPENAT(openat)
 DEFINE_OPENAT(openat64)
 
-int close(int fd) {
+VISIBLE int close(int fd) {
   if (fd >= 0 && fd < kTrackedDescriptors) faultyDescriptor[fd] = 0;
   return REAL("close", int (*)(int))(fd);
 }
 
-ssize_t write(int fd, const void *data, size_t size) {
+VISIBLE ssize_t write(int fd, const void *data, size_t size) {
   if (writeFault(fd) != 0) return -1;
   return REAL("write", ssize_t (*)(int, const void *, size_t))(fd, data, size);
 }
 
-ssize_t pwrite(int fd, const void *data, size_t size, off_t offset) {
+VISIBLE ssize_t pwrite(int fd, const void *data, size_t size, off_t offset) {
   if (writeFault(fd) != 0) return -1;
   return REAL("pwrite", ssize_t (*)(int, const void *, size_t, off_t))(fd, data, size, offset);
 }
 
-ssize_t pwrite64(int fd, const void *data, size_t size, off64_t offset) {
+VISIBLE ssize_t pwrite64(int fd, const void *data, size_t size, off64_t offset) {
   if (writeFault(fd) != 0) return -1;
   return REAL("pwrite64", ssize_t (*)(int, const void *, size_t, off64_t))(fd, data, size, offset);
 }
