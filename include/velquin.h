@@ -57,7 +57,7 @@ typedef int32_t ResultCode;
 #define VELQUIN_NOT_SUPPORTED   12  /* extension in no list, kind or selector without read/update, nothing to import */
 #define VELQUIN_NOT_STORED      13  /* the update found no stored row for its key */
 #define VELQUIN_DB_FAILURE      15  /* a SQLite call failed, or a read selector has no table for the kind */
-#define VELQUIN_CONFIG_FAILURE  18  /* the configuration file cannot be opened or has no THUMBNAIL_PATH= line */
+#define VELQUIN_CONFIG_FAILURE  18  /* the configuration file cannot be opened, has no THUMBNAIL_PATH= line, or names the root there */
 #define VELQUIN_UNCHANGED       19  /* import: already imported and unchanged; no extractor called */
 #define VELQUIN_IMPORTED_PARTLY 20  /* import: the extractor's own "imported with a shortfall" value */
 /* Any other value from commands 0 and 9 is an extractor's failure value,
@@ -312,9 +312,42 @@ VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
 /* Starts the framework: reads DB_PATH= and THUMBNAIL_PATH= from the
  * configuration file, opens or creates the database, starts the background
  * threads and registers the callback (a null callback keeps an earlier
- * registration). Answers 0; 11 for a null path or no memory; 15 when the
- * database cannot be opened or created, or SQLite is not built thread-safe;
- * 18 when the configuration file cannot be opened or has no THUMBNAIL_PATH=.
+ * registration). The whole configuration is read and checked before anything
+ * is made on disk, and an existing file is never written, replaced or removed
+ * by a start. Answers:
+ *   0  started: DB_PATH= (or mirel.db) named nothing and a new database with
+ *      the complete schema is there now; or it names a SQLite database that
+ *      opens for reading and writing; or an empty file, which is used as it
+ *      is (it has no tables: statements on them answer 15 later). A database
+ *      on a full disk starts too: reads work, writes answer 15.
+ *   11 a null configuration path, or no memory.
+ *   18 the configuration file cannot be opened, has no THUMBNAIL_PATH= line,
+ *      or its THUMBNAIL_PATH= names the file system's root ("/", a path that
+ *      resolves to it, a drive's root such as "C:\" on Windows). Nothing was
+ *      made: no database file, no directory.
+ *   15 the database cannot be used or made, and whatever is at the path is
+ *      left as it was (one missing directory level above it may have been
+ *      made). Each refusal of an existing file prints "@# Database file
+ *      <path> is not usable: <reason>". The causes:
+ *      - DB_PATH= is empty or ends with a separator; or more than one
+ *        directory level is missing;
+ *      - the path names a directory, a FIFO, a device, or anything but a
+ *        regular file (a FIFO is never opened);
+ *      - the file is not a SQLite database (a text file, a damaged header);
+ *      - the file cannot be opened for writing: a read-only database is
+ *        refused here rather than started to fail every later write;
+ *      - opening or reading it failed just now (too many open files, a
+ *        permission, another process's lock held past five seconds): a
+ *        later start may work;
+ *      - a new database could not be made (no permission in the directory,
+ *        a full disk): nothing is left at the path;
+ *      - SQLite is not built thread-safe.
+ * A new database is built in a staging file "<DB_PATH>.new-<process id>-<n>"
+ * beside the path and takes the path's name only once complete, never
+ * replacing a file that has the name by then: processes that start together
+ * on a new library all end on the one database made first. A process killed
+ * while building one can leave its staging file behind; nothing uses it and
+ * it may be deleted.
  * Called while the framework is already initialised, it first terminates the
  * running framework exactly as VelquinTerminate does (so there is never more
  * than one per process), then starts anew from the given configuration. */

@@ -182,7 +182,8 @@ std::optional<std::string> readFileStart(const char *utf8Path, std::size_t count
 
 ExclusiveCreation createFileExclusively(const char *utf8Path) {
   if (utf8Path == nullptr) return ExclusiveCreation::failed;
-  Descriptor fd(::open(utf8Path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+  // SQLite's own mode for the database files it creates.
+  Descriptor fd(::open(utf8Path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644));
   if (!fd) return errno == EEXIST ? ExclusiveCreation::nameTaken : ExclusiveCreation::failed;
   return fd.close() ? ExclusiveCreation::created : ExclusiveCreation::failed;
 }

@@ -151,6 +151,7 @@ TEST_F(StartUpFaults, ACreationOnAFullDiskLeavesNoFileBehind) {
   ASSERT_FALSE(referenceSchema().empty());
   TestLibrary library;
   bool completed = false;
+  int refused = 0;
   for (int n = 1; n <= 2000 && !completed; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " finds the disk full");
     fs::remove(library.dbPath());
@@ -163,12 +164,15 @@ TEST_F(StartUpFaults, ACreationOnAFullDiskLeavesNoFileBehind) {
       EXPECT_EQ(directoryListing(library.root()), kLibraryListing);
       continue;
     }
+    ++refused;
     EXPECT_EQ(run.starts[0].started, 15);
     EXPECT_NE(run.output.find("\n@#@# Deleting Abnormally Generated DB " + library.dbPath() + "\n"), std::string::npos)
         << run.output;
     ASSERT_EQ(directoryListing(library.root()), kListingWithoutDatabase);
   }
   EXPECT_TRUE(completed);
+  // Every creation text writes: the disk fills inside each of them in turn.
+  EXPECT_GE(refused, 30);
 }
 
 // Files that cannot be written: an existing database is refused at start-up
