@@ -1,8 +1,8 @@
 #include "framework/config_file.h"
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <optional>
