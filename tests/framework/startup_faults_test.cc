@@ -133,6 +133,7 @@ TEST_F(StartUpFaults, ATransientOpenFailureHarmsNothingAndTheNextStartWorks) {
         EXPECT_EQ(schemaOf(library->dbPath()), referenceSchema());
       }
       EXPECT_EQ(directoryListing(library->root()), kLibraryListing);  // no staging file, no journal left
+      if (HasFailure()) break;
     }
     EXPECT_TRUE(firstStartOutlastedTheFault);
     // The check of the file, the check's connection and the three working
@@ -249,6 +250,7 @@ TEST_F(StartUpFaults, ProcessesStartingTogetherShareOneCompleteNewDatabase) {
     EXPECT_EQ(library.queryValue("PRAGMA integrity_check;"), "ok");
     EXPECT_EQ(library.queryCount("SELECT count(*) FROM Texts WHERE id LIKE 'host-%';"), kProcesses);
     EXPECT_EQ(directoryListing(library.root()), kLibraryListing);
+    if (HasFailure()) break;  // one failing round says it all
   }
 }
 
