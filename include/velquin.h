@@ -120,10 +120,66 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 #define VELQUIN_CMD_COMMIT_TRANSACTION 10 /* commit the host's transaction, wake all threads; answers 2 */
 #define VELQUIN_CMD_TERMINATE          11 /* terminate; answers 0 */
 
+/* Transactions, failed commits and a library shared by two processes.
+ *
+ * Every write transaction of the framework (command 0's import, command 9's
+ * batch, an update, the result writer's batch) begins with
+ * "BEGIN IMMEDIATE;": it takes the database's write lock at once. When
+ * another process holds that lock (its own import batch, say), a foreground
+ * transaction waits for it, up to 60 s by default (command 19 changes
+ * this), and the callback gets event 64 once the wait has lasted a second.
+ * The result writer does not wait: its results stay queued for its next
+ * pass. Other statements wait up to 5 s for another connection's lock.
+ *
+ * Command 0 answers 15 when its transaction could not begin (nothing was
+ * imported: the lock stayed taken, or the database is read-only), when
+ * SQLite rolled it back under the extractor (a full disk, an I/O error), or
+ * when its COMMIT failed. Nothing of the file is stored then, whatever the
+ * extractor said: import the file again later.
+ *
+ * Command 9: once the host's transaction is lost (it could not begin, or
+ * SQLite rolled it back after an error inside one file's import, which
+ * takes every file of the batch before it along), every further import of
+ * the batch answers 15 without calling an extractor, until command 10. The
+ * framework never goes on with the batch in autocommit mode. Command 10
+ * then answers 15 instead of 2, as it does when its COMMIT fails: nothing
+ * of the batch is stored, also for the files that answered 0, and the host
+ * imports the whole batch again (files stored before are answered 19). A
+ * transaction that somebody committed in the middle of the batch (an
+ * update, the host's own "COMMIT;" through VelquinExeQuery) is not a loss:
+ * the batch goes on in a new transaction and command 10 answers 2.
+ *
+ * Command 1 answers 15 instead of 2 when it found a transaction open and
+ * could not commit it. A transaction whose COMMIT failed is rolled back,
+ * so that it never lingers half-done on the connection. */
+
+/* Answers SQLite's primary result code of the framework's most recent
+ * failed SQLite call on its main connection: SQLITE_BUSY 5 (the database is
+ * locked by another process), SQLITE_READONLY 8, SQLITE_IOERR 10,
+ * SQLITE_CORRUPT 11, SQLITE_FULL 13 (the disk is full), ...; 0 when none
+ * failed since VelquinInit. The vector is not read. Lets a host say why an
+ * import or an update answered 15. Host's thread; the result writer's own
+ * failures count as well. */
+#define VELQUIN_CMD_LAST_SQLITE_ERROR  18
+
+/* Sets how long foreground write transactions (imports, updates) wait for
+ * another process's write lock when they begin: slot 0 of the vector holds
+ * the milliseconds, as (void *)(intptr_t)ms; 0 means fail at once. Answers
+ * 0; 11 for a null vector; 1 for a negative value. Lasts until the process
+ * ends, across VelquinTerminate and VelquinInit. */
+#define VELQUIN_CMD_SET_LOCK_WAIT      19
+
 /* Events of the NotifyCallback. */
 #define VELQUIN_EVENT_MOOD_STORED      1  /* result writer's thread */
 #define VELQUIN_EVENT_CHAPTERS_READY   2  /* video worker's thread */
 #define VELQUIN_EVENT_IMAGE_STORED     4  /* result writer's thread */
+/* Events 1 and 4 are sent once the result's transaction has committed; a
+ * result whose transaction was lost is stored again later and told then. */
+/* Waiting for another connection's lock (as a rule another process's write
+ * lock) for more than a second; path: the database path. Sent once per
+ * wait, on the waiting thread (the host's, during the call that waits, or
+ * the result writer's while it commits). */
+#define VELQUIN_EVENT_WAITING_FOR_LOCK 64
 
 /* ------------------------------------------------------------------------ */
 /* Shared types                                                              */
@@ -366,7 +422,11 @@ VELQUIN_EXPORT ResultCode VelquinRead(ReadSelector selector, const char *path,
 
 /* Writes the editable columns of one table from an update record of the type
  * the kind and selector name. Answers 0, 1, 11, 12, 13, 15, or SQLite's step
- * result for selector 41. */
+ * result for selector 41. 15 also when the write or its COMMIT failed
+ * (another process held the write lock longer than the wait of command 19,
+ * a read-only database, a full disk): nothing of the update is stored, and
+ * the host makes the update again later. An update run while a transaction
+ * is open on the main connection joins it and commits it. */
 VELQUIN_EXPORT ResultCode VelquinUpdate(UpdateSelector selector, const char *path,
                                         const void *record);
 

@@ -4,6 +4,7 @@
 #include "common/log.h"
 #include "framework/runtime.h"
 #include "store/database.h"
+#include "store/write_transaction.h"
 
 namespace velquin {
 
@@ -72,7 +73,72 @@ void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, Work
   }
 }
 
-void applyControlCommand(int32_t code) {
+namespace {
+
+// Command 0: joins the writer's batch while it is still open (the import's
+// COMMIT then commits both), or any other transaction open on the
+// connection, as every user of the shared connection does; otherwise begins
+// its own and takes the write lock with it.
+ResultCode beginImportTransaction(AnalysisControl &control, MetadataDb &db) {
+  control.importRollbacks = rollbackCount(db);
+  if (transactionOpen(db)) return 0;
+  ResultCode begun = beginWriteTransaction(db);
+  control.importRollbacks = rollbackCount(db);
+  return begun;
+}
+
+// Command 9. A transaction already open (the writer's batch) becomes part
+// of the host's: the writer leaves it to command 10.
+ResultCode beginHostTransaction(AnalysisControl &control, MetadataDb &db) {
+  control.hostTransactionOpen = true;
+  control.hostTransactionLost = false;
+  control.hostTransactionRollbacks = rollbackCount(db);
+  if (transactionOpen(db)) return 0;
+  ResultCode begun = beginWriteTransaction(db);
+  control.hostTransactionRollbacks = rollbackCount(db);
+  if (begun != 0) control.hostTransactionLost = true;
+  return begun;
+}
+
+bool hostTransactionIntact(AnalysisControl &control, MetadataDb &db) {
+  return !control.hostTransactionLost && rollbackCount(db) == control.hostTransactionRollbacks;
+}
+
+// Command 10: 0 committed (or nothing was open); 15 lost or not committed.
+ResultCode commitHostTransaction(AnalysisControl &control, MetadataDb &db) {
+  control.hostTransactionOpen = false;
+  ResultCode verdict = 0;
+  if (!hostTransactionIntact(control, db)) {
+    verdict = 15;
+    // Whatever began after the loss is not the host's batch.
+    (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
+  } else if (transactionOpen(db)) {
+    verdict = commitOrAbandon(db);
+  }
+  // Not open and not rolled back: somebody committed it (an update, the
+  // host's own "COMMIT;"), with all of the batch that came before.
+  control.hostTransactionLost = false;
+  return verdict;
+}
+
+}  // namespace
+
+ResultCode checkHostTransaction(AnalysisControl &control, MetadataDb &db) {
+  std::lock_guard transaction(control.writer.transactionLock);
+  if (!hostTransactionIntact(control, db)) {
+    control.hostTransactionLost = true;
+    return 15;
+  }
+  if (transactionOpen(db)) return 0;
+  if (beginWriteTransaction(db) != 0) {
+    control.hostTransactionLost = true;
+    return 15;
+  }
+  control.hostTransactionRollbacks = rollbackCount(db);
+  return 0;
+}
+
+ResultCode applyControlCommand(int32_t code) {
   Runtime &rt = runtime();
   AnalysisControl &control = *rt.control;
   MetadataDb &db = database();
@@ -83,25 +149,29 @@ void applyControlCommand(int32_t code) {
       control.writerPaused = true;
     }
     drainAllQueues();
-    return;
+    return 0;
   }
   if (code == 11) {
     requestTermination(control);
-    return;
+    return 0;
   }
+  ResultCode verdict = 0;
   std::unique_lock transaction(control.writer.transactionLock);
   switch (code) {
     case 0:
       control.writerPaused = true;
       control.terminateRequested = false;
-      // Join the writer's batch only while it is still open: an earlier
-      // import may have committed it, and the writer's pass then goes on in
-      // autocommit mode, which this import must not share.
-      if (!control.writerBatchOpen || sqlite3_get_autocommit(db.mainConnection)) executeStatement("BEGIN;", db);
+      verdict = beginImportTransaction(control, db);
       break;
     case 1:
       control.writerPaused = false;
-      executeStatement("COMMIT;", db);
+      if (transactionOpen(db)) {
+        verdict = commitOrAbandon(db);
+      } else {
+        // Nothing to commit; the executor prints the stray COMMIT as ever,
+        // and nothing is lost by it.
+        (void)executeStatement("COMMIT;", db);
+      }
       break;
     case 5:
       control.writerPaused = true;
@@ -117,23 +187,18 @@ void applyControlCommand(int32_t code) {
       break;
     case 9:
       control.terminateRequested = false;
-      if (!control.hostTransactionOpen) {
-        control.hostTransactionOpen = true;
-        executeStatement("BEGIN;", db);
-      }
+      if (!control.hostTransactionOpen) verdict = beginHostTransaction(control, db);
       break;
     case 10:
       control.writerPaused = false;
-      if (control.hostTransactionOpen) {
-        control.hostTransactionOpen = false;
-        executeStatement("COMMIT;", db);
-      }
+      if (control.hostTransactionOpen) verdict = commitHostTransaction(control, db);
       transaction.unlock();
       wakeAllThreads(control);
       break;
     default:
       break;
   }
+  return verdict;
 }
 
 bool checkWorkersFinished(AnalysisQueues &queues, AnalysisControl &control, int32_t &watchdogCount) {

@@ -11,6 +11,8 @@
 #include <mutex>
 
 #include "analysis/queues.h"
+#include "store/metadata_db.h"
+#include "velquin.h"
 
 namespace velquin {
 
@@ -57,6 +59,15 @@ struct AnalysisControl {
   std::atomic<bool> terminateRequested{false};
   std::atomic<bool> hostTransactionOpen{false};  // command 9 began, command 10 will commit
   std::atomic<bool> writerSuspended{false};      // command 7 until command 8
+  // The host's transaction of command 9 failed to begin or was rolled back
+  // (by SQLite after an error, or explicitly): the imports of the batch
+  // answer 15 until command 10, which answers 15 and clears it.
+  std::atomic<bool> hostTransactionLost{false};
+  // The main connection's rollback count when the host's transaction, or
+  // the transaction of a command-0 import, began or was joined. Host's
+  // thread only.
+  uint64_t hostTransactionRollbacks = 0;
+  uint64_t importRollbacks = 0;
   WorkerSync video;
   WorkerSync audio;
   WorkerSync image;
@@ -81,7 +92,18 @@ void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, Work
                           const char *path);
 
 // The control effects of a VelquinAPI code, applied before its dispatch.
-void applyControlCommand(int32_t code);
+// Answers 0, or 15 when the code's transaction statement failed: command 0
+// could not begin its transaction, command 9 found the host's transaction
+// lost, command 10 found it lost or could not commit it, command 1 could
+// not commit what was open.
+[[nodiscard]] ResultCode applyControlCommand(int32_t code);
+
+// For an import inside the host's transaction: 0 while the transaction is
+// whole; 15 once it was lost (then it stays lost until command 10). A
+// transaction that somebody committed in the middle of the batch (an update,
+// the host's own "COMMIT;") is followed by a new one, so that the batch
+// never goes on in autocommit mode.
+[[nodiscard]] ResultCode checkHostTransaction(AnalysisControl &control, MetadataDb &db);
 
 // The writer's test at termination: true when no worker is active any more.
 // Every 11th failed test prints the watchdog line and re-signals workers

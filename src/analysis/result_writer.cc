@@ -6,11 +6,14 @@
 #include <string>
 
 #include "analysis/control.h"
+#include "analysis/pending_results.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "framework/runtime.h"
 #include "store/database.h"
 #include "store/lookups.h"
+#include "store/sqlite_failures.h"
+#include "store/write_transaction.h"
 
 namespace velquin {
 namespace {
@@ -25,16 +28,30 @@ constexpr int32_t kTerminationCutOff = 10;
 
 // State of the writer thread across its passes.
 struct WriterState {
+  WriterState(AnalysisControl &c, AnalysisQueues &q) : control(c), queues(q) {}
   AnalysisControl &control;
   AnalysisQueues &queues;
   MetadataDb *db = nullptr;
   int32_t consecutiveFailures = 0;
   int32_t watchdogCount = 0;
+  // Written, not yet known to be committed; the host hears of them later.
+  PendingResults pending;
+  // The main connection's rollback count when the batch began: a change
+  // means the batch's transaction was rolled back.
+  uint64_t batchRollbacks = 0;
+  // The batch's transaction ended under the writer (committed by somebody
+  // else, or rolled back by SQLite): nothing more is written in this pass,
+  // since it would run in autocommit mode.
+  bool batchEnded = false;
 };
 
 bool heldByForeground(const AnalysisControl &control) {
   return control.writerPaused || control.hostTransactionOpen;
 }
+
+// Before each record and at the loops' exits: a foreground operation holds
+// the connection, or the batch is gone.
+bool passStopped(const WriterState &state) { return heldByForeground(state.control) || state.batchEnded; }
 
 bool cutOffReached(WriterState &state) {
   if (state.consecutiveFailures > kTerminationCutOff && state.control.terminateRequested) {
@@ -42,6 +59,14 @@ bool cutOffReached(WriterState &state) {
     return true;
   }
   return false;
+}
+
+// Steps a write once and finalizes it: true when it ran to completion. The
+// step's failure is remembered for command 18 (finalize then repeats it).
+bool stepOnce(sqlite3 *connection, Statement &statement) {
+  int stepped = noteSqliteResult(connection, sqlite3_step(statement.get()));
+  int finalized = noteSqliteResult(connection, statement.finalize());
+  return stepped == SQLITE_DONE && finalized == SQLITE_OK;
 }
 
 void bindOptionalInt(sqlite3_stmt *statement, int index, int32_t value) {
@@ -52,35 +77,77 @@ void bindOptionalText(sqlite3_stmt *statement, int index, const std::optional<st
   if (value) sqlite3_bind_text(statement, index, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
 }
 
-// The batch ends with COMMIT unless a foreground operation holds the main
-// connection: then the open transaction is the foreground's to commit (the
-// import's, the sweep's, or the host's transaction of commands 9 and 10).
-void commitUnlessHeld(WriterState &state) {
-  BusyWaitBudget wait(kMainConnectionBusyTimeoutMs);  // a commit waits for readers
-  std::lock_guard transaction(state.control.writer.transactionLock);
-  if (heldByForeground(state.control)) return;
-  // An import that joined the batch may have committed it already; a second
-  // COMMIT would only fail and print.
-  if (sqlite3_get_autocommit(state.db->mainConnection)) return;
-  executeStatement("COMMIT;", *state.db);
-}
-
-bool beginBatch(WriterState &state) {
-  std::lock_guard transaction(state.control.writer.transactionLock);
-  AnalysisControl &control = state.control;
-  if (control.writerPaused || control.hostTransactionOpen || control.writerSuspended) return false;
-  executeStatement("BEGIN;", *state.db);
-  control.writerBatchOpen = true;
-  return true;
-}
-
 void notifyHost(int32_t event, const std::string &path) {
   if (NotifyCallback callback = runtime().callback.load()) callback(event, path.c_str());
 }
 
+// Sent after the locks are released: a callback may call into the framework.
+void notifyHost(const std::vector<HostEvent> &events) {
+  for (const HostEvent &event : events) notifyHost(event.code, event.path);
+}
+
+// With transactionLock held, once the batch's transaction is over: its
+// results are stored when no rollback happened since the batch began.
+std::vector<HostEvent> decidePending(WriterState &state) {
+  if (rollbackCount(*state.db) == state.batchRollbacks) return state.pending.takeCommitted();
+  state.pending.requeueLost(state.queues, state.control);
+  return {};
+}
+
+// The results of a batch that a foreground operation took over (an import
+// joined it and committed it) or that ended under the writer: decided once
+// no transaction is open any more.
+void settlePending(WriterState &state) {
+  if (state.pending.empty() || state.db == nullptr) return;
+  std::vector<HostEvent> events;
+  {
+    std::lock_guard transaction(state.control.writer.transactionLock);
+    if (transactionOpen(*state.db)) return;  // its owner has yet to commit it
+    events = decidePending(state);
+  }
+  notifyHost(events);
+}
+
+// The batch ends with COMMIT unless a foreground operation holds the main
+// connection: then the open transaction is the foreground's to commit (the
+// import's, the sweep's, or the host's transaction of commands 9 and 10),
+// and its results are decided at a later pass.
+void commitUnlessHeld(WriterState &state) {
+  BusyWaitBudget wait(kMainConnectionBusyTimeoutMs);  // a commit waits for readers
+  std::vector<HostEvent> events;
+  {
+    std::lock_guard transaction(state.control.writer.transactionLock);
+    if (heldByForeground(state.control)) return;
+    // An import that joined the batch may have committed it already; a
+    // second COMMIT would only fail and print.
+    if (transactionOpen(*state.db) && commitOrAbandon(*state.db) != 0) {
+      state.pending.requeueLost(state.queues, state.control);
+      return;
+    }
+    events = decidePending(state);
+  }
+  notifyHost(events);
+}
+
+// The batch takes the write lock as it begins, without waiting: another
+// process's import may hold it for a whole batch, and the results wait
+// queued for the next pass rather than holding the shared connection. A
+// transaction already open on the connection is joined, as ever.
+bool beginBatch(WriterState &state) {
+  std::lock_guard transaction(state.control.writer.transactionLock);
+  AnalysisControl &control = state.control;
+  if (control.writerPaused || control.hostTransactionOpen || control.writerSuspended) return false;
+  if (!transactionOpen(*state.db) && beginWriteTransactionNow(*state.db) != 0) return false;
+  // Results still pending from an earlier batch share this transaction's fate.
+  if (state.pending.empty()) state.batchRollbacks = rollbackCount(*state.db);
+  state.batchEnded = false;
+  control.writerBatchOpen = true;
+  return true;
+}
+
 void drainVideoResults(WriterState &state) {
   for (;;) {
-    if (heldByForeground(state.control)) return;
+    if (passStopped(state)) return;
     std::unique_ptr<VideoResult> record;
     {
       std::lock_guard lock(state.control.video.resultLock);
@@ -107,11 +174,15 @@ bool wholeRoundFailed(int32_t failuresInRound, std::mutex &lock, int32_t (*queue
 }
 
 // One result's statements run under recordLock, so that they never land
-// inside an import's own savepoint, whose rollback would take them along
-// after the host was told they are stored. The event follows the release:
-// a callback may call into the framework.
+// inside an import's own savepoint, whose rollback would take them along.
+// Nothing is written once the batch's transaction is gone: the statement
+// would commit by itself, outside the batch whose fate decides the event.
 bool writeUnderRecordLock(WriterState &state, const std::function<ResultCode()> &write) {
   std::lock_guard record(state.control.writer.recordLock);
+  if (!transactionOpen(*state.db) || rollbackCount(*state.db) != state.batchRollbacks) {
+    state.batchEnded = true;
+    return false;
+  }
   return write() == 0;
 }
 
@@ -121,7 +192,7 @@ Outcome storeMood(WriterState &state, MoodResult &record) {
   if (!isDbLockedMarker(id) &&
       writeUnderRecordLock(state, [&] { return writeMoodResult(*state.db, id->c_str(), &record); })) {
     state.consecutiveFailures = 0;
-    notifyHost(VELQUIN_EVENT_MOOD_STORED, *record.path);
+    state.pending.addMood(record);
     return Outcome::Stored;
   }
   {
@@ -134,7 +205,7 @@ Outcome storeMood(WriterState &state, MoodResult &record) {
 
 void drainMoodResults(WriterState &state) {
   int32_t failuresInRound = 0;
-  while (!heldByForeground(state.control)) {
+  while (!passStopped(state)) {
     std::unique_ptr<MoodResult> record;
     {
       std::lock_guard lock(state.control.audio.resultLock);
@@ -155,10 +226,11 @@ Outcome storeImage(WriterState &state, std::unique_ptr<ImageResult> record) {
   if (!record->path) return Outcome::Dropped;
   auto id = lookupIdByPath(*state.db, record->path->c_str(), VELQUIN_KIND_IMAGE, true);
   if (!id) return Outcome::Dropped;
+  std::unique_ptr<ThumbnailPair> written = copyThumbnails(record->thumbnails.get());
   if (!isDbLockedMarker(id) &&
       writeUnderRecordLock(state, [&] { return writeImageResult(*state.db, id->c_str(), record.get()); })) {
     state.consecutiveFailures = 0;
-    notifyHost(VELQUIN_EVENT_IMAGE_STORED, *record->path);
+    state.pending.addImage(*record, std::move(written));
     return Outcome::Stored;
   }
   {
@@ -185,7 +257,7 @@ void drainImageResults(WriterState &state) {
     // Held by a foreground operation: leave without COMMIT. For the host's
     // transaction too, so that everything from command 9 to command 10 stays
     // one transaction, committed by command 10.
-    if (heldByForeground(state.control)) return;
+    if (passStopped(state)) return;
     std::unique_ptr<ImageResult> record;
     {
       std::lock_guard lock(state.control.image.resultLock);
@@ -217,12 +289,15 @@ void waitForWake(AnalysisControl &control) {
 void runPass(WriterState &state) {
   std::lock_guard batch(state.control.writer.batchLock);
   state.db = runtime().db.load(std::memory_order_acquire);
+  settlePending(state);
   if (state.db != nullptr && beginBatch(state)) {
     drainVideoResults(state);
     drainMoodResults(state);
     drainImageResults(state);
   }
   state.control.writerBatchOpen = false;
+  // A batch that ended under the writer is decided at once.
+  if (state.batchEnded) settlePending(state);
 }
 
 }  // namespace
@@ -241,6 +316,8 @@ void writerMain() {
         checkWorkersFinished(state.queues, state.control, state.watchdogCount))
       break;
   }
+  // The last results' batch may have been committed by an import since.
+  settlePending(state);
 }
 
 ResultCode writeMoodResult(MetadataDb &db, const char *id, const MoodResult *record) {
@@ -250,12 +327,12 @@ ResultCode writeMoodResult(MetadataDb &db, const char *id, const MoodResult *rec
   // A statement that cannot be prepared has changed nothing, so nothing of
   // the writer's needs undoing; a ROLLBACK here would also discard whatever
   // an import or the host's transaction has written in the same transaction.
-  if (sqlite3_prepare(db.mainConnection, kStoreMood, sizeof(kStoreMood) - 1, statement.out(), nullptr) != SQLITE_OK)
+  if (noteSqliteResult(db.mainConnection, sqlite3_prepare(db.mainConnection, kStoreMood, sizeof(kStoreMood) - 1,
+                                                          statement.out(), nullptr)) != SQLITE_OK)
     return 15;
   sqlite3_bind_text(statement.get(), 2, id, -1, SQLITE_STATIC);
   bindOptionalInt(statement.get(), 1, record->mood);
-  sqlite3_step(statement.get());
-  return statement.finalize() == SQLITE_OK ? 0 : 15;
+  return stepOnce(db.mainConnection, statement) ? 0 : 15;
 }
 
 namespace {
@@ -272,8 +349,7 @@ bool insertThumbnail(sqlite3 *db, const char *id, const ThumbnailInfo &info) {
   bindOptionalText(statement.get(), 4, info.resolution);
   bindOptionalText(statement.get(), 5, info.fileSize);
   bindOptionalText(statement.get(), 6, info.filePath);
-  sqlite3_step(statement.get());
-  return statement.finalize() == SQLITE_OK;
+  return stepOnce(db, statement);
 }
 
 }  // namespace
@@ -297,8 +373,7 @@ ResultCode writeImageResult(MetadataDb &db, const char *id, ImageResult *record)
       bindOptionalInt(statement.get(), 1, record->color);
       bindOptionalInt(statement.get(), 2, record->composition);
       sqlite3_bind_text(statement.get(), 3, id, -1, SQLITE_STATIC);
-      sqlite3_step(statement.get());
-      failed = statement.finalize() != SQLITE_OK;
+      failed = !stepOnce(connection, statement);
     }
   }
   if (record->thumbnails) {

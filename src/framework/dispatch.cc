@@ -1,21 +1,36 @@
 #include "framework/dispatch.h"
 
 #include "analysis/control.h"
+#include "extractors/argument_vector.h"
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
 #include "import/import_command.h"
+#include "store/busy_wait.h"
 #include "store/deletion.h"
+#include "store/sqlite_failures.h"
 #include "store/sweep.h"
 
 namespace velquin {
+namespace {
+
+// Command 19: slot 0 of the vector holds the wait in milliseconds.
+ResultCode setWriteLockWait(CommandArguments *arguments) {
+  if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  int32_t milliseconds = argumentCount(arguments);
+  if (milliseconds < 0) return VELQUIN_NO_TARGET;
+  writeLockWaitMs() = milliseconds;
+  return VELQUIN_OK;
+}
+
+}  // namespace
 
 ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
   if (!frameworkInitialised()) return 2;
-  applyControlCommand(code);
+  ResultCode transaction = applyControlCommand(code);
   switch (code) {
     case VELQUIN_CMD_IMPORT:
     case VELQUIN_CMD_IMPORT_IN_TRANSACTION:
-      return importCommand(arguments);
+      return importCommand(arguments, transaction);
     case VELQUIN_CMD_DELETE:
       return deleteCommand(arguments);
     case VELQUIN_CMD_SWEEP:
@@ -25,13 +40,22 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
     case 2:
     case 3:
       return 12;
+    case VELQUIN_CMD_COMMIT:
+    case VELQUIN_CMD_COMMIT_TRANSACTION:
+      // 2 as ever when the commit went through (or nothing was open); a
+      // lost or failed commit must not look like that.
+      return transaction == 0 ? 2 : VELQUIN_DB_FAILURE;
     case VELQUIN_CMD_TERMINATE: {
       Runtime &rt = runtime();
       destroyFramework(rt.core);  // termination was requested by the control effect
       rt.core = nullptr;
       return 0;
     }
-    default:  // 1, 6, 8, 10 and every code outside 0 to 11
+    case VELQUIN_CMD_LAST_SQLITE_ERROR:
+      return lastMainConnectionFailure();
+    case VELQUIN_CMD_SET_LOCK_WAIT:
+      return setWriteLockWait(arguments);
+    default:  // 6, 8 and every code outside 0 to 11 not listed above
       return 2;
   }
 }

@@ -11,6 +11,7 @@
 #include "import/file_facts.h"
 #include "store/database.h"
 #include "store/freshness.h"
+#include "store/write_transaction.h"
 
 namespace velquin {
 namespace {
@@ -121,34 +122,59 @@ int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
   return outcome;
 }
 
-ResultCode importCommand(CommandArguments *arguments) {
+namespace {
+
+// The import proper: selection, extractor, queueing.
+ResultCode importChosenPath(CommandArguments *arguments, FrameworkCore &core) {
+  if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;  // the import's transaction still ends
+  int32_t outcome = selectImportPath(core, arguments);
+  if (outcome == kUnchangedWithSidecar) return VELQUIN_UNCHANGED;
+  if (!core.currentPath) return VELQUIN_NOT_SUPPORTED;
+  return runImport(outcome, arguments, core);
+}
+
+// The end of a command-0 import: its own transaction committed, or the
+// whole import answered 15 when that transaction was lost or its COMMIT
+// failed (nothing of it is stored then; the host imports the file again).
+ResultCode endImportTransaction(AnalysisControl &control, MetadataDb &db, ResultCode result) {
+  if (rollbackCount(db) != control.importRollbacks || !transactionOpen(db)) {
+    // SQLite rolled the transaction back under the extractor; whatever
+    // began after that is not this import's.
+    (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
+    return VELQUIN_DB_FAILURE;
+  }
+  if (commitOrAbandon(db) != 0) return VELQUIN_DB_FAILURE;
+  return result;
+}
+
+}  // namespace
+
+ResultCode importCommand(CommandArguments *arguments, ResultCode transactionReady) {
   Runtime &rt = runtime();
   FrameworkCore &core = *rt.core;
   AnalysisControl &control = *rt.control;
+  MetadataDb &db = database();
   // No result of the writer may land inside the extractor's savepoint.
   std::lock_guard record(control.writer.recordLock);
-  ResultCode result;
-  if (arguments == nullptr) {
-    result = VELQUIN_MISSING_ARGUMENT;  // the import's transaction still ends below
-  } else {
-    int32_t outcome = selectImportPath(core, arguments);
-    if (outcome == kUnchangedWithSidecar) {
-      result = VELQUIN_UNCHANGED;
-    } else if (core.currentPath) {
-      result = runImport(outcome, arguments, core);
-    } else {
-      result = VELQUIN_NOT_SUPPORTED;
-    }
-  }
+  const bool inHostTransaction = control.hostTransactionOpen;
+  ResultCode ready = transactionReady;
+  if (ready == 0 && inHostTransaction) ready = checkHostTransaction(control, db);
+  // Without its transaction an extractor's savepoint would begin and commit
+  // one of its own: the file would be stored while the batch it belongs to
+  // is not, and the host could not tell which.
+  ResultCode result = ready == 0 ? importChosenPath(arguments, core) : VELQUIN_DB_FAILURE;
   core.currentPath.reset();
-  if (!control.hostTransactionOpen) {
-    // Commit first, then let the writer in: a writer pass that started in
-    // between would look the file up on the lookup connection, which cannot
-    // see uncommitted rows, and drop its analysis result.
-    std::lock_guard transaction(control.writer.transactionLock);
-    executeStatement("COMMIT;", database());
-    control.writerPaused = false;
+  if (inHostTransaction) {
+    // A transaction lost under this import took the file's rows with it.
+    if (ready == 0 && checkHostTransaction(control, db) != 0) result = VELQUIN_DB_FAILURE;
+    return result;
   }
+  // Commit first, then let the writer in: a writer pass that started in
+  // between would look the file up on the lookup connection, which cannot
+  // see uncommitted rows, and drop its analysis result.
+  std::lock_guard transaction(control.writer.transactionLock);
+  if (ready == 0) result = endImportTransaction(control, db, result);
+  control.writerPaused = false;
   return result;
 }
 

@@ -20,9 +20,14 @@ enum SelectionOutcome : int32_t {
   kUnchangedWithSidecar = 8,
 };
 
-ResultCode importCommand(CommandArguments *arguments);
-int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments);
-bool anyArgumentContains(CommandArguments *arguments, std::string_view text);
+// Commands 0 and 9. `transactionReady` is what applyControlCommand made of
+// the command's transaction: 0 begun or joined, 15 not (the import then
+// answers 15 without calling an extractor). Answers the extractor's result,
+// 11, 12 or 19, or 15 when the file's transaction failed: it could not
+// begin, SQLite rolled it back, or the COMMIT of command 0 failed.
+[[nodiscard]] ResultCode importCommand(CommandArguments *arguments, ResultCode transactionReady);
+[[nodiscard]] int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments);
+[[nodiscard]] bool anyArgumentContains(CommandArguments *arguments, std::string_view text);
 
 }  // namespace velquin
 

@@ -5,6 +5,8 @@
 #include "framework/runtime.h"
 #include "records/media_reads.h"
 #include "records/update_bindings.h"
+#include "store/sqlite_failures.h"
+#include "store/write_transaction.h"
 
 namespace velquin {
 namespace {
@@ -71,11 +73,6 @@ const UpdateStatement *updateStatementOf(MediaFamily family, UpdateSelector sele
   return nullptr;
 }
 
-void execIgnoringOutcome(sqlite3 *connection, const char *sql) {
-  SqliteText error;
-  sqlite3_exec(connection, sql, nullptr, nullptr, error.out());
-}
-
 // Everything between "BEGIN;" and "COMMIT;". `openedTransaction` says whether
 // the "BEGIN;" was this update's own, and so whether it may roll back.
 ResultCode applyUpdate(MediaFamily family, UpdateSelector selector, const char *path, const void *record,
@@ -94,27 +91,44 @@ ResultCode applyUpdate(MediaFamily family, UpdateSelector selector, const char *
   if (fetched.rows() == 0) return 13;
 
   Statement update;
-  if (sqlite3_prepare_v2(connection, statement->sql, -1, update.out(), nullptr) != SQLITE_OK) {
+  if (noteSqliteResult(connection, sqlite3_prepare_v2(connection, statement->sql, -1, update.out(), nullptr)) !=
+      SQLITE_OK) {
     // A transaction that was open before this update holds others' work,
     // which is not the update's to discard.
-    if (openedTransaction) execIgnoringOutcome(connection, "ROLLBACK");
+    if (openedTransaction) (void)rollbackIfOpen(database());  // a failure is printed; 15 either way
     return 15;
   }
   BindingSource source{record, path, fetched, connection, fetchSql.get()};
   if (!bindRecord(update.get(), statement->bindings(), source)) return 15;
 
-  int stepResult = sqlite3_step(update.get());
-  update.finalize();
+  int stepResult = noteSqliteResult(connection, sqlite3_step(update.get()));
+  int finalized = update.finalize();
   if (statement->logsStepResult) logLine("@#@# (VIDEO EXTRA) SQLite3_step result : %d \n", stepResult);
-  return statement->answersStepResult ? stepResult : 0;
+  // Selector 41 hands on the step's own code, which is 101 only when the
+  // row was written; every other selector must not answer 0 for a write
+  // that failed (a lock held by another process, a read-only database).
+  if (statement->answersStepResult) return stepResult;
+  return stepResult == SQLITE_DONE && finalized == SQLITE_OK ? 0 : 15;
 }
 
 ResultCode runUpdate(MediaFamily family, UpdateSelector selector, const char *path, const void *record) {
-  sqlite3 *connection = database().mainConnection;
-  const bool openedTransaction = sqlite3_get_autocommit(connection) != 0;
-  execIgnoringOutcome(connection, "BEGIN;");
+  MetadataDb &db = database();
+  sqlite3 *connection = db.mainConnection;
+  // A transaction already open (an import's, a writer batch, the host's) is
+  // joined and committed with the update. Otherwise the update takes the
+  // write lock as it begins, so that another process's write lock is waited
+  // for here rather than failing the write.
+  const bool openedTransaction = !transactionOpen(db);
+  if (openedTransaction && beginWriteTransaction(db) != 0) return 15;
+  const uint64_t rollbacks = rollbackCount(db);
   ResultCode result = applyUpdate(family, selector, path, record, connection, openedTransaction);
-  execIgnoringOutcome(connection, "COMMIT;");
+  if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
+    // SQLite rolled the transaction back after a failed write, or the
+    // failed prepare above did: nothing of the update (nor of a joined
+    // transaction) is stored.
+    return VELQUIN_DB_FAILURE;
+  }
+  if (commitOrAbandon(db) != 0) return 15;
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "store/database.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "common/file_helpers.h"
@@ -10,22 +11,12 @@
 #include "import/file_facts.h"
 #include "store/database_creation.h"
 #include "store/database_file_check.h"
+#include "store/schema.h"
+#include "store/sqlite_failures.h"
+#include "store/write_transaction.h"
 
 namespace velquin {
 namespace {
-
-thread_local int busyBudgetMs = kMainConnectionBusyTimeoutMs;
-thread_local std::chrono::steady_clock::time_point busySince;
-
-// SQLite calls this while another connection holds a conflicting lock;
-// answering 0 makes the statement fail with SQLITE_BUSY.
-int waitForLock(void *, int attempts) {
-  auto now = std::chrono::steady_clock::now();
-  if (attempts == 0) busySince = now;
-  if (now - busySince >= std::chrono::milliseconds(busyBudgetMs)) return 0;
-  std::this_thread::sleep_for(std::chrono::milliseconds(attempts < 10 ? 1 : 5));
-  return 1;
-}
 
 // Opens an existing file only: a start-up never creates a file by opening it.
 constexpr int kOpenReadWriteOnly = SQLITE_OPEN_READWRITE;  // flag value 2, no create flag
@@ -115,12 +106,9 @@ ResultCode openDatabase(MetadataDb &db) {
     }
   }
   sqlite3_busy_handler(db.mainConnection, waitForLock, nullptr);
+  countRollbacks(db);
   return 0;
 }
-
-BusyWaitBudget::BusyWaitBudget(int milliseconds) : saved_(busyBudgetMs) { busyBudgetMs = milliseconds; }
-
-BusyWaitBudget::~BusyWaitBudget() { busyBudgetMs = saved_; }
 
 ResultCode closeDatabase(MetadataDb &db) {
   ResultCode result = 0;
@@ -140,7 +128,7 @@ ResultCode closeDatabase(MetadataDb &db) {
 ResultCode executeOn(sqlite3 *connection, const char *sql) {
   if (sql == nullptr) return 11;
   SqliteText error;
-  if (sqlite3_exec(connection, sql, nullptr, nullptr, error.out()) != SQLITE_OK) {
+  if (noteSqliteResult(connection, sqlite3_exec(connection, sql, nullptr, nullptr, error.out())) != SQLITE_OK) {
     logLine("@# SQLite3 Execute Error : %s\n", error ? error.get() : sqlite3_errmsg(connection));
     return 15;
   }

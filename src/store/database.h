@@ -3,34 +3,11 @@
 #ifndef VELQUIN_STORE_DATABASE_H
 #define VELQUIN_STORE_DATABASE_H
 
+#include "store/busy_wait.h"
 #include "store/metadata_db.h"
 #include "velquin.h"
 
 namespace velquin {
-
-// How long the main connection waits for another connection's lock before a
-// statement fails. Without it a COMMIT fails at once while any reader (the
-// lookup connection during a writer pass or a sweep, the host's connection)
-// holds a read transaction, and the import's work would stay uncommitted
-// although it answered success. The lookup connection keeps failing at once,
-// so that the writer's "DB_LOCKED" retry works.
-inline constexpr int kMainConnectionBusyTimeoutMs = 5000;
-
-// The main connection's wait for other connections' locks, for statements
-// run by the current thread while the scope lives. The result writer runs its
-// lookups and result writes with no wait, so that a busy database re-queues a
-// result at once instead of holding the shared connection for seconds per
-// record; only its COMMIT waits like the host's statements.
-class BusyWaitBudget {
- public:
-  explicit BusyWaitBudget(int milliseconds);
-  ~BusyWaitBudget();
-  BusyWaitBudget(const BusyWaitBudget &) = delete;
-  BusyWaitBudget &operator=(const BusyWaitBudget &) = delete;
-
- private:
-  int saved_;
-};
 
 // 0 the three connections are open; 15 no configuration path, the file is
 // missing and cannot be created, the file at the path cannot be used (see

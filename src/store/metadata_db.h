@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,14 @@ struct MetadataDb {
   sqlite3 *lookupConnection = nullptr;
   // Handed to the host by VelquinGetDBInst; the framework runs nothing on it.
   sqlite3 *hostConnection = nullptr;
+  // SQLite's primary result code of the framework's most recent failed call
+  // on the main connection, 0 while none failed (command 18). Written by
+  // whichever thread saw the failure.
+  std::atomic<int> lastMainFailure{0};
+  // Transactions rolled back on the main connection (explicitly or by SQLite
+  // after an error), counted by its rollback hook. A transaction whose
+  // count moved was lost, even when a new one is open by now.
+  std::atomic<uint64_t> mainRollbacks{0};
 };
 
 }  // namespace velquin

@@ -1,0 +1,59 @@
+#include "analysis/pending_results.h"
+
+#include <mutex>
+
+#include "analysis/control.h"
+
+namespace velquin {
+
+std::unique_ptr<ThumbnailPair> copyThumbnails(const ThumbnailPair *pair) {
+  if (pair == nullptr) return nullptr;
+  auto copy = std::make_unique<ThumbnailPair>();
+  if (pair->first) copy->first = std::make_unique<ThumbnailInfo>(*pair->first);
+  if (pair->second) copy->second = std::make_unique<ThumbnailInfo>(*pair->second);
+  return copy;
+}
+
+void PendingResults::addMood(const MoodResult &record) {
+  Result result;
+  result.event = VELQUIN_EVENT_MOOD_STORED;
+  result.path = record.path.value_or(std::string());
+  result.mood = record.mood;
+  results_.push_back(std::move(result));
+}
+
+void PendingResults::addImage(const ImageResult &record, std::unique_ptr<ThumbnailPair> thumbnails) {
+  Result result;
+  result.event = VELQUIN_EVENT_IMAGE_STORED;
+  result.path = record.path.value_or(std::string());
+  result.analysisValue1 = record.analysisValue1;
+  result.analysisValue2 = record.analysisValue2;
+  result.color = record.color;
+  result.composition = record.composition;
+  result.thumbnails = std::move(thumbnails);
+  results_.push_back(std::move(result));
+}
+
+std::vector<HostEvent> PendingResults::takeCommitted() {
+  std::vector<HostEvent> events;
+  events.reserve(results_.size());
+  for (Result &result : results_) events.push_back({result.event, std::move(result.path)});
+  results_.clear();
+  return events;
+}
+
+void PendingResults::requeueLost(AnalysisQueues &queues, AnalysisControl &control) {
+  for (Result &result : results_) {
+    if (result.event == VELQUIN_EVENT_MOOD_STORED) {
+      std::lock_guard lock(control.audio.resultLock);
+      pushMoodResult(queues.moodResults, result.mood, result.path.c_str());
+    } else {
+      std::lock_guard lock(control.image.resultLock);
+      pushImageResult(queues.imageResults, result.path.c_str(), result.analysisValue1, result.analysisValue2,
+                      result.color, result.composition, std::move(result.thumbnails));
+    }
+  }
+  results_.clear();
+}
+
+}  // namespace velquin

@@ -1,0 +1,60 @@
+// Results that the writer has written but whose transaction has not been
+// seen to commit yet. The host is told about a result (events 1 and 4) only
+// once its transaction committed; a result whose transaction was lost (a
+// failed COMMIT, or SQLite rolling back after an error, also in a
+// transaction that an import joined) is queued again instead.
+#ifndef VELQUIN_ANALYSIS_PENDING_RESULTS_H
+#define VELQUIN_ANALYSIS_PENDING_RESULTS_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/queues.h"
+
+namespace velquin {
+
+struct AnalysisControl;
+
+// An event for the host: its code and the analysed file's path.
+struct HostEvent {
+  int32_t code;
+  std::string path;
+};
+
+// Used on the writer's thread only.
+class PendingResults {
+ public:
+  void addMood(const MoodResult &record);
+  // `thumbnails` are the descriptions the write inserted (copies), so that
+  // a lost result is queued again with all of them.
+  void addImage(const ImageResult &record, std::unique_ptr<ThumbnailPair> thumbnails);
+  bool empty() const { return results_.empty(); }
+
+  // Their transaction committed: the events to send, and nothing pending.
+  [[nodiscard]] std::vector<HostEvent> takeCommitted();
+  // Their transaction was lost: each is queued again, at the tail of its
+  // queue under its guard lock; nothing pending afterwards.
+  void requeueLost(AnalysisQueues &queues, AnalysisControl &control);
+
+ private:
+  struct Result {
+    int32_t event = 0;
+    std::string path;
+    int32_t mood = 0;
+    int32_t analysisValue1 = 0;
+    int32_t analysisValue2 = 0;
+    int32_t color = -1;
+    int32_t composition = -1;
+    std::unique_ptr<ThumbnailPair> thumbnails;
+  };
+  std::vector<Result> results_;
+};
+
+// A copy of the record's thumbnail descriptions, or null when it has none.
+std::unique_ptr<ThumbnailPair> copyThumbnails(const ThumbnailPair *pair);
+
+}  // namespace velquin
+
+#endif  // VELQUIN_ANALYSIS_PENDING_RESULTS_H
