@@ -4,6 +4,7 @@
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
 #include "import/import_command.h"
+#include "import/quarantine.h"
 #include "store/deletion.h"
 #include "store/sweep.h"
 
@@ -22,6 +23,8 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return sweepLibrary();
     case VELQUIN_CMD_CLEAR:
       return clearLibrary(database());
+    case VELQUIN_CMD_LIFT_QUARANTINE:
+      return liftQuarantineCommand(arguments);
     case 2:
     case 3:
       return 12;

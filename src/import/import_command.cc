@@ -9,6 +9,7 @@
 #include "extractors/sibling_entry_points.h"
 #include "import/classification.h"
 #include "import/file_facts.h"
+#include "import/quarantine.h"
 #include "store/database.h"
 #include "store/freshness.h"
 
@@ -135,7 +136,8 @@ ResultCode importCommand(CommandArguments *arguments) {
     if (outcome == kUnchangedWithSidecar) {
       result = VELQUIN_UNCHANGED;
     } else if (core.currentPath) {
-      result = runImport(outcome, arguments, core);
+      result = importUnlessQuarantined(outcome, *core.currentPath,
+                                       [&] { return runImport(outcome, arguments, core); });
     } else {
       result = VELQUIN_NOT_SUPPORTED;
     }
