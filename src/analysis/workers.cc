@@ -89,15 +89,18 @@ void runWorker(const WorkerPlan &plan) {
 }  // namespace
 
 void videoWorkerMain() {
-  runWorker({WorkerKind::Video, JournalRole::Video, "@# (Video) Request has been finalized, breaking loop process\n", processVideo});
+  runWorker({WorkerKind::Video, JournalRole::Video, "@# (Video) Request has been finalized, breaking loop process\n",
+             processVideo});
 }
 
 void audioWorkerMain() {
-  runWorker({WorkerKind::Audio, JournalRole::Audio, "@# (Audio) Request has been finalized, breaking loop process\n", processAudio});
+  runWorker({WorkerKind::Audio, JournalRole::Audio, "@# (Audio) Request has been finalized, breaking loop process\n",
+             processAudio});
 }
 
 void imageWorkerMain() {
-  runWorker({WorkerKind::Image, JournalRole::Image, "@# (Image) Request has been finalized, breaking loop process\n", processImage});
+  runWorker({WorkerKind::Image, JournalRole::Image, "@# (Image) Request has been finalized, breaking loop process\n",
+             processImage});
 }
 
 }  // namespace velquin

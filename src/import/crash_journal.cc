@@ -36,7 +36,8 @@ void collectArea(RecordFile &file, uint64_t areaOffset, std::vector<JournalEntry
         kHeaderSize + header.pathLength > got || header.role >= kJournalRoles) {
       continue;  // torn or foreign bytes: nothing to trust
     }
-    leftOver.push_back({static_cast<JournalRole>(header.role), std::string(record.data() + kHeaderSize, header.pathLength)});
+    leftOver.push_back(
+        {static_cast<JournalRole>(header.role), std::string(record.data() + kHeaderSize, header.pathLength)});
     uint32_t cleared = 0;
     file.writeAt(offset, &cleared, sizeof(cleared));
   }

@@ -13,10 +13,14 @@ namespace {
 
 const char *freshnessQueryOf(MediaKind kind) {
   switch (kind) {
-    case VELQUIN_KIND_VIDEO: return "SELECT video_id, modificationDate, fileSize FROM VideoExtraInfo WHERE filePath='%q';";
-    case VELQUIN_KIND_AUDIO: return "SELECT audio_id, modificationDate, fileSize FROM AudioExtraInfo WHERE filePath='%q';";
-    case VELQUIN_KIND_IMAGE: return "SELECT image_id, modificationDate, fileSize FROM ImageExtraInfo WHERE filePath='%q';";
-    case VELQUIN_KIND_TEXT: return "SELECT id, modificationDate, fileSize FROM Texts WHERE filePath='%q';";
+    case VELQUIN_KIND_VIDEO:
+      return "SELECT video_id, modificationDate, fileSize FROM VideoExtraInfo WHERE filePath='%q';";
+    case VELQUIN_KIND_AUDIO:
+      return "SELECT audio_id, modificationDate, fileSize FROM AudioExtraInfo WHERE filePath='%q';";
+    case VELQUIN_KIND_IMAGE:
+      return "SELECT image_id, modificationDate, fileSize FROM ImageExtraInfo WHERE filePath='%q';";
+    case VELQUIN_KIND_TEXT:
+      return "SELECT id, modificationDate, fileSize FROM Texts WHERE filePath='%q';";
     default: return nullptr;
   }
 }

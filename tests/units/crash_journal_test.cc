@@ -134,7 +134,9 @@ TEST(QuarantineList, EntriesSurviveTheirFileFormWhateverTheirBytes) {
   ASSERT_TRUE(saveQuarantine(listPath, entries));
   EXPECT_EQ(loadQuarantine(listPath).size(), entries.size());
   std::vector<std::string> names;  // no temporary file stays beside it
-  for (const auto &item : std::filesystem::directory_iterator(dir.path())) names.push_back(item.path().filename().string());
+  for (const auto &item : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(item.path().filename().string());
+  }
   EXPECT_EQ(names, std::vector<std::string>{"lib.db.quarantine"});
 }
 
