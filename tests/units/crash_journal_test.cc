@@ -6,7 +6,6 @@
 
 #include "import/crash_journal.h"
 #include "import/quarantine_list.h"
-#include "test_library.h"
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
@@ -16,7 +15,30 @@
 namespace velquin {
 namespace {
 
-using testing::TempDir;
+namespace fs = std::filesystem;
+
+// A fresh directory of its own (these tests link the framework's objects,
+// not the library that the test support's fixtures start).
+class TempDir {
+ public:
+  TempDir() {
+    static int serial = 0;
+    path_ = (fs::temp_directory_path() /
+             ("velquin-journal-" + std::to_string(processId()) + "-" + std::to_string(++serial)))
+                .string();
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
 
 std::vector<std::string> pathsOf(const std::vector<JournalEntry> &entries) {
   std::vector<std::string> paths;
@@ -98,11 +120,11 @@ TEST(CrashJournal, ALiveProcesssRecordsAreNotTaken) {
 TEST(CrashJournal, ALinkAtTheJournalsNameIsNotFollowed) {
   TempDir dir;
   std::string target = dir.file("precious.txt");
-  testing::writeText(target, "keep");
+  ASSERT_TRUE(replaceWholeFile(target.c_str(), "keep"));
   ASSERT_EQ(::symlink(target.c_str(), dir.file("lib.db.inflight").c_str()), 0);
   std::vector<JournalEntry> leftOver;
   EXPECT_EQ(CrashJournal::open(dir.file("lib.db.inflight"), leftOver), nullptr);
-  EXPECT_EQ(testing::readText(target), "keep");
+  EXPECT_EQ(readWholeFile(target.c_str()), "keep");
 }
 #endif
 
@@ -134,7 +156,7 @@ TEST(QuarantineList, EntriesSurviveTheirFileFormWhateverTheirBytes) {
   ASSERT_TRUE(saveQuarantine(listPath, entries));
   EXPECT_EQ(loadQuarantine(listPath).size(), entries.size());
   std::vector<std::string> names;  // no temporary file stays beside it
-  for (const auto &item : std::filesystem::directory_iterator(dir.path())) {
+  for (const auto &item : fs::directory_iterator(dir.path())) {
     names.push_back(item.path().filename().string());
   }
   EXPECT_EQ(names, std::vector<std::string>{"lib.db.quarantine"});
