@@ -75,9 +75,11 @@ typedef int32_t ResultCode;
  *   worker skips it silently, as after an analyser's failure.
  * A file leaves the list when its size or modification time changes (the
  * next import or analysis tries it again), or through command 12. Read
- * selector 80 hands the list to the host. Several processes may share one
- * database: each keeps its own records in the journal, and the list is read
- * again before every change to it. */
+ * selector 80 hands the list to the host. Several processes (up to 16 at a
+ * time) may share one database: each keeps its own records in the journal,
+ * and the list is read again before every change to it. A record costs one
+ * positioned write before the call and one after (no sync: about a
+ * microsecond); a path longer than 4096 bytes is not recorded. */
 #define VELQUIN_QUARANTINED     22  /* import: the file crashed a parser before; not parsed */
 
 /* Any other value from commands 0 and 9 is an extractor's failure value,
@@ -358,9 +360,14 @@ VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
  * than one per process), then starts anew from the given configuration. */
 VELQUIN_EXPORT ResultCode VelquinInit(const char *configPath, NotifyCallback callback);
 
-/* Runs one command (VELQUIN_CMD_*). The vector is read only by commands 0, 4
- * and 9, only during the call; a null vector answers 11 for 0 and 9 and 1
- * for 4. Answers 2 before VelquinInit. */
+/* Runs one command (VELQUIN_CMD_*). The vector is read only by commands 0, 4,
+ * 9 and 12, only during the call; a null vector answers 11 for 0, 9 and 12
+ * and 1 for 4. Answers 2 before VelquinInit.
+ * The framework opens only regular files, and never waits on one: a FIFO,
+ * socket or device named as a media file, companion or sidecar, or found
+ * at a stored path by the sweep, counts as an unreadable file. A stored
+ * file counts as changed (and is imported anew) when its modification time
+ * or its size differs from the stored modificationDate and fileSize. */
 VELQUIN_EXPORT ResultCode VelquinAPI(int32_t command, CommandArguments *arguments);
 
 /* Reads one table's rows for a file (or an album or audio id). On 0 the host
