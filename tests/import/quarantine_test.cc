@@ -209,7 +209,9 @@ TEST_F(Quarantine, ACrashInTheChapterAnalyserSkipsOnlyThatFilesAnalysis) {
   ASSERT_TRUE(waitUntil([] { return fakes::fakeCallCount("QelAutoChapterExtractor") >= 1; }));
   auto calls = fakes::fakeCalls();
   for (const auto &call : calls) {
-    if (call.entry == "QelAutoChapterExtractor") EXPECT_EQ(call.paths.at(0), next);
+    if (call.entry == "QelAutoChapterExtractor") {
+      EXPECT_EQ(call.paths.at(0), next);
+    }
   }
 
   EXPECT_EQ(lift({clip}), 0);

@@ -59,8 +59,12 @@ TEST(ContainedRemoval, OnlyNamesInsideTheDirectoryGoAndLinksGoThemselves) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(removeFileInside(c.file.c_str(), thumbs.c_str()), c.removed);
-    if (c.removed) EXPECT_FALSE(pathExists(c.file));
-    if (!c.mustStay.empty()) EXPECT_TRUE(pathExists(c.mustStay));
+    if (c.removed) {
+      EXPECT_FALSE(pathExists(c.file));
+    }
+    if (!c.mustStay.empty()) {
+      EXPECT_TRUE(pathExists(c.mustStay));
+    }
   }
   EXPECT_FALSE(removeFileInside(nullptr, thumbs.c_str()));
   EXPECT_FALSE(removeFileInside((thumbs + "/a.jpg").c_str(), nullptr));
