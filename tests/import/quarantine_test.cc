@@ -186,37 +186,70 @@ TEST_F(Quarantine, CommandTwelveLiftsTheNamedFilesOrEveryOne) {
   for (const char *entry : {"AudioImport", "ImageImport", "TextImport"}) EXPECT_EQ(fakes::fakeCallCount(entry), 1u);
 }
 
-TEST_F(Quarantine, ACrashInTheChapterAnalyserSkipsOnlyThatFilesAnalysis) {
-  std::string clip = library.media("v/clip.mp4", 20000);
-  std::string next = library.media("v/next.mp4", 20000);
-  EXPECT_EQ(crashInChild([&] {
-              fakes::scriptChapter([clip](const std::string &path) {
-                if (path == clip) ::raise(SIGKILL);
-                return 0;
-              });
-              importPath(clip);
-            }),
-            SIGKILL);
+// Fakes of the three analysers that kill the process on `victim`.
+void scriptAnalysersCrashingOn(const std::string &victim) {
+  fakes::scriptChapter([victim](const std::string &path) {
+    if (path == victim) ::raise(SIGKILL);
+    return 0;
+  });
+  fakes::scriptMood([victim](const std::string &path, int32_t *mood) {
+    if (path == victim) ::raise(SIGKILL);
+    *mood = 2;
+    return 0;
+  });
+  fakes::scriptImage([victim](const std::string &path, int32_t *) {
+    if (path == victim) ::raise(SIGKILL);
+    return 0;
+  });
+}
 
-  start();
-  EXPECT_EQ(listed(clip).size(), 1u);
-  // The import itself is not in question: it runs (or finds the file
-  // stored), and only the analysis is skipped. Videos are analysed in
-  // queue order, so once the next one's analysis ran, the first was passed.
-  ResultCode imported = importPath(clip);
-  EXPECT_TRUE(imported == 0 || imported == VELQUIN_UNCHANGED) << imported;
-  EXPECT_EQ(importPath(next), 0);
-  ASSERT_TRUE(waitUntil([] { return fakes::fakeCallCount("QelAutoChapterExtractor") >= 1; }));
-  auto calls = fakes::fakeCalls();
-  for (const auto &call : calls) {
-    if (call.entry == "QelAutoChapterExtractor") {
-      EXPECT_EQ(call.paths.at(0), next);
+TEST_F(Quarantine, ACrashInAnAnalyserSkipsOnlyThatFilesAnalysis) {
+  struct Case {
+    const char *victim;
+    const char *next;
+    const char *analyser;
+  };
+  const Case cases[] = {
+      {"v/clip.mp4", "v/next.mp4", "QelAutoChapterExtractor"},
+      {"m/song.mp3", "m/next.mp3", "QelMoodExtractor"},
+      {"p/photo.jpg", "p/next.jpg", "QelImageExtractor"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.analyser);
+    std::string victim = library.media(c.victim, 20000);
+    std::string next = library.media(c.next, 20000);
+    EXPECT_EQ(crashInChild([&] {
+                scriptAnalysersCrashingOn(victim);
+                importPath(victim);
+              }),
+              SIGKILL);
+
+    start();
+    EXPECT_EQ(listed(victim).size(), 1u);
+    // The import itself is not in question: it runs (or finds the file
+    // stored), and only the analysis is skipped. Each worker takes its
+    // paths in queue order, so once the next file's analysis ran, the
+    // first one was passed over.
+    ResultCode imported = importPath(victim);
+    EXPECT_TRUE(imported == 0 || imported == VELQUIN_UNCHANGED) << imported;
+    EXPECT_EQ(importPath(next), 0);
+    ASSERT_TRUE(waitUntil([&] { return fakes::fakeCallCount(c.analyser) >= 1; }));
+    for (const auto &call : fakes::fakeCalls()) {
+      if (call.entry == c.analyser) {
+        EXPECT_EQ(call.paths.at(0), next);
+      }
     }
+    VelquinTerminate();
   }
 
+  // Lifted, the video is analysed again (an unchanged video without its
+  // sidecar is queued for chapters once more).
+  start();
+  std::string clip = library.file(cases[0].victim);
   EXPECT_EQ(lift({clip}), 0);
-  EXPECT_EQ(importPath(clip), VELQUIN_UNCHANGED);  // stored, no sidecar: queued again
-  EXPECT_TRUE(waitUntil([] { return fakes::fakeCallCount("QelAutoChapterExtractor") >= 2; }));
+  EXPECT_EQ(importPath(clip), VELQUIN_UNCHANGED);
+  EXPECT_TRUE(waitUntil([] { return fakes::fakeCallCount("QelAutoChapterExtractor") >= 1; }));
+  EXPECT_EQ(listed("").size(), 2u);  // the song's and the photo's analyses
 }
 
 TEST_F(Quarantine, ACleanEndLeavesNothingToQuarantine) {
