@@ -60,6 +60,30 @@ typedef int32_t ResultCode;
 #define VELQUIN_CONFIG_FAILURE  18  /* the configuration file cannot be opened, has no THUMBNAIL_PATH= line, or names the root there */
 #define VELQUIN_UNCHANGED       19  /* import: already imported and unchanged; no extractor called */
 #define VELQUIN_IMPORTED_PARTLY 20  /* import: the extractor's own "imported with a shortfall" value */
+
+/* Crash quarantine. Before a sibling library parses a file (commands 0 and
+ * 9) or analyses one (the workers), the framework records the file in a
+ * small journal beside the database, "<DB_PATH>.inflight", and clears the
+ * record when the call returns. When the process ends inside the call (a
+ * crash, but also a kill or an exit without VelquinTerminate while a worker
+ * is busy), the next VelquinInit finds the record and quarantines the file:
+ * it joins the quarantine list "<DB_PATH>.quarantine" (a file of its own,
+ * no table of the database) with its size and modification time at that
+ * moment.
+ * - A file quarantined by a crash in an extractor answers 22 to commands 0
+ *   and 9 without the extractor being called (the import's transaction ends
+ *   as after any other answer).
+ * - A file quarantined by a crash in an analyser is not analysed again: the
+ *   worker skips it silently, as after an analyser's failure.
+ * A file leaves the list when its size or modification time changes (the
+ * next import or analysis tries it again), or through command 12. Read
+ * selector 80 hands the list to the host. Several processes (up to 16 at a
+ * time) may share one database: each keeps its own records in the journal,
+ * and the list is read again before every change to it. A record costs one
+ * positioned write before the call and one after (no sync: about a
+ * microsecond); a path longer than 4096 bytes is not recorded. */
+#define VELQUIN_QUARANTINED     22  /* import: the file crashed a parser before; not parsed */
+
 /* Any other value from commands 0 and 9 is an extractor's failure value,
  * handed on unchanged; update selector 41 answers SQLite's step result
  * (101 when the statement ran to completion). */
@@ -69,7 +93,7 @@ typedef int32_t ResultCode;
 /* ------------------------------------------------------------------------ */
 
 typedef int32_t MediaKind;      /* 0 unsupported, 1 audio, 2 video, 4 image, 5 album, 6 text; 7 whole library (deletion) */
-typedef int32_t ReadSelector;   /* 1, 11, 20, 30, 40, 50, 60, 70 */
+typedef int32_t ReadSelector;   /* 1, 11, 20, 30, 40, 50, 60, 70; 80 the quarantine list */
 typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 
 #define VELQUIN_KIND_UNSUPPORTED 0
@@ -98,6 +122,15 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 #define VELQUIN_READ_ALBUM        50
 #define VELQUIN_READ_ALBUM_EXTRA  60
 #define VELQUIN_READ_GENRES_BY_ID 70
+
+/* Read selector 80, whatever the path's extension: the crash quarantine list
+ * (see VELQUIN_QUARANTINED) with the columns "filePath", "fileSize" (decimal
+ * bytes) and "modificationDate" (UTC "%Y-%m-%d %H:%M:%S"), the facts recorded
+ * when each file was quarantined, in byte order of the paths. The path ""
+ * lists every quarantined file, any other path only that one. Answers 0 with
+ * a table that the host releases with sqlite3_free_table(); 10 when no file
+ * matches (table null, counts 0); 11 for a null path or out-pointer. */
+#define VELQUIN_READ_QUARANTINE   80
 
 #define VELQUIN_UPDATE_MAIN          2
 #define VELQUIN_UPDATE_EXTRA        12
@@ -168,6 +201,14 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * 0; 11 for a null vector; 1 for a negative value. Lasts until the process
  * ends, across VelquinTerminate and VelquinInit. */
 #define VELQUIN_CMD_SET_LOCK_WAIT      19
+/* Command 12 lifts the crash quarantine (see VELQUIN_QUARANTINED) of the
+ * vector's paths, compared as exact text; a vector with a count of 0 lifts
+ * every quarantined file. Null paths in the vector are passed over. Answers
+ * 0 when at least one of the paths was quarantined (each such path is
+ * parsed and analysed again from now on); 10 when none was; 11 for a null
+ * vector. Host's thread; the list file is rewritten at once. Code 13 is
+ * reserved for the quarantine too and answers 2 for now. */
+#define VELQUIN_CMD_LIFT_QUARANTINE    12
 
 /* Events of the NotifyCallback. */
 #define VELQUIN_EVENT_MOOD_STORED      1  /* result writer's thread */
@@ -409,9 +450,14 @@ VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
  * than one per process), then starts anew from the given configuration. */
 VELQUIN_EXPORT ResultCode VelquinInit(const char *configPath, NotifyCallback callback);
 
-/* Runs one command (VELQUIN_CMD_*). The vector is read only by commands 0, 4
- * and 9, only during the call; a null vector answers 11 for 0 and 9 and 1
- * for 4. Answers 2 before VelquinInit. */
+/* Runs one command (VELQUIN_CMD_*). The vector is read only by commands 0, 4,
+ * 9 and 12, only during the call; a null vector answers 11 for 0, 9 and 12
+ * and 1 for 4. Answers 2 before VelquinInit.
+ * The framework opens only regular files, and never waits on one: a FIFO,
+ * socket or device named as a media file, companion or sidecar, or found
+ * at a stored path by the sweep, counts as an unreadable file. A stored
+ * file counts as changed (and is imported anew) when its modification time
+ * or its size differs from the stored modificationDate and fileSize. */
 VELQUIN_EXPORT ResultCode VelquinAPI(int32_t command, CommandArguments *arguments);
 
 /* Reads one table's rows for a file (or an album or audio id). On 0 the host

@@ -9,12 +9,14 @@
 #include "common/platform.h"
 #include "extractors/sibling_entry_points.h"
 #include "framework/runtime.h"
+#include "import/quarantine.h"
 
 namespace velquin {
 namespace {
 
 struct WorkerPlan {
   WorkerKind kind;
+  JournalRole role;
   const char *endMessage;
   void (*process)(const std::string &path);
 };
@@ -73,7 +75,7 @@ void runWorker(const WorkerPlan &plan) {
     {
       std::lock_guard processing(sync.processingLock);
       while (auto path = popPath(sync, queue)) {
-        plan.process(*path);
+        analyseUnlessQuarantined(plan.role, *path, [&] { plan.process(*path); });
         if (control.terminateRequested) break;
       }
     }
@@ -87,15 +89,18 @@ void runWorker(const WorkerPlan &plan) {
 }  // namespace
 
 void videoWorkerMain() {
-  runWorker({WorkerKind::Video, "@# (Video) Request has been finalized, breaking loop process\n", processVideo});
+  runWorker({WorkerKind::Video, JournalRole::Video, "@# (Video) Request has been finalized, breaking loop process\n",
+             processVideo});
 }
 
 void audioWorkerMain() {
-  runWorker({WorkerKind::Audio, "@# (Audio) Request has been finalized, breaking loop process\n", processAudio});
+  runWorker({WorkerKind::Audio, JournalRole::Audio, "@# (Audio) Request has been finalized, breaking loop process\n",
+             processAudio});
 }
 
 void imageWorkerMain() {
-  runWorker({WorkerKind::Image, "@# (Image) Request has been finalized, breaking loop process\n", processImage});
+  runWorker({WorkerKind::Image, JournalRole::Image, "@# (Image) Request has been finalized, breaking loop process\n",
+             processImage});
 }
 
 }  // namespace velquin

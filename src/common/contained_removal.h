@@ -7,9 +7,16 @@
 
 namespace velquin {
 
-// Removes `file` when its resolved path lies strictly inside the resolved
-// `directory` (so ".." and links cannot leave it). Answers whether it was
-// removed. A null or unresolvable directory removes nothing.
+// Removes `file` when its directory, resolved, is the resolved `directory`
+// or lies inside it (so ".." and links cannot leave it). The removal walks
+// down from a descriptor of `directory`, one component at a time without
+// following links (openat with O_NOFOLLOW | O_DIRECTORY), and removes the
+// last name relative to that descriptor: a directory swapped for a link
+// between the check and the removal cannot lead it outside. A link inside
+// is removed itself, never its target; a dangling link inside goes too.
+// Answers whether it was removed. A null or unresolvable directory removes
+// nothing. On Windows the file is opened as itself (a link not followed),
+// its final path checked and that same handle deleted.
 bool removeFileInside(const char *file, const char *directory);
 
 }  // namespace velquin

@@ -8,8 +8,9 @@ namespace velquin {
 
 bool fileExists(const char *utf8Path) {
   if (utf8Path == nullptr) return false;
-  auto status = statusOf(utf8Path);
-  if (status && status->isDirectory) return false;  // fopen succeeds on directories here
+  // Only a regular file opens, without blocking: a FIFO, socket, device or
+  // directory is no file (a FIFO at a stored or sidecar path would otherwise
+  // stop the import or the sweep until somebody wrote to it).
   std::FILE *file = openForReading(utf8Path);
   if (file == nullptr) return false;
   std::fclose(file);

@@ -8,8 +8,9 @@
 
 namespace velquin {
 
-// True when the file at the UTF-8 path opens for reading (it is closed again
-// at once); false for a null path, a directory or a file that cannot be opened.
+// True when the file at the UTF-8 path is a regular file and opens for
+// reading (it is closed again at once); false for a null path, a directory,
+// a FIFO, socket or device (never waited for), or a file that cannot be opened.
 bool fileExists(const char *utf8Path);
 
 // A video's chapter result lies beside it under its own name plus this.

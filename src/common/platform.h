@@ -8,18 +8,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace velquin {
 
 // UTF-8 to UTF-16, without the terminator in the string (c_str() supplies
-// one). Nothing for a null text or when the conversion fails. Bytes that are
-// not UTF-8 become U+FFFD, as the Windows conversion does.
+// one). Nothing for a null text or when the conversion fails. On Windows,
+// bytes that are not UTF-8 become U+FFFD. Here a file name is bytes, and a
+// byte that is not part of valid UTF-8 becomes the lone surrogate U+DC00 +
+// byte (which no valid UTF-8 text yields), so that wideToAnsi gives back the
+// same bytes: a path like "caf\xE9.mkv" survives the UTF-16 form that the
+// chapter analyser's interface prescribes.
 std::optional<std::u16string> utf8ToWide(const char *text);
 
 // UTF-16 to the process's narrow encoding: the ANSI code page on Windows,
-// characters without a mapping becoming its default character; UTF-8 here.
+// characters without a mapping becoming its default character; UTF-8 here,
+// a lone surrogate U+DC80..U+DCFF becoming its byte again and any other
+// unpaired surrogate '?'.
 std::optional<std::string> wideToAnsi(const char16_t *wide);
 
 // The narrow form of a UTF-8 path, the two conversions above in a row. On
@@ -31,12 +38,15 @@ struct FileStatus {
   uint64_t size = 0;
   std::time_t modificationTime = 0;
   bool isDirectory = false;
+  bool isRegular = false;  // neither directory, FIFO, socket nor device
 };
 
 // Status of the file at a UTF-8 path (the wide, 64-bit form on Windows).
 std::optional<FileStatus> statusOf(const char *utf8Path);
 
-// Opens a host file named by a UTF-8 path for reading in binary mode.
+// Opens a host file named by a UTF-8 path for reading in binary mode; only
+// a regular file, and never blocking: a FIFO, socket or device answers null
+// like an unreadable file (opening a FIFO for reading waits for a writer).
 std::FILE *openForReading(const char *utf8Path);
 
 // Creates one directory level from a narrow path; failure is the caller's to ignore.
@@ -78,6 +88,43 @@ bool removeFileAt(const char *utf8Path);
 
 // The process's id, for names that must differ between processes.
 unsigned long currentProcessId();
+// A small file of the framework's own beside the database, kept open for
+// records written in place (see import/crash_journal.h). Regions are locked
+// per process, without waiting; the operating system drops a process's
+// locks when it ends, however it ends.
+class RecordFile {
+ public:
+  // Opens or creates the file for reading and writing, never through a link
+  // and only as a regular file. Null when that fails.
+  static std::unique_ptr<RecordFile> open(const char *utf8Path);
+  ~RecordFile();
+  RecordFile(const RecordFile &) = delete;
+  RecordFile &operator=(const RecordFile &) = delete;
+
+  // An exclusive lock on [offset, offset + length) for this process; false
+  // when another process holds part of it (or locking is not possible).
+  bool tryLock(uint64_t offset, uint64_t length);
+  void unlock(uint64_t offset, uint64_t length);
+  // One positioned write or read; safe from several threads at once for
+  // disjoint regions. No sync: a process crash keeps what was written.
+  bool writeAt(uint64_t offset, const void *data, std::size_t size);
+  std::size_t readAt(uint64_t offset, void *data, std::size_t size);
+
+ private:
+  explicit RecordFile(intptr_t handle) : handle_(handle) {}
+  intptr_t handle_;
+};
+
+// The whole content of a regular file, or nothing when it cannot be read.
+std::optional<std::string> readWholeFile(const char *utf8Path);
+
+// Replaces the file with `content`: written to a new name beside it (never
+// through a link) and renamed into place, so a reader sees the old or the
+// new content, never half of one.
+bool replaceWholeFile(const char *utf8Path, const std::string &content);
+
+// The process id, to make names of temporary files unique.
+unsigned long processId();
 
 }  // namespace velquin
 

@@ -26,6 +26,10 @@ struct IconvCloser {
 };
 using IconvHandle = std::unique_ptr<iconv_t, IconvCloser>;
 
+// A byte that is not part of valid UTF-8 travels in UTF-16 as this plus the
+// byte (U+DC80..U+DCFF): lone low surrogates, which valid UTF-8 never yields.
+constexpr char16_t kEscapedByteBase = 0xDC00;
+
 IconvHandle openConverter(const char *to, const char *from) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
@@ -50,7 +54,8 @@ std::optional<std::u16string> utf8ToWide(const char *text) {
     if (rc == static_cast<std::size_t>(-1)) {
       if (errno == E2BIG) continue;
       if (errno == EILSEQ || errno == EINVAL) {
-        out.push_back(u'\uFFFD');
+        // The byte itself, escaped as a lone surrogate (see platform.h).
+        out.push_back(static_cast<char16_t>(kEscapedByteBase + static_cast<unsigned char>(*in)));
         ++in;
         --inLeft;
         continue;
@@ -79,7 +84,12 @@ std::optional<std::string> wideToAnsi(const char16_t *wide) {
     if (rc == static_cast<std::size_t>(-1)) {
       if (errno == E2BIG) continue;
       if (errno == EILSEQ || errno == EINVAL) {
-        out.push_back('?');  // the default character of a code page
+        char16_t unit;
+        std::memcpy(&unit, in, sizeof(unit));
+        bool escapedByte = unit >= kEscapedByteBase + 0x80 && unit <= kEscapedByteBase + 0xFF;
+        // An escaped byte goes back as itself; any other unpaired surrogate
+        // as the default character of a code page.
+        out.push_back(escapedByte ? static_cast<char>(unit - kEscapedByteBase) : '?');
         in += sizeof(char16_t);
         inLeft = inLeft >= sizeof(char16_t) ? inLeft - sizeof(char16_t) : 0;
         continue;
@@ -103,12 +113,30 @@ std::optional<FileStatus> statusOf(const char *utf8Path) {
   status.size = static_cast<uint64_t>(st.st_size);
   status.modificationTime = st.st_mtime;
   status.isDirectory = S_ISDIR(st.st_mode);
+  status.isRegular = S_ISREG(st.st_mode);
   return status;
 }
 
 std::FILE *openForReading(const char *utf8Path) {
   if (utf8Path == nullptr) return nullptr;
-  return std::fopen(utf8Path, "rb");
+  // O_NONBLOCK: opening a FIFO for reading would wait for a writer. The
+  // type is checked on the descriptor itself, so nothing swapped in after
+  // a status call can be opened instead.
+  int fd = ::open(utf8Path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE *file = ::fdopen(fd, "rb");
+  if (file == nullptr) ::close(fd);
+  return file;
 }
 
 bool makeDirectory(const char *narrowPath) {
@@ -213,5 +241,89 @@ NoReplaceRename renameWithoutReplacing(const char *utf8From, const char *utf8To)
 bool removeFileAt(const char *utf8Path) { return utf8Path != nullptr && ::unlink(utf8Path) == 0; }
 
 unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
+std::unique_ptr<RecordFile> RecordFile::open(const char *utf8Path) {
+  if (utf8Path == nullptr) return nullptr;
+  int fd = ::open(utf8Path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<RecordFile>(new RecordFile(fd));
+}
+
+RecordFile::~RecordFile() { ::close(static_cast<int>(handle_)); }
+
+namespace {
+bool setLock(int fd, short type, uint64_t offset, uint64_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  // Process-wide record locks: released by the kernel when the process ends.
+  return ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+}  // namespace
+
+bool RecordFile::tryLock(uint64_t offset, uint64_t length) {
+  return setLock(static_cast<int>(handle_), F_WRLCK, offset, length);
+}
+
+void RecordFile::unlock(uint64_t offset, uint64_t length) {
+  setLock(static_cast<int>(handle_), F_UNLCK, offset, length);
+}
+
+bool RecordFile::writeAt(uint64_t offset, const void *data, std::size_t size) {
+  return ::pwrite(static_cast<int>(handle_), data, size, static_cast<off_t>(offset)) ==
+         static_cast<ssize_t>(size);
+}
+
+std::size_t RecordFile::readAt(uint64_t offset, void *data, std::size_t size) {
+  ssize_t got = ::pread(static_cast<int>(handle_), data, size, static_cast<off_t>(offset));
+  return got < 0 ? 0 : static_cast<std::size_t>(got);
+}
+
+std::optional<std::string> readWholeFile(const char *utf8Path) {
+  std::FILE *file = openForReading(utf8Path);
+  if (file == nullptr) return std::nullopt;
+  std::string content;
+  char buffer[8192];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) content.append(buffer, got);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return content;
+}
+
+bool replaceWholeFile(const char *utf8Path, const std::string &content) {
+  if (utf8Path == nullptr) return false;
+  std::string temporary = std::string(utf8Path) + ".new-" + std::to_string(processId());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    // A leftover of this process id (an earlier crash): remove the name,
+    // never what it may point to, and try once more.
+    ::unlink(temporary.c_str());
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+  }
+  const char *data = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  bool ok = ::close(fd) == 0 && left == 0;
+  // rename replaces a link at the final name itself, not its target.
+  if (ok && ::rename(temporary.c_str(), utf8Path) == 0) return true;
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
 
 }  // namespace velquin

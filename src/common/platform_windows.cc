@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <io.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -84,13 +86,27 @@ std::optional<FileStatus> statusOf(const char *utf8Path) {
   status.size = static_cast<uint64_t>(st.st_size);
   status.modificationTime = static_cast<std::time_t>(st.st_mtime);
   status.isDirectory = (st.st_mode & _S_IFMT) == _S_IFDIR;
+  status.isRegular = (st.st_mode & _S_IFMT) == _S_IFREG;
   return status;
 }
 
 std::FILE *openForReading(const char *utf8Path) {
   auto wide = utf8ToWide(utf8Path);
   if (!wide) return nullptr;
-  return _wfopen(asWide(*wide), L"rb");
+  // Devices (CON, NUL, COM1, pipes under \\.\) and directories are no files.
+  DWORD attributes = GetFileAttributesW(asWide(*wide));
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+    return nullptr;
+  }
+  std::FILE *file = _wfopen(asWide(*wide), L"rb");
+  if (file == nullptr) return nullptr;
+  // The type of what was opened, not of what the name meant a moment before.
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 bool makeDirectory(const char *narrowPath) { return narrowPath != nullptr && _mkdir(narrowPath) == 0; }
@@ -210,5 +226,92 @@ bool removeFileAt(const char *utf8Path) {
 }
 
 unsigned long currentProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
+std::unique_ptr<RecordFile> RecordFile::open(const char *utf8Path) {
+  auto wide = utf8ToWide(utf8Path);
+  if (!wide) return nullptr;
+  // A reparse point (link) is opened as itself and then refused.
+  HANDLE raw = CreateFileW(asWide(*wide), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(raw) != FILE_TYPE_DISK || !GetFileInformationByHandle(raw, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    CloseHandle(raw);
+    return nullptr;
+  }
+  return std::unique_ptr<RecordFile>(new RecordFile(reinterpret_cast<intptr_t>(raw)));
+}
+
+RecordFile::~RecordFile() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+namespace {
+OVERLAPPED at(uint64_t offset) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return position;
+}
+}  // namespace
+
+bool RecordFile::tryLock(uint64_t offset, uint64_t length) {
+  OVERLAPPED position = at(offset);
+  // Windows releases a process's locks when the process ends, as POSIX does.
+  return LockFileEx(reinterpret_cast<HANDLE>(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                    static_cast<DWORD>(length & 0xFFFFFFFFu), static_cast<DWORD>(length >> 32), &position) != 0;
+}
+
+void RecordFile::unlock(uint64_t offset, uint64_t length) {
+  OVERLAPPED position = at(offset);
+  UnlockFileEx(reinterpret_cast<HANDLE>(handle_), 0, static_cast<DWORD>(length & 0xFFFFFFFFu),
+               static_cast<DWORD>(length >> 32), &position);
+}
+
+bool RecordFile::writeAt(uint64_t offset, const void *data, std::size_t size) {
+  OVERLAPPED position = at(offset);
+  DWORD written = 0;
+  return WriteFile(reinterpret_cast<HANDLE>(handle_), data, static_cast<DWORD>(size), &written, &position) &&
+         written == size;
+}
+
+std::size_t RecordFile::readAt(uint64_t offset, void *data, std::size_t size) {
+  OVERLAPPED position = at(offset);
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), data, static_cast<DWORD>(size), &got, &position)) return 0;
+  return got;
+}
+
+std::optional<std::string> readWholeFile(const char *utf8Path) {
+  std::FILE *file = openForReading(utf8Path);
+  if (file == nullptr) return std::nullopt;
+  std::string content;
+  char buffer[8192];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) content.append(buffer, got);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return content;
+}
+
+bool replaceWholeFile(const char *utf8Path, const std::string &content) {
+  if (utf8Path == nullptr) return false;
+  std::string temporary = std::string(utf8Path) + ".new-" + std::to_string(processId());
+  auto wideTemporary = utf8ToWide(temporary.c_str());
+  auto wideFinal = utf8ToWide(utf8Path);
+  if (!wideTemporary || !wideFinal) return false;
+  DeleteFileW(asWide(*wideTemporary));  // a leftover of an earlier crash
+  HANDLE raw = CreateFileW(asWide(*wideTemporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+  if (raw == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = content.empty() ||
+            (WriteFile(raw, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+             written == content.size());
+  ok = CloseHandle(raw) && ok;
+  if (ok && MoveFileExW(asWide(*wideTemporary), asWide(*wideFinal), MOVEFILE_REPLACE_EXISTING)) return true;
+  DeleteFileW(asWide(*wideTemporary));
+  return false;
+}
+
+unsigned long processId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
 
 }  // namespace velquin

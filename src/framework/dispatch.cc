@@ -6,6 +6,7 @@
 #include "framework/runtime.h"
 #include "import/import_command.h"
 #include "store/busy_wait.h"
+#include "import/quarantine.h"
 #include "store/deletion.h"
 #include "store/sqlite_failures.h"
 #include "store/sweep.h"
@@ -37,6 +38,8 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return sweepLibrary();
     case VELQUIN_CMD_CLEAR:
       return clearLibrary(database());
+    case VELQUIN_CMD_LIFT_QUARANTINE:
+      return liftQuarantineCommand(arguments);
     case 2:
     case 3:
       return 12;

@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "extractors/sibling_entry_points.h"
 #include "framework/config_file.h"
+#include "import/quarantine.h"
 #include "store/database.h"
 
 namespace velquin {
@@ -39,6 +40,7 @@ void destroyFramework(FrameworkCore *core) {
                               &core->imageWorkerThread, &core->writerThread}) {
     if (thread->joinable()) thread->join();
   }
+  stopQuarantine();  // the workers used it until the joins
   delete rt.control;
   rt.control = nullptr;
   delete rt.queues;
@@ -101,6 +103,7 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   }
   if (openDatabase(*db) != 0) return failStartUp(std::move(db), 15);
   rt.core->thumbnailDir = std::move(*thumbnailValue);
+  startQuarantine(*db->dbPath);  // files a crashed process was parsing join the list
 
   db->configPath = nullptr;  // the host's text is not used after VelquinInit returns
   rt.db.store(db.release(), std::memory_order_release);

@@ -15,6 +15,7 @@ namespace velquin {
 
 struct AnalysisQueues;
 struct AnalysisControl;
+class Quarantine;
 
 struct FrameworkCore {
   // The path that the import in progress has chosen; empty between imports.
@@ -44,6 +45,9 @@ struct Runtime {
   // been joined, so the threads may use them without further care.
   AnalysisQueues *queues = nullptr;
   AnalysisControl *control = nullptr;
+  // The crash journal and quarantine list (import/quarantine.h): set once
+  // the database is open, read by the workers, released after the joins.
+  std::atomic<Quarantine *> quarantine{nullptr};
 };
 
 Runtime &runtime();

@@ -9,6 +9,7 @@
 #include "extractors/sibling_entry_points.h"
 #include "import/classification.h"
 #include "import/file_facts.h"
+#include "import/quarantine.h"
 #include "store/database.h"
 #include "store/freshness.h"
 #include "store/write_transaction.h"
@@ -130,7 +131,8 @@ ResultCode importChosenPath(CommandArguments *arguments, FrameworkCore &core) {
   int32_t outcome = selectImportPath(core, arguments);
   if (outcome == kUnchangedWithSidecar) return VELQUIN_UNCHANGED;
   if (!core.currentPath) return VELQUIN_NOT_SUPPORTED;
-  return runImport(outcome, arguments, core);
+  return importUnlessQuarantined(outcome, *core.currentPath,
+                                 [&] { return runImport(outcome, arguments, core); });
 }
 
 // The end of a command-0 import: its own transaction committed, or the

@@ -1,6 +1,7 @@
 #include "records/read.h"
 
 #include "import/classification.h"
+#include "import/quarantine.h"
 #include "records/media_reads.h"
 
 namespace velquin {
@@ -26,6 +27,8 @@ MediaRead mediaReadOf(MediaKind kind) {
 
 ResultCode readByPath(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
                       int32_t *columns) {
+  // The quarantine list is no table of the host's: "" lists every file.
+  if (selector == VELQUIN_READ_QUARANTINE) return readQuarantine(path, table, rows, columns);
   MediaKind kind = classifyPath(path);
   if ((kind < 1 || kind > 7) && !addressesAlbum(selector)) return 12;
   // Selector 70 gets no override: its audio id must classify as audio.

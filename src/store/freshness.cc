@@ -1,5 +1,7 @@
 #include "store/freshness.h"
 
+#include <string>
+
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "framework/runtime.h"
@@ -11,12 +13,23 @@ namespace {
 
 const char *freshnessQueryOf(MediaKind kind) {
   switch (kind) {
-    case VELQUIN_KIND_VIDEO: return "SELECT video_id, modificationDate FROM VideoExtraInfo WHERE filePath='%q';";
-    case VELQUIN_KIND_AUDIO: return "SELECT audio_id, modificationDate FROM AudioExtraInfo WHERE filePath='%q';";
-    case VELQUIN_KIND_IMAGE: return "SELECT image_id, modificationDate FROM ImageExtraInfo WHERE filePath='%q';";
-    case VELQUIN_KIND_TEXT: return "SELECT id, modificationDate FROM Texts WHERE filePath='%q';";
+    case VELQUIN_KIND_VIDEO:
+      return "SELECT video_id, modificationDate, fileSize FROM VideoExtraInfo WHERE filePath='%q';";
+    case VELQUIN_KIND_AUDIO:
+      return "SELECT audio_id, modificationDate, fileSize FROM AudioExtraInfo WHERE filePath='%q';";
+    case VELQUIN_KIND_IMAGE:
+      return "SELECT image_id, modificationDate, fileSize FROM ImageExtraInfo WHERE filePath='%q';";
+    case VELQUIN_KIND_TEXT:
+      return "SELECT id, modificationDate, fileSize FROM Texts WHERE filePath='%q';";
     default: return nullptr;
   }
+}
+
+// The extractors store the size as decimal text (sibling_support's file
+// record); a row without a size (the host's own) is compared by time alone.
+bool sameStoredSize(const char *storedSize, const char *path) {
+  if (storedSize == nullptr) return true;
+  return std::to_string(fileSizeOf(path)) == storedSize;
 }
 
 }  // namespace
@@ -38,8 +51,11 @@ int checkFreshness(MediaKind kind, const char *path) {
   const char *stored = table.cell(0, 1);  // only the first row is looked at
   if (stored != nullptr) {
     auto current = modificationTimeOf(path);
-    // Whole-second texts: a change within the same second goes unnoticed.
-    if (!current || *current == stored) return 1;
+    // Whole-second texts: a change within the same second goes unnoticed,
+    // unless the size changed too (an editor that restores the time, or a
+    // copy with kept times).
+    if (!current) return 1;
+    if (*current == stored && sameStoredSize(table.cell(0, 2), path)) return 1;
   }
   // Stale, or stored without a date: the import writes the file anew. Inside
   // the import's transaction, so the deletion commits or rolls back with it.

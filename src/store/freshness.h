@@ -8,6 +8,8 @@ namespace velquin {
 
 // 1 stored and unchanged (or the file's time cannot be read); 0 not stored,
 // the query failed, or the stored entry was stale and has been deleted.
+// Stale means another modification time, or another size than the stored
+// fileSize text (when one is stored).
 int checkFreshness(MediaKind kind, const char *path);
 
 }  // namespace velquin

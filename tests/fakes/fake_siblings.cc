@@ -4,6 +4,7 @@
 // the real one when the fakes' directory comes first on the library path.
 #include <string>
 
+#include "common/platform.h"
 #include "extractors/argument_vector.h"
 #include "extractors/sibling_entry_points.h"
 #include "fake_control.h"
@@ -90,6 +91,11 @@ VELQUIN_SIBLING_API int32_t QelAutoChapterExtractor(const char16_t *utf16Path) {
   std::string utf8;
   if (utf16Path) {
     call.widePath = utf16Path;
+#if !defined(_WIN32)
+    // The conversion the real analyser makes back to a file name: a byte
+    // that is not UTF-8 comes back as that byte.
+    utf8 = velquin::wideToAnsi(utf16Path).value_or("");
+#else
     // Test paths are ASCII or two-byte UTF-8; enough to tell them apart.
     for (char16_t unit : call.widePath) {
       if (unit < 0x80) {
@@ -103,6 +109,7 @@ VELQUIN_SIBLING_API int32_t QelAutoChapterExtractor(const char16_t *utf16Path) {
         utf8.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
       }
     }
+#endif
   }
   call.paths.push_back(utf8);
   velquin::fakes::recordFakeCall(call);

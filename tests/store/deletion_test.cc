@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 #include "store_fixture.h"
 
 namespace velquin::testing {
@@ -294,6 +298,41 @@ TEST_F(Deletion, ClearAnswers15WhenItsLastTableIsMissing) {
   EXPECT_EQ(rows("Videos") + rows("VideoExtraInfo"), 0);
   VelquinAPI(VELQUIN_CMD_CLEAR_DONE, nullptr);
 }
+
+#if !defined(_WIN32)
+TEST_F(Deletion, ASubdirectorySwappedForALinkDuringAClearLeadsNothingOutside) {
+  constexpr int kFiles = 1000;
+  std::string sub = library.thumbnailDir() + "/sub";
+  std::string outside = library.file("outside");
+  std::string values;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string name = "/f" + std::to_string(i) + ".jpg";
+    writeFile(sub + name, 1);
+    writeFile(outside + name, 1);
+    values += (i ? ", ('V1', 1, 1, " : "('V1', 1, 1, ") + literal(sub + name) + ")";
+  }
+  sql("INSERT INTO Thumbnails (content_id, width, height, filePath) VALUES " + values + ";");
+  std::string parked = library.thumbnailDir() + "/parked", link = library.thumbnailDir() + "/link";
+  ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      std::rename(sub.c_str(), parked.c_str());
+      std::rename(link.c_str(), sub.c_str());
+      std::rename(sub.c_str(), link.c_str());
+      std::rename(parked.c_str(), sub.c_str());
+    }
+  });
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_CLEAR, nullptr), 0);
+  stop = true;
+  swapper.join();
+  VelquinAPI(VELQUIN_CMD_CLEAR_DONE, nullptr);
+  int outsideLeft = 0;
+  for (int i = 0; i < kFiles; ++i) outsideLeft += pathExists(outside + "/f" + std::to_string(i) + ".jpg");
+  EXPECT_EQ(outsideLeft, kFiles);
+  EXPECT_EQ(rows("Thumbnails"), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace velquin::testing

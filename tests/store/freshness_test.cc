@@ -91,5 +91,45 @@ TEST_F(Freshness, TheStaleDeletionBelongsToTheHostsTransaction) {
   VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr);
 }
 
+TEST_F(Freshness, AnotherSizeAtTheSameTimeIsAChange) {
+  struct Case {
+    const char *name;
+    const char *storedSize;  // null: the row has none
+    ResultCode expected;
+  };
+  const Case cases[] = {
+      {"v/smaller.mp4", "100", 0},
+      {"v/bigger.mp4", "200000", 0},
+      {"v/same.mp4", "20000", VELQUIN_UNCHANGED},
+      {"v/unsized.mp4", nullptr, VELQUIN_UNCHANGED},
+  };
+  int id = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = library.media(c.name, 20000);
+    setModificationTime(path, kStoredTime);
+    std::string videoId = "S" + std::to_string(++id);
+    storeVideo(videoId, path, kStoredText);
+    sql("UPDATE VideoExtraInfo SET fileSize=" + literal(c.storedSize) + " WHERE video_id=" + literal(videoId) + ";");
+    std::size_t before = fakes::fakeCallCount("VideoImport");
+    EXPECT_EQ(importFile(path), c.expected);
+    EXPECT_EQ(fakes::fakeCallCount("VideoImport") - before, c.expected == 0 ? 1u : 0u);
+    EXPECT_EQ(rows("VideoExtraInfo", "video_id=" + literal(videoId)), c.expected == 0 ? 0 : 1);
+  }
+}
+
+TEST_F(Freshness, TheSizeIsComparedAsTheExtractorsWriteIt) {
+  fakes::resetFakes();  // the default fakes write the rows a real extractor writes
+  std::string photo = library.media("p/photo.jpg", 5000);
+  setModificationTime(photo, kStoredTime);
+  ASSERT_EQ(importFile(photo), 0);
+  EXPECT_EQ(importFile(photo), VELQUIN_UNCHANGED);
+  writeFile(photo, 6000);
+  setModificationTime(photo, kStoredTime);
+  EXPECT_EQ(importFile(photo), 0);
+  EXPECT_EQ(fakes::fakeCallCount("ImageImport"), 2u);
+  EXPECT_EQ(library.queryValue("SELECT fileSize FROM ImageExtraInfo;"), "6000");
+}
+
 }  // namespace
 }  // namespace velquin::testing

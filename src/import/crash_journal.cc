@@ -1,0 +1,88 @@
+#include "import/crash_journal.h"
+
+#include <cstring>
+
+namespace velquin {
+namespace {
+
+// A record: a 16-byte header (magic, path length, role) and the path. The
+// magic is written in the same write as the path, so a record is whole or
+// absent; clearing overwrites the magic alone.
+constexpr uint32_t kRecordMagic = 0x314A5156;  // "VQJ1"
+constexpr std::size_t kHeaderSize = 16;
+constexpr std::size_t kRecordSize = kHeaderSize + CrashJournal::kMaximumPath;
+constexpr uint64_t kAreaSize = kRecordSize * kJournalRoles;
+// Processes that can work on one database at the same time with records.
+constexpr int kAreas = 16;
+
+struct RecordHeader {
+  uint32_t magic;
+  uint32_t pathLength;
+  uint8_t role;
+  uint8_t unused[7];
+};
+static_assert(sizeof(RecordHeader) == kHeaderSize);
+
+void collectArea(RecordFile &file, uint64_t areaOffset, std::vector<JournalEntry> &leftOver) {
+  std::vector<char> record(kRecordSize);
+  for (int role = 0; role < kJournalRoles; ++role) {
+    uint64_t offset = areaOffset + static_cast<uint64_t>(role) * kRecordSize;
+    std::size_t got = file.readAt(offset, record.data(), record.size());
+    if (got < kHeaderSize) continue;
+    RecordHeader header;
+    std::memcpy(&header, record.data(), kHeaderSize);
+    if (header.magic != kRecordMagic) continue;
+    if (header.pathLength == 0 || header.pathLength > CrashJournal::kMaximumPath ||
+        kHeaderSize + header.pathLength > got || header.role >= kJournalRoles) {
+      continue;  // torn or foreign bytes: nothing to trust
+    }
+    leftOver.push_back(
+        {static_cast<JournalRole>(header.role), std::string(record.data() + kHeaderSize, header.pathLength)});
+    uint32_t cleared = 0;
+    file.writeAt(offset, &cleared, sizeof(cleared));
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<CrashJournal> CrashJournal::open(const std::string &journalPath,
+                                                 std::vector<JournalEntry> &leftOver) {
+  std::unique_ptr<RecordFile> file = RecordFile::open(journalPath.c_str());
+  if (!file) return nullptr;
+  int claimed = -1;
+  for (int area = 0; area < kAreas; ++area) {
+    uint64_t offset = static_cast<uint64_t>(area) * kAreaSize;
+    if (!file->tryLock(offset, kAreaSize)) continue;  // a live process works with it
+    collectArea(*file, offset, leftOver);
+    if (claimed < 0) {
+      claimed = area;
+    } else {
+      file->unlock(offset, kAreaSize);
+    }
+  }
+  if (claimed < 0) return nullptr;
+  return std::unique_ptr<CrashJournal>(new CrashJournal(std::move(file), static_cast<uint64_t>(claimed) * kAreaSize));
+}
+
+uint64_t CrashJournal::recordOffset(JournalRole role) const {
+  return areaOffset_ + static_cast<uint64_t>(role) * kRecordSize;
+}
+
+bool CrashJournal::mark(JournalRole role, const std::string &path) {
+  if (path.empty() || path.size() > kMaximumPath) return false;
+  char record[kRecordSize];
+  RecordHeader header{};
+  header.magic = kRecordMagic;
+  header.pathLength = static_cast<uint32_t>(path.size());
+  header.role = static_cast<uint8_t>(role);
+  std::memcpy(record, &header, kHeaderSize);
+  std::memcpy(record + kHeaderSize, path.data(), path.size());
+  return file_->writeAt(recordOffset(role), record, kHeaderSize + path.size());
+}
+
+void CrashJournal::clear(JournalRole role) {
+  uint32_t cleared = 0;
+  file_->writeAt(recordOffset(role), &cleared, sizeof(cleared));
+}
+
+}  // namespace velquin

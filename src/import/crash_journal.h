@@ -1,0 +1,84 @@
+// The crash journal: before a sibling library parses or analyses a file, the
+// file's path is written into a small file beside the database, and cleared
+// when the call returns. A process that dies inside the call (a parser's
+// stack overflow, an abort) leaves the path behind, and the next start finds
+// it. One positioned write each way and no sync: a process crash keeps what
+// the kernel has, and a machine crash is not what this guards against.
+//
+// Several processes may share one database, so the journal holds one area
+// per process, each claimed through a lock on its byte range; the operating
+// system drops the lock when its process ends, however it ends. An area
+// whose lock can be taken belongs to nobody alive, and what it still says
+// is a crash. Each area has one record per calling thread role.
+#ifndef VELQUIN_IMPORT_CRASH_JOURNAL_H
+#define VELQUIN_IMPORT_CRASH_JOURNAL_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+
+namespace velquin {
+
+// Who was calling a sibling when the record was written.
+enum class JournalRole : uint8_t {
+  Import = 0,  // the host's thread, in an extractor
+  Video = 1,   // the analysis workers, in an analyser
+  Audio = 2,
+  Image = 3,
+};
+inline constexpr int kJournalRoles = 4;
+
+struct JournalEntry {
+  JournalRole role;
+  std::string path;
+};
+
+class CrashJournal {
+ public:
+  // Opens (or creates) the journal file and claims an area of it. Every
+  // record left in an area nobody holds is handed back in `leftOver` and
+  // cleared. Null when the file cannot be opened or every area is held;
+  // the framework then works without crash records.
+  static std::unique_ptr<CrashJournal> open(const std::string &journalPath, std::vector<JournalEntry> &leftOver);
+
+  // Records the path for the role; false (nothing recorded) when the path
+  // is too long for a record or the write failed. Each role is written by
+  // one thread only, so calls for different roles may run at once.
+  bool mark(JournalRole role, const std::string &path);
+  void clear(JournalRole role);
+
+  // Every record holds a path this long at most (PATH_MAX on Linux).
+  static constexpr std::size_t kMaximumPath = 4096;
+
+ private:
+  CrashJournal(std::unique_ptr<RecordFile> file, uint64_t areaOffset)
+      : file_(std::move(file)), areaOffset_(areaOffset) {}
+  uint64_t recordOffset(JournalRole role) const;
+
+  std::unique_ptr<RecordFile> file_;
+  uint64_t areaOffset_;
+};
+
+// Marks the role's record for the lifetime of the guard (nothing when the
+// journal is null or the path cannot be recorded).
+class JournalMark {
+ public:
+  JournalMark(CrashJournal *journal, JournalRole role, const std::string &path)
+      : journal_(journal != nullptr && journal->mark(role, path) ? journal : nullptr), role_(role) {}
+  ~JournalMark() {
+    if (journal_ != nullptr) journal_->clear(role_);
+  }
+  JournalMark(const JournalMark &) = delete;
+  JournalMark &operator=(const JournalMark &) = delete;
+
+ private:
+  CrashJournal *journal_;
+  JournalRole role_;
+};
+
+}  // namespace velquin
+
+#endif  // VELQUIN_IMPORT_CRASH_JOURNAL_H

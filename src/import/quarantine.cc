@@ -1,0 +1,112 @@
+#include "import/quarantine.h"
+
+#include "common/file_helpers.h"
+#include "common/platform.h"
+#include "extractors/argument_vector.h"
+
+namespace velquin {
+namespace {
+
+struct CurrentFacts {
+  uint64_t size;
+  std::string modificationDate;
+};
+
+// Nothing when the file's status or time cannot be read.
+std::optional<CurrentFacts> currentFactsOf(const std::string &path) {
+  auto status = statusOf(path.c_str());
+  if (!status) return std::nullopt;
+  auto date = utcTimeText(status->modificationTime);
+  if (!date) return std::nullopt;
+  return CurrentFacts{status->size, std::move(*date)};
+}
+
+QuarantineScope scopeOf(JournalRole role) {
+  return role == JournalRole::Import ? kQuarantineImport : kQuarantineAnalysis;
+}
+
+}  // namespace
+
+Quarantine::Quarantine(const std::string &databasePath) : listPath_(databasePath + ".quarantine") {
+  std::vector<JournalEntry> crashed;
+  journal_ = CrashJournal::open(databasePath + ".inflight", crashed);
+  std::lock_guard lock(mutex_);
+  if (crashed.empty()) {
+    entries_ = loadQuarantine(listPath_);
+    return;
+  }
+  rewrite([&](QuarantineEntries &entries) {
+    for (const JournalEntry &record : crashed) {
+      auto facts = currentFactsOf(record.path);
+      if (!facts) continue;  // gone since: there is nothing left to parse
+      QuarantineEntry &entry = entries[record.path];
+      if (entry.fileSize != facts->size || entry.modificationDate != facts->modificationDate) entry.scopes = 0;
+      entry.scopes |= scopeOf(record.role);
+      entry.fileSize = facts->size;
+      entry.modificationDate = facts->modificationDate;
+    }
+  });
+}
+
+template <typename Change>
+void Quarantine::rewrite(Change change) {
+  entries_ = loadQuarantine(listPath_);
+  change(entries_);
+  saveQuarantine(listPath_, entries_);
+}
+
+bool Quarantine::holds(const std::string &path, QuarantineScope scope) {
+  std::lock_guard lock(mutex_);
+  auto found = entries_.find(path);
+  if (found == entries_.end() || (found->second.scopes & scope) == 0) return false;
+  auto facts = currentFactsOf(path);
+  // A file whose facts cannot be read is not imported anyway; it stays.
+  if (!facts) return true;
+  if (facts->size == found->second.fileSize && facts->modificationDate == found->second.modificationDate) return true;
+  // Changed since the crash: a new file deserves a new try.
+  rewrite([&](QuarantineEntries &entries) { entries.erase(path); });
+  return false;
+}
+
+std::size_t Quarantine::lift(const std::vector<std::string> &paths) {
+  std::lock_guard lock(mutex_);
+  std::size_t lifted = 0;
+  rewrite([&](QuarantineEntries &entries) {
+    if (paths.empty()) {
+      lifted = entries.size();
+      entries.clear();
+      return;
+    }
+    for (const std::string &path : paths) lifted += entries.erase(path);
+  });
+  return lifted;
+}
+
+QuarantineEntries Quarantine::entries() {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+void startQuarantine(const std::string &databasePath) {
+  stopQuarantine();
+  runtime().quarantine.store(new Quarantine(databasePath), std::memory_order_release);
+}
+
+void stopQuarantine() { delete runtime().quarantine.exchange(nullptr); }
+
+ResultCode liftQuarantineCommand(CommandArguments *arguments) {
+  if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  Quarantine *quarantine = runtime().quarantine.load(std::memory_order_acquire);
+  if (quarantine == nullptr) return VELQUIN_NO_ROW;
+  std::vector<std::string> paths;
+  int32_t count = argumentCount(arguments);
+  if (count < 0) return VELQUIN_NO_ROW;  // names nothing
+  for (int32_t i = 1; i <= count; ++i) {
+    if (const char *path = argumentPath(arguments, i)) paths.emplace_back(path);
+  }
+  // A vector of only null paths names nothing; it must not lift everything.
+  if (count > 0 && paths.empty()) return VELQUIN_NO_ROW;
+  return quarantine->lift(paths) > 0 ? VELQUIN_OK : VELQUIN_NO_ROW;
+}
+
+}  // namespace velquin

@@ -1,0 +1,104 @@
+// The crash quarantine. Before a sibling library parses a file on the host's
+// thread, or analyses one on a worker, the file is recorded in the crash
+// journal (crash_journal.h), and the record is cleared when the call
+// returns. At the next start a record still there means that the process
+// died inside the call: the file joins the quarantine list
+// (quarantine_list.h) with its size and modification time. Its imports then
+// answer 22 (VELQUIN_QUARANTINED) and its analysis is skipped, without the
+// sibling being called, until the file's size or modification time changes
+// or the host lifts it (command 12).
+#ifndef VELQUIN_IMPORT_QUARANTINE_H
+#define VELQUIN_IMPORT_QUARANTINE_H
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/runtime.h"
+#include "import/crash_journal.h"
+#include "import/import_command.h"
+#include "import/quarantine_list.h"
+#include "velquin.h"
+
+namespace velquin {
+
+class Quarantine {
+ public:
+  // The journal "<database>.inflight" and the list "<database>.quarantine"
+  // beside the database file (names that SQLite never uses for its own).
+  // Records left by a crashed process join the list here.
+  explicit Quarantine(const std::string &databasePath);
+
+  // True when `path` is quarantined for `scope` and still has the size and
+  // modification time it had then. A changed file leaves the list here and
+  // answers false. Any thread.
+  bool holds(const std::string &path, QuarantineScope scope);
+
+  // Removes the paths from the list (every path for an empty vector);
+  // answers how many were there.
+  std::size_t lift(const std::vector<std::string> &paths);
+
+  QuarantineEntries entries();
+
+  // Null when the journal could not be opened: no crash is recorded then.
+  CrashJournal *journal() { return journal_.get(); }
+
+ private:
+  // Reads the file again (another process sharing the database may have
+  // changed it), applies `change` and writes it back. mutex_ is held.
+  template <typename Change>
+  void rewrite(Change change);
+
+  const std::string listPath_;
+  std::unique_ptr<CrashJournal> journal_;  // its roles are written without mutex_
+  std::mutex mutex_;                       // guards entries_ and writes of the list file
+  QuarantineEntries entries_;
+};
+
+// Created at VelquinInit once the database is open; released after the
+// threads have been joined.
+void startQuarantine(const std::string &databasePath);
+void stopQuarantine();
+
+// The sibling parses the file for these selection outcomes.
+inline bool parsesFile(int32_t outcome) {
+  return outcome == kImportAudio || outcome == kImportVideo || outcome == kImportImage || outcome == kImportText;
+}
+
+// Runs `import` (the extractor call of the chosen path) unless the path is
+// quarantined, with the path in the crash journal meanwhile.
+template <typename Import>
+ResultCode importUnlessQuarantined(int32_t outcome, const std::string &path, Import import) {
+  Quarantine *quarantine = runtime().quarantine.load(std::memory_order_acquire);
+  if (quarantine == nullptr || !parsesFile(outcome)) return import();
+  if (quarantine->holds(path, kQuarantineImport)) return VELQUIN_QUARANTINED;
+  JournalMark mark(quarantine->journal(), JournalRole::Import, path);
+  return import();
+}
+
+// Runs `analyse` on a worker unless the path's analysis is quarantined
+// (skipped silently, as an analyser's failure is), with the path in the
+// crash journal meanwhile.
+template <typename Analyse>
+void analyseUnlessQuarantined(JournalRole role, const std::string &path, Analyse analyse) {
+  Quarantine *quarantine = runtime().quarantine.load(std::memory_order_acquire);
+  if (quarantine != nullptr && quarantine->holds(path, kQuarantineAnalysis)) return;
+  JournalMark mark(quarantine != nullptr ? quarantine->journal() : nullptr, role, path);
+  analyse();
+}
+
+// Command 12: lifts the vector's paths, every quarantined file for a count
+// of 0. 0 when at least one was lifted; 10 when none was quarantined; 11
+// for a null vector.
+ResultCode liftQuarantineCommand(CommandArguments *arguments);
+
+// Read selector 80: "filePath", "fileSize", "modificationDate" of every
+// quarantined file for "", or of that one path. 0 with a table the host
+// releases with sqlite3_free_table; 10 none; 15 the table could not be made.
+ResultCode readQuarantine(const char *path, ResultTable *table, int32_t *rows, int32_t *columns);
+
+}  // namespace velquin
+
+#endif  // VELQUIN_IMPORT_QUARANTINE_H
