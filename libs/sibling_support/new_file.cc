@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>  // renameat2
 
 namespace velquin::sibling {
 namespace {
@@ -53,22 +54,35 @@ std::string writeTemporary(const std::string &path, const void *data, std::size_
   return {};
 }
 
+// Publishes without replacing anything that holds the name. link(2) fails
+// with EEXIST whatever holds it (a file, a link, a FIFO), where a check
+// followed by rename(2) would leave a gap between; file systems without
+// hard links (FAT, exFAT: media cards) get renameat2's RENAME_NOREPLACE,
+// and only where neither exists the check and rename.
+bool publishIfNameIsFree(const std::string &temporary, const std::string &path) {
+  if (::link(temporary.c_str(), path.c_str()) == 0) {
+    ::unlink(temporary.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+#if defined(RENAME_NOREPLACE)
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+#endif
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0 || errno != ENOENT) return false;
+  return ::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 }  // namespace
 
 bool writeNewFile(const std::string &path, const void *data, std::size_t size, NewFileOptions options) {
   if (path.empty()) return false;
   std::string temporary = writeTemporary(path, data, size, options.sync);
   if (temporary.empty()) return false;
-  bool published;
-  if (options.publish == Publish::kIfNameIsFree) {
-    // link(2) fails with EEXIST whatever holds the name (a file, a link, a
-    // FIFO), where a check followed by rename(2) would leave a gap between.
-    published = ::link(temporary.c_str(), path.c_str()) == 0;
-  } else {
-    published = ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (published) return true;
-  }
-  ::unlink(temporary.c_str());
+  bool published = options.publish == Publish::kIfNameIsFree ? publishIfNameIsFree(temporary, path)
+                                                               : ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!published) ::unlink(temporary.c_str());
   return published;
 }
 
