@@ -73,11 +73,17 @@ TagLib::ByteVector BoundedStream::readBlock(unsigned long length) {
   return block;
 }
 
+// As a file stream does: a seek before the start (TagLib computes some
+// targets from declared sizes, which can overflow) fails and leaves the
+// position where it was. Moving to the start instead would let a reader
+// that walks forward from computed offsets walk the same atoms for ever.
 void BoundedStream::seek(long offset, Position p) {
   long base = 0;
   if (p == Current) base = position_;
   if (p == End) base = static_cast<long>(file_.size());
-  position_ = std::max(0L, base + offset);
+  long target = 0;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0) return;
+  position_ = target;
 }
 
 }  // namespace velquin::audio

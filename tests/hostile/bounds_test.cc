@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 
 #include "audio_extractor/atom_nesting.h"
@@ -84,6 +85,22 @@ TEST(BoundedStream, AnswersNothingOnceTheDeadlineHasPassed) {
   Deadline later(std::chrono::seconds(60));
   audio::BoundedStream fresh(dir.file("a.mp3"), *file, later);
   EXPECT_EQ(fresh.readBlock(1ul << 40).size(), 1000u);
+}
+
+TEST(BoundedStream, ASeekBeforeTheStartFailsLikeAFileStreams) {
+  TempDir dir;
+  writeBytes(dir.file("a.m4a"), std::string(100, 'a'));
+  std::optional<RegularFile> file = RegularFile::open(dir.file("a.m4a").c_str());
+  ASSERT_TRUE(file.has_value());
+  Deadline later(std::chrono::seconds(60));
+  audio::BoundedStream stream(dir.file("a.m4a"), *file, later);
+  stream.seek(40);
+  stream.seek(-50, TagLib::IOStream::Current);
+  EXPECT_EQ(stream.tell(), 40);
+  stream.seek(std::numeric_limits<long>::max(), TagLib::IOStream::Current);  // overflows
+  EXPECT_EQ(stream.tell(), 40);
+  stream.seek(-10, TagLib::IOStream::End);
+  EXPECT_EQ(stream.tell(), 90);
 }
 
 TEST(AtomNesting, RefusesOnlyPastTheBound) {

@@ -141,6 +141,16 @@ const HostileCase kCases[] = {
        return result;
      }},
 
+    // Found by fuzzing: a 64-bit atom size that overflows TagLib's seek
+    // target, which a stream moving to the start instead of failing the
+    // seek turned into an endless walk (answered only by the deadline).
+    {"AtomSizeOverflowingTheSeekTarget", VELQUIN_IMPORTED_PARTLY,
+     [](Scene &s) {
+       std::string bytes = h::nestedMoovFile(0) + std::string("\0\0\0\x01roov\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 16);
+       writeBytes(s.file("overflow.m4a"), bytes + std::string(16, '\0'));
+       return s.import(siblings().audio, {s.file("overflow.m4a")});
+     }},
+
     // Size: an embedded picture past the 32 MB artwork bound.
     {"SixtyMegabytePictureGivesNoArtwork", VELQUIN_OK,
      [](Scene &s) {
