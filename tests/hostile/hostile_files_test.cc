@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "chapter_analyser/chapter_analysis.h"
@@ -71,6 +72,9 @@ struct HostileCase {
   // Crafts the files, makes the one call and checks what it left behind.
   std::function<int32_t(Scene &)> run;
 };
+
+// Test names and failure messages show the case's name.
+void PrintTo(const HostileCase &c, std::ostream *out) { *out << c.name; }
 
 const Siblings &siblings() { return Siblings::get(); }
 
