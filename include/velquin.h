@@ -88,6 +88,20 @@ typedef int32_t ResultCode;
  * handed on unchanged; update selector 41 answers SQLite's step result
  * (101 when the statement ran to completion). */
 
+/* Answers of the sibling extractors for hostile files (commands 0 and 9).
+ * Nothing of the file is stored for either; the host may retry the file once
+ * it has changed.
+ * VELQUIN_REFUSED_STRUCTURE: the file's structure nests deeper than any real
+ *   file does (MP4 atoms, ID3v2 chapter frames inside chapter frames, ...) or
+ *   declares sizes that cannot be; it is refused before any parser recurses
+ *   into it, so it cannot exhaust the host thread's stack.
+ * VELQUIN_TIMED_OUT: reading the file took longer than the extractor's time
+ *   budget (documented in each extractor's header; a few seconds), for
+ *   example a gigabyte of zeros named ".mp3" that a tag reader would search
+ *   for minutes. The call returns within the budget. */
+#define VELQUIN_REFUSED_STRUCTURE 23
+#define VELQUIN_TIMED_OUT         24
+
 /* ------------------------------------------------------------------------ */
 /* Kinds, selectors, commands, events                                        */
 /* ------------------------------------------------------------------------ */

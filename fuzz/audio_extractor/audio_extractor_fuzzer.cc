@@ -48,10 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int64_t audios = count(input.db(), "Audios"), extras = count(input.db(), "AudioExtraInfo");
   if (result == 0 || result == 20) {
     if (audios != 1 || extras != 1) std::abort();
-  } else if (result == velquin::audio::kAudioNotReadable) {
+  } else if (result == velquin::audio::kAudioNotReadable || result == VELQUIN_REFUSED_STRUCTURE ||
+             result == VELQUIN_TIMED_OUT) {
+    // Unreadable, refused for its structure, or over the time budget: nothing stored.
     if (audios != 0 || extras != 0) std::abort();
   } else {
-    std::abort();  // a file on disk is either imported or unreadable
+    std::abort();  // a file on disk is imported, unreadable or refused
   }
   return 0;
 }

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "sibling_support/new_file.h"
+#include "sibling_support/regular_file.h"
 
 namespace velquin::audio {
 namespace {
@@ -17,9 +19,6 @@ namespace fs = std::filesystem;
 // A directory changed more recently than this before its listing is not
 // remembered as coverless (FAT keeps times in 2-second steps).
 constexpr auto kSettledDirectoryAge = std::chrono::seconds(3);
-
-// A cover file beside the track larger than this is not read.
-constexpr std::uintmax_t kLargestCoverFile = 32u << 20;
 
 // Cover files beside the track, in order of preference; matched without
 // regard to letter case.
@@ -46,15 +45,12 @@ std::string directoryOf(const char *path) {
   return separator == std::string::npos ? std::string() : text.substr(0, separator + 1);
 }
 
+// A cover file named like one may be a FIFO or device: only a regular file
+// is read.
 std::optional<std::string> readSmallFile(const std::string &path) {
-  std::error_code error;
-  std::uintmax_t size = fs::file_size(path, error);
-  if (error || size == 0 || size > kLargestCoverFile) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data(static_cast<std::size_t>(size), '\0');
-  if (!in.read(data.data(), static_cast<std::streamsize>(size))) return std::nullopt;
-  return data;
+  std::optional<sibling::RegularFile> file = sibling::RegularFile::open(path.c_str());
+  if (!file || file->size() == 0) return std::nullopt;
+  return file->readAll(kLargestArtworkBytes);
 }
 
 std::string lowerCase(std::string text) {
@@ -113,11 +109,14 @@ void CoverlessDirectory::remember(const std::string &directory, fs::file_time_ty
 
 std::optional<std::string> chooseArtwork(const char *audioPath, const std::vector<Picture> &pictures,
                                          CoverlessDirectory &coverless) {
+  auto usable = [](const Picture &picture) {
+    return picture.data.size() <= kLargestArtworkBytes && extensionOf(picture.data) != nullptr;
+  };
   for (const Picture &picture : pictures) {
-    if (picture.frontCover && extensionOf(picture.data) != nullptr) return picture.data;
+    if (picture.frontCover && usable(picture)) return picture.data;
   }
   for (const Picture &picture : pictures) {
-    if (extensionOf(picture.data) != nullptr) return picture.data;
+    if (usable(picture)) return picture.data;
   }
   return coverBeside(audioPath, coverless);
 }
@@ -135,15 +134,7 @@ std::optional<std::string> writeArtworkFile(const std::string &directory, const 
   if (!fs::is_directory(directory, error)) return std::nullopt;
   std::string separator = directory.back() == '/' || directory.back() == '\\' ? "" : "/";
   std::string path = directory + separator + albumId + "-artwork" + extension;
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
-    if (!out || !out.flush()) {
-      out.close();
-      std::remove(path.c_str());
-      return std::nullopt;
-    }
-  }
+  if (!sibling::writeNewFile(path, picture.data(), picture.size())) return std::nullopt;
   written.add(path);
   return path;
 }

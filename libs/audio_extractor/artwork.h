@@ -14,6 +14,11 @@
 
 namespace velquin::audio {
 
+// A picture larger than this is no artwork worth a copy (a 3000-pixel JPEG
+// takes a few megabytes): neither a cover file beside the track nor an
+// embedded picture past it is copied.
+inline constexpr std::size_t kLargestArtworkBytes = 32u << 20;
+
 // The last directory whose listing held no cover file name, and its
 // modification time then: the tracks of an album without a cover share a
 // directory, which then needs one listing while it is unchanged. Adding,
@@ -57,7 +62,10 @@ class WrittenArtwork {
 
 // Writes the picture to "<directory>/<albumId>-artwork.<ext>", creating the
 // directory when it is missing, and answers the file's path; nothing when
-// it could not be written (no partial file is left).
+// it could not be written (no partial file is left). The name is
+// predictable, so the file is written under a new temporary name and renamed
+// into place (sibling_support/new_file.h): a link planted at the name is
+// replaced, and the file it points to stays as it was.
 std::optional<std::string> writeArtworkFile(const std::string &directory, const std::string &albumId,
                                             const std::string &picture, WrittenArtwork &written);
 

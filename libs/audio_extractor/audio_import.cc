@@ -2,17 +2,19 @@
 
 #include "audio_extractor/album_rows.h"
 #include "audio_extractor/artwork.h"
+#include "audio_extractor/atom_nesting.h"
 #include "audio_extractor/audio_rows.h"
 #include "audio_extractor/cached_savepoint.h"
 #include "audio_extractor/companion_xml.h"
 #include "audio_extractor/media_type.h"
 #include "audio_extractor/tag_reader.h"
-#include "common/file_helpers.h"
 #include "extractors/argument_vector.h"
 #include "import/classification.h"
 #include "import/file_facts.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
+#include "sibling_support/regular_file.h"
+#include "sibling_support/time_budget.h"
 
 namespace velquin::audio {
 namespace {
@@ -88,12 +90,23 @@ int32_t importAudio(CommandArguments *arguments, ImportState &state, const char 
   if (state.statements.db() == nullptr) return VELQUIN_MISSING_ARGUMENT;
   const char *path = audioPathOf(arguments);
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  sibling::Deadline deadline(sibling::kImportBudget);
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
   if (!file) return kAudioNotReadable;
-  std::optional<TagReading> reading = readAudioFile(path);
-  // Only a file in which TagLib found no stream needs the open test: a
-  // directory or a file without read permission is not imported at all.
-  if ((!reading || !reading->hasAudioProperties) && !fileExists(path)) return kAudioNotReadable;
+  // A directory, a file without read permission, a FIFO, socket or device
+  // is not imported at all; nothing here can block on one.
+  std::optional<sibling::RegularFile> regular = sibling::RegularFile::open(path);
+  if (!regular) return kAudioNotReadable;
+  switch (measureAtomNesting(*regular, deadline)) {
+    case AtomNesting::kFine: break;
+    case AtomNesting::kTooDeep: return VELQUIN_REFUSED_STRUCTURE;
+    case AtomNesting::kTimedOut: return VELQUIN_TIMED_OUT;
+  }
+  TagReadOutcome outcome = readAudioFile(path, *regular, deadline);
+  if (outcome.status == TagReadStatus::kRefused) return VELQUIN_REFUSED_STRUCTURE;
+  if (outcome.status == TagReadStatus::kTimedOut) return VELQUIN_TIMED_OUT;
+  std::optional<TagReading> reading;
+  if (outcome.status == TagReadStatus::kRead) reading = std::move(outcome.reading);
 
   bool shortfall = !reading || !reading->hasAudioProperties;
   AudioMetadata metadata = reading ? std::move(reading->metadata) : AudioMetadata{};

@@ -21,8 +21,29 @@
 //   11  no audio path in the argument vector, no connection, or memory is
 //       short. Nothing was written.
 //   15  a row could not be written; nothing was kept, no artwork file.
-//   21  the file cannot be read: its status or its content cannot be had.
-//       Nothing was written.
+//   21  the file cannot be read: its status or its content cannot be had,
+//       or it is no regular file (a FIFO, socket or device is never opened
+//       so that it could block). Nothing was written.
+//   23  VELQUIN_REFUSED_STRUCTURE: MP4 atoms or ID3v2 chapter frames nest
+//       deeper than any real file's (32 levels), a crafted file meant to
+//       exhaust the stack of TagLib's recursive readers. It is refused before
+//       TagLib recurses (atom_nesting.h, bounded_stream.h). Nothing was
+//       written.
+//   24  VELQUIN_TIMED_OUT: reading the file took longer than the budget.
+//       Nothing was written: tags read in part would be stored as if whole.
+//
+// Time budget: kImportBudget (sibling_support/time_budget.h, 10 s) for one
+// import, reading included; TagLib reads through a stream that answers
+// nothing once it has passed (bounded_stream.h), so the import returns soon
+// after. Real files take milliseconds; a gigabyte without tags or frames
+// ("truncate -s 1G x.mp3") is what meets it.
+//
+// Embedded pictures and cover files beside the track count as artwork only
+// up to kLargestArtworkBytes (artwork.h, 32 MB); a larger one is not copied
+// and the track is imported without artwork from it.
+//
+// The ".xml" companion is read only when it is a regular file (a FIFO
+// given as the companion counts as unreadable: 20).
 //
 // Artwork that cannot be written leaves Albums.artwork NULL (a later track
 // of the album may supply it) and does not change the result.

@@ -7,9 +7,13 @@
 
 #include "audio_extractor/ratings.h"
 #include "audio_extractor/tag_fields.h"
+#include "sibling_support/regular_file.h"
 
 namespace velquin::audio {
 namespace {
+
+// A track's metadata in a few kilobytes; lyrics make it more, not this.
+constexpr uint64_t kLargestCompanion = 16u << 20;
 
 struct Element {
   const char *name;
@@ -47,8 +51,15 @@ std::optional<int64_t> integerOf(const std::string &text) {
 }  // namespace
 
 bool applyCompanion(const char *path, AudioMetadata &m) {
+  // Never a FIFO or device given as the companion, and never more than a
+  // companion can be worth.
+  std::optional<sibling::RegularFile> file = sibling::RegularFile::open(path);
+  if (!file) return false;
+  std::optional<std::string> content = file->readAll(kLargestCompanion);
+  if (!content) return false;
   pugi::xml_document document;
-  if (!document.load_file(path, pugi::parse_default | pugi::parse_trim_pcdata)) return false;
+  if (!document.load_buffer(content->data(), content->size(), pugi::parse_default | pugi::parse_trim_pcdata))
+    return false;
   pugi::xml_node root = document.child("velquin-audio");
   if (!root) return false;
 

@@ -29,8 +29,9 @@
 namespace velquin::audio {
 
 // Applies the companion at `path` to `metadata`. False (and `metadata`
-// unchanged) when the file cannot be read, is not well-formed XML or its
-// root element is not <velquin-audio>.
+// unchanged) when the file cannot be read, is no regular file (a FIFO is
+// never waited on), is larger than 16 MB, is not well-formed XML or its root
+// element is not <velquin-audio>.
 bool applyCompanion(const char *path, AudioMetadata &metadata);
 
 }  // namespace velquin::audio

@@ -1,5 +1,7 @@
 #include "audio_extractor/embedded_pictures.h"
 
+#include "audio_extractor/artwork.h"
+
 #include <taglib/apetag.h>
 #include <taglib/asfpicture.h>
 #include <taglib/asftag.h>
@@ -14,8 +16,10 @@
 namespace velquin::audio {
 namespace {
 
+// A picture past the artwork bound is left where TagLib holds it: copying
+// it only to drop it later would double what a crafted 60 MB frame costs.
 void add(std::vector<Picture> &out, const TagLib::ByteVector &data, bool front) {
-  if (data.isEmpty()) return;
+  if (data.isEmpty() || data.size() > kLargestArtworkBytes) return;
   out.push_back({std::string(data.data(), data.size()), front});
 }
 

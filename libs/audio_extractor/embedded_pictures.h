@@ -13,7 +13,8 @@
 
 namespace velquin::audio {
 
-// In tag order; empty pictures are left out.
+// In tag order; empty pictures, and those larger than kLargestArtworkBytes
+// (artwork.h), are left out.
 std::vector<Picture> embeddedPicturesOf(TagLib::File *file, const std::vector<TagSource> &sources);
 
 }  // namespace velquin::audio

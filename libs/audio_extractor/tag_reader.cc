@@ -5,13 +5,13 @@
 #include <taglib/asffile.h>
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
-#include <taglib/tfilestream.h>
 #include <taglib/trueaudiofile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include "audio_extractor/bounded_stream.h"
+#include "audio_extractor/chapter_nesting.h"
 #include "audio_extractor/embedded_pictures.h"
 #include "audio_extractor/ratings.h"
 #include "audio_extractor/tag_fields.h"
@@ -40,14 +42,21 @@ bool hasStream(const TagLib::FileRef &ref) {
 }
 
 template <typename FileType>
-TagLib::File *openAs(const char *path) {
-  return new FileType(path, true, kReadStyle);
+TagLib::File *openAs(TagLib::IOStream *stream) {
+  return new FileType(stream, true, kReadStyle);
+}
+
+// The readers that take an ID3v2 frame factory as well (the default one:
+// the stream's mask keeps chapter frames away from it).
+template <typename FileType>
+TagLib::File *openWithFrames(TagLib::IOStream *stream) {
+  return new FileType(stream, TagLib::ID3v2::FrameFactory::instance(), true, kReadStyle);
 }
 
 // One format that content can identify: its test and how to open it.
 struct ContentFormat {
   bool (*matches)(TagLib::IOStream *);
-  TagLib::File *(*open)(const char *);
+  TagLib::File *(*open)(TagLib::IOStream *);
 };
 
 // Formats tested by content when the extension names none that opens (a
@@ -55,7 +64,7 @@ struct ContentFormat {
 // formats with unmistakable signatures come first, MPEG's loose frame-sync
 // test last.
 const ContentFormat kContentFormats[] = {
-    {TagLib::FLAC::File::isSupported, openAs<TagLib::FLAC::File>},
+    {TagLib::FLAC::File::isSupported, openWithFrames<TagLib::FLAC::File>},
     {TagLib::Ogg::Vorbis::File::isSupported, openAs<TagLib::Ogg::Vorbis::File>},
     {TagLib::Ogg::Opus::File::isSupported, openAs<TagLib::Ogg::Opus::File>},
     {TagLib::Ogg::Speex::File::isSupported, openAs<TagLib::Ogg::Speex::File>},
@@ -67,31 +76,28 @@ const ContentFormat kContentFormats[] = {
     {TagLib::APE::File::isSupported, openAs<TagLib::APE::File>},
     {TagLib::WavPack::File::isSupported, openAs<TagLib::WavPack::File>},
     {TagLib::MPC::File::isSupported, openAs<TagLib::MPC::File>},
-    {TagLib::TrueAudio::File::isSupported, openAs<TagLib::TrueAudio::File>},
-    {TagLib::MPEG::File::isSupported, openAs<TagLib::MPEG::File>},
+    {TagLib::TrueAudio::File::isSupported, openWithFrames<TagLib::TrueAudio::File>},
+    {TagLib::MPEG::File::isSupported, openWithFrames<TagLib::MPEG::File>},
 };
 
-TagLib::FileRef openByContent(const char *path) {
+TagLib::FileRef openByContent(BoundedStream &stream) {
   for (const ContentFormat &format : kContentFormats) {
-    bool matches;
-    {
-      TagLib::FileStream stream(path, true);
-      if (!stream.isOpen()) return {};
-      matches = format.matches(&stream);
-    }
-    if (!matches) continue;
-    TagLib::FileRef ref(format.open(path));
+    stream.seek(0);
+    if (!format.matches(&stream)) continue;
+    stream.seek(0);
+    TagLib::FileRef ref(format.open(&stream));
     if (usable(ref) && hasStream(ref)) return ref;
   }
   return {};
 }
 
-// By extension first (TagLib's own choice), then by content; a reader that
-// finds tags but no stream is kept only when no other finds a stream.
-TagLib::FileRef openAudioFile(const char *path) {
-  TagLib::FileRef ref(path, true, kReadStyle);
+// By extension first (TagLib's own choice: the stream's name carries the
+// path), then by content; a reader that finds tags but no stream is kept
+// only when no other finds a stream.
+TagLib::FileRef openAudioFile(BoundedStream &stream) {
+  TagLib::FileRef ref(&stream, true, kReadStyle);
   if (usable(ref) && hasStream(ref)) return ref;
-  TagLib::FileRef byContent = openByContent(path);
+  TagLib::FileRef byContent = openByContent(stream);
   return byContent.isNull() ? ref : byContent;
 }
 
@@ -108,21 +114,33 @@ void readAudioProperties(const TagLib::AudioProperties *properties, AudioMetadat
 
 }  // namespace
 
-std::optional<TagReading> readAudioFile(const char *path) {
-  TagLib::FileRef ref = openAudioFile(path);
-  if (!usable(ref)) return std::nullopt;
-  TagLib::File *file = ref.file();
-  TagReading reading;
+TagReadOutcome readAudioFile(const char *path, const sibling::RegularFile &file, const sibling::Deadline &deadline) {
+  TagReadOutcome outcome;
+  BoundedStream stream(path, file, deadline);
+  TagLib::FileRef ref = openAudioFile(stream);
+  if (stream.timedOut()) {
+    outcome.status = TagReadStatus::kTimedOut;
+    return outcome;
+  }
+  if (!usable(ref)) return outcome;
+  TagLib::File *opened = ref.file();
+  TagReading &reading = outcome.reading;
   AudioMetadata &m = reading.metadata;
-  TagSet tags = tagSourcesOf(file);
+  TagSet tags = tagSourcesOf(opened);
+  if (chaptersNestTooDeep(tags.sources)) {
+    outcome.status = TagReadStatus::kRefused;
+    return outcome;
+  }
   readTagFields(tags.sources, m);
   m.ratings = ratingsOf(tags.sources);
-  m.pictures = embeddedPicturesOf(file, tags.sources);
+  m.pictures = embeddedPicturesOf(opened, tags.sources);
   if (hasStream(ref)) {
     reading.hasAudioProperties = true;
     readAudioProperties(ref.audioProperties(), m);
   }
-  return reading;
+  // Tags read after the deadline may lack what the file holds.
+  outcome.status = stream.timedOut() ? TagReadStatus::kTimedOut : TagReadStatus::kRead;
+  return outcome;
 }
 
 }  // namespace velquin::audio

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "audio_extractor/audio_metadata.h"
+#include "sibling_support/regular_file.h"
+#include "sibling_support/time_budget.h"
 
 namespace velquin::audio {
 
@@ -15,9 +17,22 @@ struct TagReading {
   bool hasAudioProperties = false;  // false: playLength, bitrate and channels unknown
 };
 
-// Nothing when TagLib knows no format that opens the file: neither the one
-// its extension names nor any that its content matches.
-std::optional<TagReading> readAudioFile(const char *path);
+enum class TagReadStatus {
+  kRead,
+  kUnknownFormat,  // TagLib knows no format that opens the file: neither the
+                   // one its extension names nor any that its content matches
+  kRefused,        // chapter frames nest deeper than any real file's
+  kTimedOut        // the deadline passed while TagLib was reading
+};
+
+struct TagReadOutcome {
+  TagReadStatus status = TagReadStatus::kUnknownFormat;
+  TagReading reading;  // for kRead
+};
+
+// Reads the already opened file at `path` (the path's extension guides the
+// choice of format) through a BoundedStream (bounded_stream.h).
+TagReadOutcome readAudioFile(const char *path, const sibling::RegularFile &file, const sibling::Deadline &deadline);
 
 }  // namespace velquin::audio
 

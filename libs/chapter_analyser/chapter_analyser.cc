@@ -13,14 +13,21 @@ int32_t analyse(const char16_t *utf16Path) {
   // FFmpeg opens narrow paths; on Linux that form is UTF-8.
   std::optional<std::string> path = velquin::wideToAnsi(utf16Path);
   if (!path || path->empty()) return kChapterNoPath;
+  // Known before the scan, which may take minutes: the result could not be
+  // written over another program's file anyway.
+  std::string sidecarPath = velquin::sibling::sidecarPathFor(*path);
+  if (velquin::sibling::sidecarOwnerAt(sidecarPath) == velquin::sibling::SidecarOwner::kForeign)
+    return kChapterForeignSidecar;
   velquin::chapters::SceneScan scan;
   int32_t scanned = velquin::chapters::scanScenes(*path, scan);
   if (scanned != kChapterSidecarWritten) return scanned;
   velquin::sibling::ChapterSidecar sidecar = velquin::chapters::planChapters(scan);
-  if (!velquin::sibling::writeChapterSidecar(velquin::sibling::sidecarPathFor(*path), sidecar)) {
-    return kChapterWriteFailed;
+  switch (velquin::sibling::writeOwnChapterSidecar(sidecarPath, sidecar)) {
+    case velquin::sibling::SidecarWrite::kWritten: return kChapterSidecarWritten;
+    case velquin::sibling::SidecarWrite::kForeign: return kChapterForeignSidecar;
+    case velquin::sibling::SidecarWrite::kFailed: break;
   }
-  return kChapterSidecarWritten;
+  return kChapterWriteFailed;
 }
 
 }  // namespace

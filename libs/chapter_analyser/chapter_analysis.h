@@ -15,6 +15,14 @@
 // 4 s, "Highlight 1" ..., lie at the most animated moments of the chapters
 // with the most movement.
 //
+// Bounds: a file that is no regular file (a FIFO, a device) is unreadable;
+// one video may take kChapterAnalysisBudget (sibling_support/time_budget.h,
+// 15 minutes: a two-hour film at tens of times real time fits), after which
+// the analysis answers kChapterTimedOut and writes nothing. The sidecar is
+// written only where no file of its name exists or where the existing one
+// is a sidecar of this format (its first line): a ".mta" another program
+// wrote is never replaced.
+//
 // Calls hold no state between them, so any thread may call at any time;
 // QelAutoChapterTerminate has nothing to release and answers 0.
 #ifndef VELQUIN_CHAPTER_ANALYSER_CHAPTER_ANALYSIS_H
@@ -23,7 +31,7 @@
 #include <stdint.h>
 
 // Results of QelAutoChapterExtractor. Nothing is written unless it answers
-// kChapterSidecarWritten; an older sidecar is then replaced whole.
+// kChapterSidecarWritten; an older sidecar of ours is then replaced whole.
 enum ChapterAnalysisResult : int32_t {
   kChapterSidecarWritten = 0,
   kChapterNoPath = 1,        // null path, or one without a narrow form
@@ -32,7 +40,9 @@ enum ChapterAnalysisResult : int32_t {
   kChapterNoDecoder = 4,     // the video's codec cannot be decoded here
   kChapterNoFrames = 5,      // not one picture could be decoded
   kChapterWriteFailed = 6,   // the sidecar could not be written in place
-  kChapterInternalError = 7  // memory ran out, or another unexpected fault
+  kChapterInternalError = 7,  // memory ran out, or another unexpected fault
+  kChapterForeignSidecar = 8,  // "<video>.mta" exists and is not ours (or no regular file): left alone
+  kChapterTimedOut = 9         // the video took longer than the budget
 };
 
 #endif  // VELQUIN_CHAPTER_ANALYSER_CHAPTER_ANALYSIS_H

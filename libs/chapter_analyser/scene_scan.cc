@@ -6,6 +6,7 @@
 
 #include "chapter_analyser/chapter_analysis.h"
 #include "chapter_analyser/frame_signature.h"
+#include "sibling_support/media_file.h"
 
 namespace velquin::chapters {
 namespace {
@@ -264,9 +265,10 @@ void tuneCommon(AVCodecContext *decoder) {
 }  // namespace
 
 int32_t scanScenes(const std::string &path, SceneScan &scan) {
-  sibling::FormatOwner format = sibling::openMedia(path.c_str());
-  if (!format) return kChapterUnreadable;
-  int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  std::unique_ptr<sibling::MediaFile> media = sibling::MediaFile::open(path, sibling::Deadline(sibling::kChapterAnalysisBudget));
+  if (!media) return kChapterUnreadable;
+  AVFormatContext *format = media->context();
+  int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (index < 0) return kChapterNoVideo;
   const AVStream *stream = format->streams[index];
   if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) return kChapterNoVideo;
@@ -284,8 +286,12 @@ int32_t scanScenes(const std::string &path, SceneScan &scan) {
     d->skip_frame = AVDISCARD_NONREF;
   });
   if (!sampler || !refiner) return kChapterNoDecoder;
-  Scanner scanner(format.get(), stream, sampler.get(), refiner.get());
-  return scanner.run(scan);
+  Scanner scanner(format, stream, sampler.get(), refiner.get());
+  int32_t scanned = scanner.run(scan);
+  // Reading stops when the budget runs out; chapters of the first part
+  // only would be wrong for the whole video.
+  if (media->pastDeadline()) return kChapterTimedOut;
+  return scanned;
 }
 
 }  // namespace velquin::chapters

@@ -1,13 +1,13 @@
 #include <algorithm>
 
 #include "sibling_support/ffmpeg_owners.h"
+#include "sibling_support/media_file.h"
 #include "image_analyser/decoders.h"
 
 namespace velquin::image_analysis {
 namespace {
 
 using sibling::CodecOwner;
-using sibling::FormatOwner;
 using sibling::FrameOwner;
 using sibling::PacketOwner;
 
@@ -32,9 +32,10 @@ std::optional<Raster> reduce(const AVFrame &frame) {
 }  // namespace
 
 std::optional<Raster> decodeWithFfmpeg(const char *path) {
-  FormatOwner format = sibling::openMedia(path);
-  if (!format) return std::nullopt;
-  int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  std::unique_ptr<sibling::MediaFile> media = sibling::MediaFile::open(path, sibling::Deadline(sibling::kImageAnalysisBudget));
+  if (!media) return std::nullopt;
+  AVFormatContext *format = media->context();
+  int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (index < 0) return std::nullopt;
   CodecOwner decoder = sibling::openDecoder(format->streams[index], 1, [](AVCodecContext *) {});
   PacketOwner packet = sibling::newPacket();
@@ -47,7 +48,7 @@ std::optional<Raster> decodeWithFfmpeg(const char *path) {
     int received = avcodec_receive_frame(decoder.get(), frame.get());
     if (received >= 0) return frame->width > 0 && frame->height > 0 ? reduce(*frame) : std::nullopt;
     if (received != AVERROR(EAGAIN)) return std::nullopt;
-    if (av_read_frame(format.get(), packet.get()) >= 0) {
+    if (av_read_frame(format, packet.get()) >= 0) {
       if (packet->stream_index == index) avcodec_send_packet(decoder.get(), packet.get());
       av_packet_unref(packet.get());
     } else {

@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 #include "extractors/sibling_entry_points.h"
 #include "image_analyser/decoders.h"
 #include "image_analyser/image_measures.h"
 #include "image_analyser/image_values.h"
+#include "sibling_support/regular_file.h"
 
 namespace {
 
@@ -23,9 +26,16 @@ bool startsLikeJpeg(std::FILE *file) {
 }
 
 int32_t decode(const char *utf8Path, Raster &raster) {
-  // On Linux the UTF-8 path is the file's name as it is.
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(utf8Path, "rb"));
-  if (!file) return kImageUnreadable;
+  // On Linux the UTF-8 path is the file's name as it is. Only a regular
+  // file is read: a FIFO would block the worker for ever.
+  std::optional<velquin::sibling::RegularFile> regular = velquin::sibling::RegularFile::open(utf8Path);
+  if (!regular) return kImageUnreadable;
+  int fd = ::dup(regular->descriptor());
+  std::unique_ptr<std::FILE, FileCloser> file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
+  if (!file) {
+    if (fd >= 0) ::close(fd);
+    return kImageUnreadable;
+  }
   if (startsLikeJpeg(file.get())) {
     if (std::optional<velquin::image_analysis::DecodedJpeg> jpeg = velquin::image_analysis::decodeJpeg(file.get())) {
       raster = velquin::image_analysis::oriented(std::move(jpeg->raster), jpeg->orientation);

@@ -11,7 +11,10 @@
 //   value4  composition class, one of ImageComposition
 //
 // The values are written only when it answers kImageAnalysed; otherwise they
-// are left as they came. The path is UTF-8. Calls hold no state between
+// are left as they came. The path is UTF-8; only a regular file is read (a
+// FIFO or device answers kImageUnreadable), and one picture may take
+// kImageAnalysisBudget (sibling_support/time_budget.h, 10 s) before the
+// decode gives up (kImageNotDecodable). Calls hold no state between
 // them: any thread may call, also several at once.
 #ifndef VELQUIN_IMAGE_ANALYSER_IMAGE_VALUES_H
 #define VELQUIN_IMAGE_ANALYSER_IMAGE_VALUES_H

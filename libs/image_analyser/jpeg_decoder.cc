@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "image_analyser/decoders.h"
+#include "sibling_support/time_budget.h"
 
 namespace velquin::image_analysis {
 namespace {
@@ -23,6 +24,24 @@ struct JumpingError {
 [[noreturn]] void jumpOut(j_common_ptr info) { std::longjmp(reinterpret_cast<JumpingError *>(info->err)->jump, 1); }
 // Warnings (a truncated file, say) are not worth a line on the host's output.
 void quietly(j_common_ptr, int) {}
+
+// Crafted progressive files repeat scans by the thousand, each a pass over
+// the image; real ones have about ten. Working memory is bounded likewise.
+constexpr int kMaxScans = 500;
+constexpr long kMaxMemoryBytes = 256L * 1024 * 1024;
+
+struct Progress {
+  jpeg_progress_mgr manager;
+  velquin::sibling::Deadline deadline{velquin::sibling::kImageAnalysisBudget};
+};
+
+// libjpeg calls this between units of work: a scan count that runs away or
+// a budget that runs out ends the decode like a fatal error.
+void watch(j_common_ptr info) {
+  auto *progress = reinterpret_cast<Progress *>(info->progress);
+  bool runaway = info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans;
+  if (runaway || progress->deadline.passed()) jumpOut(info);
+}
 
 unsigned readShort(const uint8_t *p, bool little) { return little ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1]; }
 uint32_t readLong(const uint8_t *p, bool little) {
@@ -65,12 +84,16 @@ std::optional<DecodedJpeg> decodeJpeg(std::FILE *file) {
   error.manager.emit_message = quietly;
   // Declared before setjmp so that the jump back finds them as they were.
   DecodedJpeg *volatile decoded = nullptr;
+  Progress progress{};
+  progress.manager.progress_monitor = watch;
   if (setjmp(error.jump) != 0) {
     jpeg_destroy_decompress(&info);
     delete decoded;
     return std::nullopt;
   }
   jpeg_create_decompress(&info);
+  info.mem->max_memory_to_use = kMaxMemoryBytes;
+  info.progress = &progress.manager;
   jpeg_stdio_src(&info, file);
   jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&info, TRUE);

@@ -5,13 +5,15 @@
 
 #include <string>
 
+#include "sibling_support/regular_file.h"
+
 namespace velquin::image {
 
 enum class ContentType { Unknown, Jpeg, Png, Gif, Bmp };
 
 // Unknown when the file cannot be read or starts with none of the four
 // signatures.
-ContentType sniffContentType(const std::string &path);
+ContentType sniffContentType(const sibling::RegularFile &file);
 
 // The MIME type stored in ImageExtraInfo.fileMediaType. A JPEG whose path
 // ends in ".mpo" (a multi-picture file: several JPEGs, the first the main

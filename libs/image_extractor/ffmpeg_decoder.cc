@@ -1,6 +1,5 @@
 #include "image_extractor/ffmpeg_decoder.h"
 
-#include <chrono>
 #include <vector>
 
 extern "C" {
@@ -10,27 +9,14 @@ extern "C" {
 
 #include "image_extractor/decode_limits.h"
 #include "sibling_support/ffmpeg_owners.h"
+#include "sibling_support/media_file.h"
 
 namespace velquin::image {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-// A still image that takes longer than this to find and decode is broken.
-constexpr auto kDecodeBudget = std::chrono::seconds(10);
 // Packets read while looking for the first frame.
 constexpr int kMaxPackets = 64;
 
-int pastDeadline(void *deadline) { return Clock::now() > *static_cast<Clock::time_point *>(deadline) ? 1 : 0; }
-
-sibling::FormatOwner openInput(const std::string &path, const char *demuxer, Clock::time_point *deadline) {
-  const AVInputFormat *format = av_find_input_format(demuxer);
-  if (format == nullptr) return nullptr;
-  AVFormatContext *context = avformat_alloc_context();
-  if (context == nullptr) return nullptr;
-  context->interrupt_callback = {pastDeadline, deadline};
-  if (avformat_open_input(&context, path.c_str(), format, nullptr) < 0) return nullptr;  // frees it
-  return sibling::FormatOwner(context);
-}
 
 // The first frame of the stream, or null.
 sibling::FrameOwner firstFrame(AVFormatContext *input, int stream, AVCodecContext *codec) {
@@ -81,14 +67,16 @@ sibling::RgbImage scaleFrame(const AVFrame *frame, sibling::PixelSize target) {
 
 }  // namespace
 
-std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char *demuxer, int maxLongSide) {
+std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char *demuxer, int maxLongSide,
+                                             const sibling::Deadline &deadline) {
   av_log_set_level(AV_LOG_QUIET);  // damaged files are answered, not printed about
-  Clock::time_point deadline = Clock::now() + kDecodeBudget;
-  auto input = openInput(path, demuxer, &deadline);
-  if (!input) return std::nullopt;
-  if (avformat_find_stream_info(input.get(), nullptr) < 0) return std::nullopt;
+  const AVInputFormat *format = av_find_input_format(demuxer);
+  if (format == nullptr) return std::nullopt;
+  std::unique_ptr<sibling::MediaFile> media = sibling::MediaFile::open(path, deadline, format);
+  if (!media) return std::nullopt;
+  AVFormatContext *input = media->context();
   const AVCodec *decoder = nullptr;
-  int stream = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  int stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (stream < 0 || decoder == nullptr) return std::nullopt;
   const AVCodecParameters *parameters = input->streams[stream]->codecpar;
   if (parameters->width <= 0 || parameters->height <= 0) return std::nullopt;
@@ -103,7 +91,7 @@ std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char
   codec->max_pixels = kMaxFullDecodePixels;
   codec->thread_count = 1;
   if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return result;
-  auto frame = firstFrame(input.get(), stream, codec.get());
+  auto frame = firstFrame(input, stream, codec.get());
   if (!frame || frame->width <= 0 || frame->height <= 0) return result;
   sibling::PixelSize target = sibling::fitWithin(frame->width, frame->height, maxLongSide, maxLongSide);
   result.pixels = scaleFrame(frame.get(), target);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image_extractor/jpeg_decoder.h"
+#include "sibling_support/time_budget.h"
 
 namespace velquin::image {
 
@@ -14,8 +15,10 @@ namespace velquin::image {
 // reduced to fit maxLongSide x maxLongSide, transparent parts on white.
 // `demuxer` names FFmpeg's reader of the format the content was recognised
 // as ("png_pipe", "gif", "bmp_pipe"), so that no other reader gets to parse
-// the file. Nothing when FFmpeg finds no image in the file.
-std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char *demuxer, int maxLongSide);
+// the file. Nothing when FFmpeg finds no image in the file or the deadline
+// passes first.
+std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char *demuxer, int maxLongSide,
+                                             const sibling::Deadline &deadline);
 
 }  // namespace velquin::image
 

@@ -10,20 +10,23 @@
 #include "image_extractor/jpeg_decoder.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
+#include "sibling_support/regular_file.h"
 #include "sibling_support/savepoint.h"
 #include "sibling_support/thumbnail_file.h"
 #include "sibling_support/thumbnail_orientation.h"
 #include "sibling_support/thumbnail_row.h"
+#include "sibling_support/time_budget.h"
 
 namespace velquin::image {
 namespace {
 
-std::optional<DecodedImage> decode(const std::string &path, ContentType type, int longSide) {
+std::optional<DecodedImage> decode(const std::string &path, const sibling::RegularFile &file, ContentType type,
+                                   int longSide, const sibling::Deadline &deadline) {
   switch (type) {
-    case ContentType::Jpeg: return decodeJpeg(path, longSide);
-    case ContentType::Png: return decodeWithFfmpeg(path, "png_pipe", longSide);
-    case ContentType::Gif: return decodeWithFfmpeg(path, "gif", longSide);
-    case ContentType::Bmp: return decodeWithFfmpeg(path, "bmp_pipe", longSide);
+    case ContentType::Jpeg: return decodeJpeg(file, longSide, deadline);
+    case ContentType::Png: return decodeWithFfmpeg(path, "png_pipe", longSide, deadline);
+    case ContentType::Gif: return decodeWithFfmpeg(path, "gif", longSide, deadline);
+    case ContentType::Bmp: return decodeWithFfmpeg(path, "bmp_pipe", longSide, deadline);
     case ContentType::Unknown: break;
   }
   return std::nullopt;
@@ -44,14 +47,20 @@ sibling::RgbImage thumbnailOf(const sibling::RgbImage &decoded, const std::optio
 int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
   const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_IMAGE);
   if (path == nullptr || db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  sibling::Deadline deadline(sibling::kImportBudget);
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
   if (!file) return kImageNotReadable;
-  ContentType type = sniffContentType(path);
+  // A FIFO or device named like an image is unreadable; it is never opened
+  // in a way that could block.
+  std::optional<sibling::RegularFile> regular = sibling::RegularFile::open(path);
+  if (!regular) return kImageNotReadable;
+  ContentType type = sniffContentType(*regular);
   if (type == ContentType::Unknown) return kImageNotReadable;
 
   std::optional<ImageMetadata> metadata = readImageMetadata(path, type);
   bool wantThumbnail = thumbnailDir != nullptr && *thumbnailDir != '\0';
-  std::optional<DecodedImage> decoded = decode(path, type, wantThumbnail ? sibling::kThumbnailLongSide : 0);
+  std::optional<DecodedImage> decoded =
+      decode(path, *regular, type, wantThumbnail ? sibling::kThumbnailLongSide : 0, deadline);
   if (!metadata && !decoded) return kImageNotReadable;
 
   sibling::PixelSize size = decoded ? decoded->fullSize : metadata->pixelSize;

@@ -9,9 +9,15 @@
 //       dimensions).
 //   11  no image path in the argument vector, or no connection.
 //   15  a row could not be written; nothing was kept.
-//   21  not a readable image: the file cannot be read, its content is none
-//       of the four formats, or neither its metadata nor its pixels can be
-//       read. Nothing was written.
+//   21  not a readable image: the file cannot be read (or is no regular
+//       file: a FIFO, socket or device is never opened so that it could
+//       block), its content is none of the four formats, or neither its
+//       metadata nor its pixels can be read. Nothing was written.
+//
+// Time budget: kImportBudget (sibling_support/time_budget.h, 10 s) for the
+// decoding of the pixels; a decode still running then is given up, and the
+// image is stored without a thumbnail (20). The metadata reading (Exiv2)
+// walks the file's structure once and is not interrupted.
 #ifndef VELQUIN_IMAGE_EXTRACTOR_IMAGE_IMPORT_H
 #define VELQUIN_IMAGE_EXTRACTOR_IMAGE_IMPORT_H
 

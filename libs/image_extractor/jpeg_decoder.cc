@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 #include <jpeglib.h>
 
 #include "image_extractor/decode_limits.h"
@@ -24,11 +26,18 @@ void leaveDecoder(j_common_ptr info) { std::longjmp(reinterpret_cast<DecoderErro
 // decoder recovers is still a thumbnail.
 void ignoreMessage(j_common_ptr) {}
 
-// Stops a progressive file whose scan count runs away.
+struct Progress {
+  jpeg_progress_mgr manager;
+  const sibling::Deadline *deadline = nullptr;
+};
+
+// Stops a progressive file whose scan count runs away, and any decode once
+// the import's time is up.
 void watchScans(j_common_ptr info) {
   if (!info->is_decompressor) return;
   auto *decompress = reinterpret_cast<j_decompress_ptr>(info);
-  if (decompress->input_scan_number > kMaxJpegScans) leaveDecoder(info);
+  auto *progress = reinterpret_cast<Progress *>(info->progress);
+  if (decompress->input_scan_number > kMaxJpegScans || progress->deadline->passed()) leaveDecoder(info);
 }
 
 // Adobe's files store CMYK inverted (255 means no ink); others plainly.
@@ -55,6 +64,7 @@ struct FileCloser {
 // through a pointer, so it stays well defined across the decoder's longjmp.
 struct Decoding {
   std::FILE *file = nullptr;
+  const sibling::Deadline *deadline = nullptr;
   int minLongSide = 0;
   bool headerRead = false;
   DecodedImage result;
@@ -66,7 +76,8 @@ struct Decoding {
 bool decodeInto(Decoding *work) {
   jpeg_decompress_struct info;
   DecoderError error;
-  jpeg_progress_mgr progress{};
+  Progress progress{};
+  progress.deadline = work->deadline;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = leaveDecoder;
   error.manager.output_message = ignoreMessage;
@@ -76,8 +87,8 @@ bool decodeInto(Decoding *work) {
   }
   jpeg_create_decompress(&info);
   info.mem->max_memory_to_use = kMaxJpegMemoryBytes;
-  progress.progress_monitor = watchScans;
-  info.progress = &progress;
+  progress.manager.progress_monitor = watchScans;
+  info.progress = &progress.manager;
   jpeg_stdio_src(&info, work->file);
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 || info.image_height == 0) {
     jpeg_destroy_decompress(&info);
@@ -127,11 +138,20 @@ bool decodeInto(Decoding *work) {
 
 }  // namespace
 
-std::optional<DecodedImage> decodeJpeg(const std::string &path, int minLongSide) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
+std::optional<DecodedImage> decodeJpeg(const sibling::RegularFile &regular, int minLongSide,
+                                       const sibling::Deadline &deadline) {
+  // A stdio stream of its own over a copy of the descriptor, read from the
+  // start whatever was read through the original.
+  int fd = ::dup(regular.descriptor());
+  std::unique_ptr<std::FILE, FileCloser> file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
+  if (!file) {
+    if (fd >= 0) ::close(fd);
+    return std::nullopt;
+  }
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return std::nullopt;
   Decoding work;
   work.file = file.get();
+  work.deadline = &deadline;
   work.minLongSide = minLongSide;
   if (!decodeInto(&work)) return std::nullopt;
   return std::move(work.result);

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "sibling_support/regular_file.h"
 #include "sibling_support/thumbnail_image.h"
+#include "sibling_support/time_budget.h"
 
 namespace velquin::image {
 
@@ -19,8 +21,10 @@ struct DecodedImage {
 // Reads the header and, when `minLongSide` > 0, the pixels at the smallest
 // scale whose long side is still at least `minLongSide` (or the full size
 // when the image is smaller). Nothing when the file is not a readable JPEG.
-// A file damaged after its header gives what the decoder recovered.
-std::optional<DecodedImage> decodeJpeg(const std::string &path, int minLongSide);
+// A file damaged after its header gives what the decoder recovered; so does
+// a decode stopped by the deadline.
+std::optional<DecodedImage> decodeJpeg(const sibling::RegularFile &file, int minLongSide,
+                                       const sibling::Deadline &deadline);
 
 }  // namespace velquin::image
 

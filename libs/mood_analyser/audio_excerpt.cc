@@ -4,12 +4,12 @@
 
 #include "mood_analyser/mood_classes.h"
 #include "sibling_support/ffmpeg_owners.h"
+#include "sibling_support/media_file.h"
 
 namespace velquin::mood {
 namespace {
 
 using sibling::CodecOwner;
-using sibling::FormatOwner;
 using sibling::FrameOwner;
 using sibling::PacketOwner;
 using sibling::ResamplerOwner;
@@ -87,9 +87,10 @@ void halveRate(AudioExcerpt &excerpt) {
 }  // namespace
 
 int32_t decodeExcerpt(const std::string &path, AudioExcerpt &excerpt) {
-  FormatOwner format = sibling::openMedia(path.c_str());
-  if (!format) return kMoodUnreadable;
-  int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  std::unique_ptr<sibling::MediaFile> media = sibling::MediaFile::open(path, sibling::Deadline(sibling::kMoodAnalysisBudget));
+  if (!media) return kMoodUnreadable;
+  AVFormatContext *format = media->context();
+  int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (index < 0) return kMoodNoAudio;
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
@@ -102,7 +103,7 @@ int32_t decodeExcerpt(const std::string &path, AudioExcerpt &excerpt) {
   if (format->duration != AV_NOPTS_VALUE && format->duration > kSkipWhenLongerThan * AV_TIME_BASE) {
     // A failed seek leaves the reading at the start: the excerpt then
     // simply begins there.
-    if (av_seek_frame(format.get(), -1, static_cast<int64_t>(kSkipSeconds * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD) >= 0) {
+    if (av_seek_frame(format, -1, static_cast<int64_t>(kSkipSeconds * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD) >= 0) {
       start = kSkipSeconds;
     }
   }
@@ -132,7 +133,7 @@ int32_t decodeExcerpt(const std::string &path, AudioExcerpt &excerpt) {
     }
     full = samples.size() >= static_cast<std::size_t>(kExcerptSeconds * converter.rate());
   };
-  while (!full && !broken && av_read_frame(format.get(), packet.get()) >= 0) {
+  while (!full && !broken && av_read_frame(format, packet.get()) >= 0) {
     if (packet->stream_index == index && avcodec_send_packet(decoder.get(), packet.get()) >= 0) {
       while (!full && !broken && avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
         take(*frame);
@@ -147,6 +148,8 @@ int32_t decodeExcerpt(const std::string &path, AudioExcerpt &excerpt) {
       av_frame_unref(frame.get());
     }
   }
+  // A budget that ran out cut the excerpt short wherever it was.
+  if (media->pastDeadline()) return kMoodTimedOut;
   excerpt.sampleRate = converter.rate();
   if (excerpt.sampleRate <= 0) return kMoodTooShort;
   std::size_t limit = static_cast<std::size_t>(kExcerptSeconds * excerpt.sampleRate);

@@ -17,7 +17,10 @@
 // QelMoodExtractor(path, mood) answers one of the values below. On every
 // value but kMoodAnalysed it sets *mood to 0 (when mood is not null), so that
 // a track that could not be analysed is never stored with a class. The path
-// is the narrow form (UTF-8 on Linux). Calls hold no state between them: any
+// is the narrow form (UTF-8 on Linux); only a regular file is opened (a FIFO
+// or device is unreadable), and one track may take kMoodAnalysisBudget
+// (sibling_support/time_budget.h, 30 s) before the call gives up with
+// kMoodTimedOut. Calls hold no state between them: any
 // thread may call, also several at once.
 #ifndef VELQUIN_MOOD_ANALYSER_MOOD_CLASSES_H
 #define VELQUIN_MOOD_ANALYSER_MOOD_CLASSES_H
@@ -40,7 +43,8 @@ enum MoodAnalysisResult : int32_t {
   kMoodNoAudio = 3,        // no audio stream, or its codec cannot be decoded
   kMoodTooShort = 4,       // less than half a second could be decoded
   kMoodSilent = 5,         // below -60 dBFS throughout
-  kMoodInternalError = 6   // memory ran out, or another unexpected fault
+  kMoodInternalError = 6,  // memory ran out, or another unexpected fault
+  kMoodTimedOut = 7        // the track took longer than the budget
 };
 
 #endif  // VELQUIN_MOOD_ANALYSER_MOOD_CLASSES_H

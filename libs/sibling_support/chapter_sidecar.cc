@@ -1,22 +1,15 @@
 #include "sibling_support/chapter_sidecar.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
+#include <sstream>
 #include <string_view>
-#include <system_error>
-#include <thread>
-
-#if !defined(_WIN32)
-#include <unistd.h>
 
 #include "common/file_helpers.h"
-#endif
+#include "sibling_support/new_file.h"
+#include "sibling_support/regular_file.h"
 
 namespace velquin::sibling {
 namespace {
@@ -73,50 +66,21 @@ bool appendSegments(std::string &out, std::string_view kind, const std::vector<S
   return true;
 }
 
-// A name beside the target that no other writer picks: two analysers (or a
-// rerun racing a reader) never share a temporary file.
-std::string temporaryPathFor(const std::string &path, int attempt) {
-  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  return path + "." + std::to_string(static_cast<unsigned long long>(now)) + "-" +
-         std::to_string(thread % 1000000) + "-" + std::to_string(attempt) + ".tmp";
-}
-
-struct FileCloser {
-  void operator()(std::FILE *file) const { std::fclose(file); }
-};
-using FileOwner = std::unique_ptr<std::FILE, FileCloser>;
-
-enum class NewFile { kWritten, kNameTaken, kFailed };
-
-// Writes the whole text to a new file and flushes it to the disk, so that the
-// rename never publishes a file whose content is still in flight. A partly
-// written file is removed; a name someone else holds is left alone.
-NewFile writeNewFile(const std::string &path, const std::string &text) {
-  // "x": fail rather than reuse a file someone else created under this name.
-  FileOwner file(std::fopen(path.c_str(), "wbx"));
-  if (!file) return errno == EEXIST ? NewFile::kNameTaken : NewFile::kFailed;
-  bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() &&
-                 std::fflush(file.get()) == 0;
-#if !defined(_WIN32)
-  written = written && ::fsync(fileno(file.get())) == 0;
-#endif
-  written = (std::fclose(file.release()) == 0) && written;
-  if (!written) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return NewFile::kFailed;
-  }
-  return NewFile::kWritten;
-}
+// A sidecar larger than this is no sidecar of ours: chapters of a whole
+// film take a few kilobytes.
+constexpr uint64_t kLargestSidecar = 16u << 20;
 
 }  // namespace
 
 std::string sidecarPathFor(const std::string &videoPath) { return videoPath + kSidecarSuffix; }
 
 std::optional<ChapterSidecar> readChapterSidecar(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  // Never a FIFO or device: "<video>.mta" is a name anyone can plant.
+  std::optional<RegularFile> file = RegularFile::open(path.c_str());
+  if (!file) return std::nullopt;
+  std::optional<std::string> content = file->readAll(kLargestSidecar);
+  if (!content) return std::nullopt;
+  std::istringstream in(*content);
   std::string line;
   if (!std::getline(in, line) || line != kHeader) return std::nullopt;
   ChapterSidecar sidecar;
@@ -138,29 +102,40 @@ std::optional<ChapterSidecar> readChapterSidecar(const std::string &path) {
   return sidecar;
 }
 
-bool writeChapterSidecar(const std::string &path, const ChapterSidecar &sidecar) {
-  if (path.empty()) return false;
+SidecarOwner sidecarOwnerAt(const std::string &path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? SidecarOwner::kNone : SidecarOwner::kForeign;
+  // A link, FIFO or directory under the name is nothing this system made.
+  std::optional<RegularFile> file = RegularFile::open(path.c_str(), /*followLinks=*/false);
+  if (!file) return SidecarOwner::kForeign;
+  std::string start = file->readAt(0, kHeader.size() + 1);
+  return start == std::string(kHeader) + "\n" ? SidecarOwner::kOurs : SidecarOwner::kForeign;
+}
+
+SidecarWrite writeOwnChapterSidecar(const std::string &path, const ChapterSidecar &sidecar) {
+  if (path.empty()) return SidecarWrite::kFailed;
   std::string text(kHeader);
   text += '\n';
-  if (!appendSegments(text, kChapterKind, sidecar.chapters)) return false;
-  if (!appendSegments(text, kSummaryKind, sidecar.summaries)) return false;
+  if (!appendSegments(text, kChapterKind, sidecar.chapters)) return SidecarWrite::kFailed;
+  if (!appendSegments(text, kSummaryKind, sidecar.summaries)) return SidecarWrite::kFailed;
 
-  constexpr int kAttempts = 4;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::string temporary = temporaryPathFor(path, attempt);
-    NewFile outcome = writeNewFile(temporary, text);
-    // A taken name is the only failure worth another name; every other one
-    // (no directory, no permission, disk full) would repeat.
-    if (outcome == NewFile::kNameTaken) continue;
-    if (outcome == NewFile::kFailed) return false;
-    std::error_code renamed;
-    std::filesystem::rename(temporary, path, renamed);
-    if (!renamed) return true;
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return false;
+  NewFileOptions options;
+  // Flushed before publishing, so that a crash never leaves an empty
+  // sidecar in place of the chapters.
+  options.sync = true;
+  switch (sidecarOwnerAt(path)) {
+    case SidecarOwner::kForeign: return SidecarWrite::kForeign;
+    // Had another program created the name since, link(2) fails rather than
+    // replacing its file.
+    case SidecarOwner::kNone: options.publish = Publish::kIfNameIsFree; break;
+    case SidecarOwner::kOurs: options.publish = Publish::kReplace; break;
   }
-  return false;
+  if (writeNewFile(path, text.data(), text.size(), options)) return SidecarWrite::kWritten;
+  return sidecarOwnerAt(path) == SidecarOwner::kForeign ? SidecarWrite::kForeign : SidecarWrite::kFailed;
+}
+
+bool writeChapterSidecar(const std::string &path, const ChapterSidecar &sidecar) {
+  return writeOwnChapterSidecar(path, sidecar) == SidecarWrite::kWritten;
 }
 
 }  // namespace velquin::sibling

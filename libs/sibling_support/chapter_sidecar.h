@@ -32,11 +32,24 @@ struct ChapterSidecar {
 // The sidecar's path for a video: the video path followed by ".mta".
 std::string sidecarPathFor(const std::string &videoPath);
 
-// Nothing when the file cannot be read or is not a sidecar of this format.
+// Nothing when the file cannot be read, is no regular file (a FIFO is never
+// waited on) or is not a sidecar of this format.
 std::optional<ChapterSidecar> readChapterSidecar(const std::string &path);
 
-// Writes atomically: a temporary file beside it, renamed into place. False
-// when writing failed; nothing is left behind then.
+// Who holds a sidecar's name: nobody, a sidecar of this format (its first
+// line is the header), or anything else: another program's file, a link, a
+// FIFO, a directory.
+enum class SidecarOwner { kNone, kOurs, kForeign };
+SidecarOwner sidecarOwnerAt(const std::string &path);
+
+enum class SidecarWrite { kWritten, kForeign, kFailed };
+
+// Writes atomically (new_file.h: a temporary file beside it, flushed, then
+// published), but only where the name is free or holds a sidecar of ours:
+// another program's ".mta" is never replaced (kForeign, the file left as it
+// is). kFailed when writing failed; nothing is left behind then.
+SidecarWrite writeOwnChapterSidecar(const std::string &path, const ChapterSidecar &sidecar);
+// The same, true for kWritten.
 bool writeChapterSidecar(const std::string &path, const ChapterSidecar &sidecar);
 
 }  // namespace velquin::sibling

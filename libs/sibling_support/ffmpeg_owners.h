@@ -1,7 +1,7 @@
-// Owners of FFmpeg's objects, the opening of a file and of a stream's
-// decoder, and scaling into packed pixels. Header-only, so that the support
-// library links no FFmpeg: each sibling that decodes media compiles its own
-// copy.
+// Owners of FFmpeg's objects, the opening of a stream's decoder, and
+// scaling into packed pixels. Header-only, so that the support library links
+// no FFmpeg: each sibling that decodes media compiles its own copy. Files are
+// opened through media_file.h.
 #ifndef VELQUIN_SIBLING_SUPPORT_FFMPEG_OWNERS_H
 #define VELQUIN_SIBLING_SUPPORT_FFMPEG_OWNERS_H
 
@@ -46,15 +46,6 @@ using ResamplerOwner = std::unique_ptr<SwrContext, ResamplerFreer>;
 
 inline FrameOwner newFrame() { return FrameOwner(av_frame_alloc()); }
 inline PacketOwner newPacket() { return PacketOwner(av_packet_alloc()); }
-
-// The file opened and its streams probed; null when FFmpeg cannot read it.
-inline FormatOwner openMedia(const char *path) {
-  AVFormatContext *raw = nullptr;
-  if (avformat_open_input(&raw, path, nullptr, nullptr) < 0) return nullptr;
-  FormatOwner format(raw);
-  if (avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
-  return format;
-}
 
 // A decoder for one stream, opened on `threads` threads (0: FFmpeg's
 // choice). `tune` runs before opening, for skip and flag settings.

@@ -1,5 +1,7 @@
 #include "sibling_support/thumbnail_file.h"
 
+#include "sibling_support/new_file.h"
+
 #include <sys/stat.h>
 
 #include <csetjmp>
@@ -68,15 +70,6 @@ bool encodeJpeg(Encoding *work) {
   return true;
 }
 
-bool writeWhole(const std::string &path, const unsigned char *data, std::size_t size) {
-  std::FILE *file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) != 0) written = false;
-  if (!written) std::remove(path.c_str());
-  return written;
-}
-
 }  // namespace
 
 bool ensureThumbnailDirectory(const std::string &directory) {
@@ -109,7 +102,7 @@ std::optional<uint64_t> writeJpegFile(const std::string &path, const RgbImage &i
   work.image = &image;
   work.quality = quality;
   if (!encodeJpeg(&work)) return std::nullopt;
-  bool written = writeWhole(path, work.buffer, work.size);
+  bool written = writeNewFile(path, work.buffer, work.size);
   uint64_t size = work.size;
   std::free(work.buffer);
   if (!written) return std::nullopt;

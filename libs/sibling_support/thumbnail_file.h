@@ -23,9 +23,11 @@ bool ensureThumbnailDirectory(const std::string &directory);
 // two thumbnails and no file name can reach outside the directory.
 std::string thumbnailPathFor(const std::string &directory, std::string_view id, std::string_view suffix = {});
 
-// Encodes the image as a baseline JPEG and writes it to `path`. Answers the
-// size of the file written, or nothing (and no file is left behind) when the
-// image is empty or encoding or writing failed.
+// Encodes the image as a baseline JPEG and writes it to `path` through a new
+// temporary file renamed into place (new_file.h: a link or FIFO planted at
+// the name is replaced, never followed). Answers the size of the file
+// written, or nothing (and no file is left behind) when the image is empty
+// or encoding or writing failed.
 std::optional<uint64_t> writeJpegFile(const std::string &path, const RgbImage &image, int quality = 85);
 
 // The files an import has written so far. Unless keep() runs, the

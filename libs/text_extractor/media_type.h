@@ -5,12 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "sibling_support/regular_file.h"
+
 namespace velquin::text {
 
 // Such as "application/pdf" or "text/plain"; nothing when libmagic cannot
-// load its database or type the file. Each call opens a magic cookie of
-// its own, so calls from several threads need no lock.
-std::optional<std::string> contentMediaTypeOf(const char *path);
+// load its database or type the file. libmagic reads the open descriptor
+// (never the path again, which could be swapped meanwhile), and no more
+// than its own bound of bytes at the start. Each call opens a magic cookie
+// of its own, so calls from several threads need no lock.
+std::optional<std::string> contentMediaTypeOf(const sibling::RegularFile &file);
 
 }  // namespace velquin::text
 

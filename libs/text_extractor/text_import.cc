@@ -1,8 +1,8 @@
 #include "text_extractor/text_import.h"
 
-#include "common/file_helpers.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
+#include "sibling_support/regular_file.h"
 #include "sibling_support/savepoint.h"
 #include "sibling_support/statement_binder.h"
 #include "text_extractor/media_type.h"
@@ -14,8 +14,10 @@ int32_t importText(CommandArguments *arguments, sqlite3 *db) {
   const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_TEXT);
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
-  if (!file || !fileExists(path)) return kTextNotReadable;
-  std::optional<std::string> mediaType = contentMediaTypeOf(path);
+  if (!file) return kTextNotReadable;
+  std::optional<sibling::RegularFile> regular = sibling::RegularFile::open(path);
+  if (!regular) return kTextNotReadable;
+  std::optional<std::string> mediaType = contentMediaTypeOf(*regular);
 
   sibling::Savepoint savepoint(db, "velquin_text_import");
   if (!savepoint.opened()) return VELQUIN_DB_FAILURE;

@@ -8,7 +8,13 @@
 //   11  no text document path in the argument vector, no connection, or
 //       memory is short. Nothing was written.
 //   15  the row could not be written; nothing was kept.
-//   21  the file cannot be read. Nothing was written.
+//   21  the file cannot be read, or is no regular file (a FIFO, socket or
+//       device is never opened so that it could block). Nothing was
+//       written.
+//
+// Time budget: libmagic reads a bounded start of the file (about a
+// megabyte) and types it without further input, so one import stays far
+// below kImportBudget (sibling_support/time_budget.h, 10 s) without a clock.
 #ifndef VELQUIN_TEXT_EXTRACTOR_TEXT_IMPORT_H
 #define VELQUIN_TEXT_EXTRACTOR_TEXT_IMPORT_H
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "common/file_helpers.h"
 #include "sibling_support/chapter_sidecar.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
@@ -19,8 +18,6 @@
 namespace velquin::video {
 namespace {
 
-// One import may spend this long in FFmpeg before the rest is given up.
-constexpr auto kImportBudget = std::chrono::seconds(15);
 // Key-frame pictures of one video; later chapters keep a NULL keyFrameUri.
 constexpr std::size_t kMaxKeyFrames = 64;
 // Without a known duration, the thumbnail shows the picture at one second.
@@ -38,7 +35,9 @@ SidecarContent findSidecar(CommandArguments *arguments, const std::string &video
     path = named;
   } else {
     path = sibling::sidecarPathFor(videoPath);
-    if (!fileExists(path.c_str())) return sidecar;
+    // Present is whatever holds the name; reading it (below) accepts only a
+    // regular file, so a FIFO planted there counts as unreadable.
+    if (sibling::sidecarOwnerAt(path) == sibling::SidecarOwner::kNone) return sidecar;
   }
   sidecar.present = true;
   sidecar.content = sibling::readChapterSidecar(path);
@@ -57,9 +56,10 @@ std::vector<ChapterSpan> spansOf(const std::vector<sibling::SidecarSegment> &seg
 int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
   const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_VIDEO);
   if (path == nullptr || db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  sibling::Deadline deadline(sibling::kImportBudget);
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
   if (!file) return kVideoNotReadable;
-  std::unique_ptr<MediaInput> input = MediaInput::open(path, kImportBudget);
+  std::unique_ptr<MediaInput> input = MediaInput::open(path, deadline);
   if (!input) return kVideoNotReadable;
   VideoFacts facts = readVideoFacts(input->context(), path);
   if (facts.videoStream < 0 && !facts.acodec) return kVideoNotReadable;

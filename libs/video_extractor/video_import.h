@@ -15,9 +15,18 @@
 //       not be read (its chapters and summaries are then missing).
 //   11  no video path in the argument vector, or no connection.
 //   15  a row could not be written; nothing was kept.
-//   21  not a readable video: the file cannot be read, FFmpeg finds no
-//       container in it, or the container has neither video nor audio.
-//       Nothing was written.
+//   21  not a readable video: the file cannot be read or is no regular file
+//       (a FIFO, socket or device is never opened so that it could block),
+//       FFmpeg finds no container in it, or the container has neither video
+//       nor audio. Nothing was written.
+//
+// Time budget: kImportBudget (sibling_support/time_budget.h, 10 s) for the
+// whole import. The container must be opened and probed within it (else
+// 21); key frames still to be grabbed when it runs out are left out (the
+// chapters keep a NULL keyFrameUri, a missing thumbnail makes it 20).
+//
+// A sidecar that is no regular file (a FIFO planted as "<video>.mta", or
+// named in the vector) counts as present and unreadable: 20.
 #ifndef VELQUIN_VIDEO_EXTRACTOR_VIDEO_IMPORT_H
 #define VELQUIN_VIDEO_EXTRACTOR_VIDEO_IMPORT_H
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analyser_media.h"
+#include "chapter_analyser/chapter_analysis.h"
 #include "sibling_support/chapter_sidecar.h"
 #include "support/test_library.h"
 
@@ -134,12 +135,12 @@ TEST_F(ChapterAnalyser, WhatIsNotAReadableVideoFailsAndWritesNothing) {
   EXPECT_EQ(extract_(nullptr), 1);
 }
 
-TEST_F(ChapterAnalyser, AnUnwritableSidecarFailsAndLeavesNoFiles) {
+TEST_F(ChapterAnalyser, ADirectoryAtTheSidecarNameIsLeftAloneWithNoFilesBeside) {
   std::string video = dir_.file("clip.mp4");
   ASSERT_TRUE(makeMedia(threeScenes(video, "-c:v libx264 -pix_fmt yuv420p")));
-  // A directory where the sidecar would go: the rename cannot replace it.
+  // A directory where the sidecar would go is nothing the analyser wrote.
   std::filesystem::create_directory(video + ".mta");
-  EXPECT_EQ(analyse(video), 6);
+  EXPECT_EQ(analyse(video), kChapterForeignSidecar);
   EXPECT_TRUE(std::filesystem::is_directory(video + ".mta"));
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir_.path())) ++entries;

@@ -5,9 +5,7 @@
 #include <filesystem>
 #include <string>
 
-// The analyser tests link no sibling helper library, so the format's one
-// source file is compiled in here.
-#include "sibling_support/chapter_sidecar.cc"
+#include "sibling_support/chapter_sidecar.h"
 #include "support/test_library.h"
 
 namespace {

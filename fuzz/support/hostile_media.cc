@@ -1,0 +1,244 @@
+#include "support/hostile_media.h"
+
+namespace velquin::hostile {
+namespace {
+
+void appendBigEndian(std::string &out, uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void appendLittleEndian(std::string &out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void appendSynchsafe(std::string &out, uint32_t value) {
+  for (int shift = 21; shift >= 0; shift -= 7) out += static_cast<char>((value >> shift) & 0x7F);
+}
+
+std::string id3v2FrameHeader(const std::string &id, uint64_t payloadSize) {
+  std::string header = id;
+  appendBigEndian(header, payloadSize, 4);
+  header.append(2, '\0');
+  return header;
+}
+
+std::string id3v2TagHeader(uint32_t size) {
+  std::string header("ID3\x03\x00\x00", 6);
+  appendSynchsafe(header, size);
+  return header;
+}
+
+// An EBML element id (as written) and an 8-byte size.
+void appendEbml(std::string &out, const std::string &id, uint64_t size) {
+  out += id;
+  out += '\x01';
+  appendBigEndian(out, size, 7);
+}
+
+std::string ebmlHeader() {
+  std::string body;
+  body += "\x42\x82";  // DocType
+  body += '\x88';
+  body += "matroska";
+  std::string out;
+  appendEbml(out, "\x1A\x45\xDF\xA3", body.size());
+  return out + body;
+}
+
+std::string jpegStart() { return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20); }
+
+}  // namespace
+
+std::string mpegFrames(int count) {
+  std::string frames;
+  for (int i = 0; i < count; ++i) {
+    frames += std::string("\xFF\xFB\x90\x44", 4);
+    frames.append(417 - 4, '\0');
+  }
+  return frames;
+}
+
+std::string id3v2Frame(const std::string &id, const std::string &payload) {
+  return id3v2FrameHeader(id, payload.size()) + payload;
+}
+
+std::string id3v2TextFrame(const std::string &id, const std::string &text) {
+  return id3v2Frame(id, std::string(1, '\0') + text);
+}
+
+std::string id3v2Tag(const std::string &frames) {
+  return id3v2TagHeader(static_cast<uint32_t>(frames.size())) + frames;
+}
+
+std::string nestedChapterTag(int depth, bool tableOfContents) {
+  // Each level: its frame header, its own fields, then the next level.
+  const std::string fields =
+      tableOfContents ? std::string("t\0\x00\x00", 4) : std::string("c\0", 2) + std::string(16, '\0');
+  const std::string id = tableOfContents ? "CTOC" : "CHAP";
+  const uint64_t perLevel = 10 + fields.size();
+  std::string frames;
+  frames.reserve(static_cast<std::size_t>(perLevel * depth));
+  for (int level = 0; level < depth; ++level) {
+    uint64_t payload = fields.size() + perLevel * static_cast<uint64_t>(depth - level - 1);
+    frames += id3v2FrameHeader(id, payload);
+    frames += fields;
+  }
+  return id3v2Tag(frames);
+}
+
+std::string nestedChapterMp3(int depth, bool tableOfContents) {
+  return nestedChapterTag(depth, tableOfContents) + mpegFrames(8);
+}
+
+std::string largePictureMp3(std::size_t pictureBytes, const std::string &album) {
+  std::string picture = jpegStart();
+  picture.resize(pictureBytes, '\0');
+  std::string apic("\0image/jpeg\0\x03\0", 14);
+  std::string frames = id3v2TextFrame("TALB", album) + id3v2TextFrame("TPE1", "Hostile") +
+                       id3v2TextFrame("TIT2", "Large picture") + id3v2Frame("APIC", apic + picture);
+  return id3v2Tag(frames) + mpegFrames(8);
+}
+
+std::string waveWithId3Chunk(const std::string &tag) {
+  std::string body = "WAVE";
+  body += "fmt ";
+  appendLittleEndian(body, 16, 4);
+  appendLittleEndian(body, 1, 2);      // PCM
+  appendLittleEndian(body, 1, 2);      // mono
+  appendLittleEndian(body, 8000, 4);   // samples a second
+  appendLittleEndian(body, 16000, 4);  // bytes a second
+  appendLittleEndian(body, 2, 2);      // bytes a sample
+  appendLittleEndian(body, 16, 2);     // bits a sample
+  body += "data";
+  appendLittleEndian(body, 16000, 4);
+  body.append(16000, '\0');
+  body += "ID3 ";
+  appendLittleEndian(body, tag.size(), 4);
+  body += tag;
+  if (tag.size() % 2 != 0) body += '\0';
+  std::string out = "RIFF";
+  appendLittleEndian(out, body.size(), 4);
+  return out + body;
+}
+
+std::string nestedMoovFile(int depth) {
+  std::string out;
+  appendBigEndian(out, 20, 4);
+  out += "ftypM4A ";
+  appendBigEndian(out, 0, 4);
+  out += "M4A ";
+  out.reserve(out.size() + 8 * static_cast<std::size_t>(depth));
+  for (int level = 0; level < depth; ++level) {
+    appendBigEndian(out, 8 * static_cast<uint64_t>(depth - level), 4);
+    out += "moov";
+  }
+  return out;
+}
+
+std::string nestedMatroskaFile(int depth) {
+  // SimpleTag may hold SimpleTag: a recursion the format itself allows.
+  const std::string simpleTag("\x67\xC8", 2);
+  const uint64_t perLevel = simpleTag.size() + 8;
+  const uint64_t chain = perLevel * static_cast<uint64_t>(depth);
+  std::string out = ebmlHeader();
+  const uint64_t tagSize = chain, tagsSize = tagSize + 2 + 8, segmentSize = tagsSize + 4 + 8;
+  appendEbml(out, "\x18\x53\x80\x67", segmentSize);  // Segment
+  appendEbml(out, "\x12\x54\xC3\x67", tagsSize);     // Tags
+  appendEbml(out, "\x73\x73", tagSize);              // Tag
+  out.reserve(out.size() + static_cast<std::size_t>(chain));
+  for (int level = 0; level < depth; ++level) {
+    appendEbml(out, simpleTag, perLevel * static_cast<uint64_t>(depth - level - 1));
+  }
+  return out;
+}
+
+std::vector<NamedSeed> hugeDeclaredSizeSeeds() {
+  std::vector<NamedSeed> seeds;
+  {
+    std::string m4a = nestedMoovFile(0);
+    appendBigEndian(m4a, 0xFFFFFFF0u, 4);  // far past the end
+    m4a += "moov";
+    appendBigEndian(m4a, 16, 4);
+    m4a += "udta";
+    m4a.append(8, '\0');
+    seeds.push_back({"huge-atom.m4a", m4a});
+  }
+  {
+    std::string m4a = nestedMoovFile(0);
+    appendBigEndian(m4a, 1, 4);
+    m4a += "moov";
+    appendBigEndian(m4a, 0x7FFFFFFFFFFFFFFFull, 8);
+    m4a.append(16, '\0');
+    seeds.push_back({"huge-64bit-atom.m4a", m4a});
+  }
+  {
+    std::string tag("ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10);
+    tag += id3v2FrameHeader("TIT2", 0x7FFFFFFFu);
+    tag += std::string("\0title", 6);
+    seeds.push_back({"huge-id3.mp3", tag + mpegFrames(2)});
+  }
+  {
+    std::string frame = id3v2FrameHeader("APIC", 200u << 20);
+    frame += std::string("\0image/jpeg\0\x03\0", 14) + jpegStart();
+    seeds.push_back({"huge-apic.mp3", id3v2TagHeader(static_cast<uint32_t>(frame.size())) + frame + mpegFrames(2)});
+  }
+  {
+    std::string wav = waveWithId3Chunk(id3v2Tag(id3v2TextFrame("TIT2", "x")));
+    wav.replace(4, 4, "\xFF\xFF\xFF\xFF", 4);
+    seeds.push_back({"huge-riff.wav", wav});
+  }
+  {
+    std::string flac = "fLaC";
+    flac += '\x86';  // the last block, a PICTURE
+    appendBigEndian(flac, 0xFFFFFF, 3);
+    appendBigEndian(flac, 3, 4);           // front cover
+    appendBigEndian(flac, 0xFFFFFFFFu, 4);  // MIME type length
+    flac += "image/jpeg";
+    seeds.push_back({"huge-picture.flac", flac});
+  }
+  {
+    std::string jpeg("\xFF\xD8", 2);
+    jpeg += std::string("\xFF\xC0\x00\x11\x08\xFF\xFF\xFF\xFF\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 19);
+    jpeg += std::string("\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00", 14);
+    jpeg.append(64, '\x55');
+    jpeg += "\xFF\xD9";
+    seeds.push_back({"huge-dimensions.jpg", jpeg});
+  }
+  {
+    // An Exif IFD whose entries claim data far past the marker and whose
+    // next-IFD pointer points back at itself.
+    std::string tiff("MM\x00\x2A\x00\x00\x00\x08", 8);
+    appendBigEndian(tiff, 2, 2);
+    tiff += std::string("\x01\x0E\x00\x02\x7F\xFF\xFF\xFF\x00\x00\x00\x08", 12);  // ImageDescription
+    tiff += std::string("\x87\x69\x00\x04\x00\x00\x00\x01\x00\x00\x00\x08", 12);  // Exif IFD: itself
+    appendBigEndian(tiff, 8, 4);
+    std::string app1 = std::string("Exif\0\0", 6) + tiff;
+    std::string jpeg("\xFF\xD8\xFF\xE1", 4);
+    appendBigEndian(jpeg, app1.size() + 2, 2);
+    seeds.push_back({"looping-exif.jpg", jpeg + app1 + "\xFF\xD9"});
+  }
+  {
+    std::string png("\x89PNG\r\n\x1A\n", 8);
+    appendBigEndian(png, 13, 4);
+    png += "IHDR";
+    appendBigEndian(png, 0x7FFFFFFF, 4);
+    appendBigEndian(png, 0x7FFFFFFF, 4);
+    png += std::string("\x08\x06\x00\x00\x00", 5);
+    png.append(4, '\0');  // CRC
+    appendBigEndian(png, 0x7FFFFFFF, 4);
+    png += "IDAT";
+    png.append(16, '\0');
+    seeds.push_back({"huge-chunk.png", png});
+  }
+  {
+    std::string mkv = ebmlHeader();
+    appendEbml(mkv, "\x18\x53\x80\x67", 0x00FFFFFFFFFFFFFEull);  // Segment
+    appendEbml(mkv, "\x1F\x43\xB6\x75", 0x00FFFFFFFFFFFF00ull);  // Cluster
+    mkv.append(32, '\0');
+    seeds.push_back({"huge-element.mkv", mkv});
+  }
+  seeds.push_back({"huge-length.pdf", "%PDF-1.7\n1 0 obj\n<< /Length 999999999999 >>\nstream\nxx\nendstream\nendobj\n"});
+  return seeds;
+}
+
+}  // namespace velquin::hostile

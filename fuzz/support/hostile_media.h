@@ -1,0 +1,57 @@
+// Crafted media files, built byte by byte: structures nested far deeper than
+// any real file's, sizes declared far beyond the data, pictures far larger
+// than artwork. They seed the fuzz targets (fuzz/seeds) and make the
+// regression files of tests/hostile, so that both start from the same
+// shapes and no binary file needs to live in the repository.
+#ifndef VELQUIN_FUZZ_HOSTILE_MEDIA_H
+#define VELQUIN_FUZZ_HOSTILE_MEDIA_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velquin::hostile {
+
+// A few frames of silent MPEG-1 Layer III audio (128 kbit/s, 44.1 kHz), so
+// that a tag reader finds a stream after the tags.
+std::string mpegFrames(int count);
+
+// An ID3v2.3 tag holding `frames` (each a whole frame, header included).
+std::string id3v2Tag(const std::string &frames);
+// One ID3v2.3 frame.
+std::string id3v2Frame(const std::string &id, const std::string &payload);
+// A text frame (Latin-1), such as TALB or TIT2.
+std::string id3v2TextFrame(const std::string &id, const std::string &text);
+
+// An ID3v2.3 tag whose chapter frames (CHAP, or CTOC when `tableOfContents`)
+// nest `depth` levels deep, each holding the next. Built front to back in
+// one pass, so a depth of 200,000 is cheap.
+std::string nestedChapterTag(int depth, bool tableOfContents = false);
+// The same tag, then MPEG frames.
+std::string nestedChapterMp3(int depth, bool tableOfContents = false);
+
+// An APIC frame holding a JPEG-looking picture of `pictureBytes` bytes (the
+// JPEG signature, then zeros), with an album title, then MPEG frames.
+std::string largePictureMp3(std::size_t pictureBytes, const std::string &album);
+
+// A RIFF WAVE file (a second of silence) whose "ID3 " chunk holds `tag`.
+std::string waveWithId3Chunk(const std::string &tag);
+
+// An "ftyp" atom, then `depth` "moov" atoms each holding the next.
+std::string nestedMoovFile(int depth);
+
+// A Matroska file: the EBML header, then a Segment whose elements nest
+// `depth` levels deep (unknown-sized Clusters and BlockGroups).
+std::string nestedMatroskaFile(int depth);
+
+// Files declaring sizes their data cannot have: each of these is small.
+struct NamedSeed {
+  std::string name;  // a file name with the extension of its format
+  std::string bytes;
+};
+std::vector<NamedSeed> hugeDeclaredSizeSeeds();
+
+}  // namespace velquin::hostile
+
+#endif  // VELQUIN_FUZZ_HOSTILE_MEDIA_H

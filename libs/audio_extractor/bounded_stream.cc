@@ -1,0 +1,89 @@
+#include "audio_extractor/bounded_stream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace velquin::audio {
+namespace {
+
+// A frame header is the id and four bytes of size (then two of flags).
+constexpr std::size_t kIdAndSize = 8;
+
+uint32_t bigEndian(const unsigned char *p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// ID3v2.4 sizes are "synchsafe": seven bits a byte. TagLib also accepts
+// plain sizes in 2.4 tags (iTunes writes them), so either reading counts.
+bool fitsAsFrameSize(const unsigned char *size, uint64_t room) {
+  if (bigEndian(size) <= room) return true;
+  bool synchsafe = (size[0] | size[1] | size[2] | size[3]) < 0x80;
+  uint32_t value = (uint32_t{size[0]} << 21) | (uint32_t{size[1]} << 14) | (uint32_t{size[2]} << 7) | size[3];
+  return synchsafe && value <= room;
+}
+
+// Masks every chapter frame id that starts inside the first `shown` bytes of
+// `data` (which holds up to kIdAndSize - 1 more bytes of look-ahead). `at`
+// is the file offset of data[0]. Only the id's first byte changes, so an id
+// that began before the block was masked when its own first byte was read.
+void maskChapterIds(unsigned char *data, std::size_t shown, std::size_t available, uint64_t at, uint64_t fileSize) {
+  for (std::size_t i = 0; i < shown;) {
+    auto *found = static_cast<unsigned char *>(std::memchr(data + i, 'C', shown - i));
+    if (found == nullptr) return;
+    i = static_cast<std::size_t>(found - data);
+    if (i + kIdAndSize <= available &&
+        (std::memcmp(found + 1, "HAP", 3) == 0 || std::memcmp(found + 1, "TOC", 3) == 0) &&
+        fitsAsFrameSize(found + 4, fileSize - (at + i))) {
+      *found = 'X';
+    }
+    ++i;
+  }
+}
+
+}  // namespace
+
+TagLib::ByteVector BoundedStream::readBlock(unsigned long length) {
+  if (timedOut_ || deadline_.passed()) {
+    timedOut_ = true;
+    return TagLib::ByteVector();
+  }
+  uint64_t size = file_.size();
+  uint64_t at = static_cast<uint64_t>(position_);
+  if (length == 0 || at >= size) return TagLib::ByteVector();
+  // Never more than the file holds: a declared size is no reason to
+  // allocate.
+  std::size_t wanted = static_cast<std::size_t>(std::min<uint64_t>(length, size - at));
+  std::size_t ahead = static_cast<std::size_t>(std::min<uint64_t>(kIdAndSize - 1, size - at - wanted));
+  TagLib::ByteVector block(static_cast<unsigned int>(wanted + ahead), '\0');
+  std::size_t got = 0;
+  while (got < wanted + ahead) {
+    ssize_t n = ::pread(file_.descriptor(), block.data() + got, wanted + ahead - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  std::size_t shown = std::min(got, wanted);
+  maskChapterIds(reinterpret_cast<unsigned char *>(block.data()), shown, got, at, size);
+  block.resize(static_cast<unsigned int>(shown));
+  position_ += static_cast<long>(shown);
+  return block;
+}
+
+// As a file stream does: a seek before the start (TagLib computes some
+// targets from declared sizes, which can overflow) fails and leaves the
+// position where it was. Moving to the start instead would let a reader
+// that walks forward from computed offsets walk the same atoms for ever.
+void BoundedStream::seek(long offset, Position p) {
+  long base = 0;
+  if (p == Current) base = position_;
+  if (p == End) base = static_cast<long>(file_.size());
+  long target = 0;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0) return;
+  position_ = target;
+}
+
+}  // namespace velquin::audio

@@ -1,0 +1,208 @@
+// The pieces that keep hostile files harmless, one by one: the chapter-frame
+// mask and the deadline of the audio stream, the MP4 nesting walk at its
+// bound, regular-file opening, and publishing files without following or
+// replacing what holds their names.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <limits>
+#include <string>
+
+#include "audio_extractor/atom_nesting.h"
+#include "audio_extractor/bounded_stream.h"
+#include "hostile_support.h"
+#include "sibling_support/new_file.h"
+#include "sibling_support/regular_file.h"
+#include "support/hostile_media.h"
+
+namespace velquin::testing {
+namespace {
+
+using sibling::Deadline;
+using sibling::RegularFile;
+
+std::string bigEndian32(uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+std::string readThrough(const std::string &path, std::size_t blockSize) {
+  std::optional<RegularFile> file = RegularFile::open(path.c_str());
+  EXPECT_TRUE(file.has_value());
+  Deadline deadline(std::chrono::seconds(60));
+  audio::BoundedStream stream(path, *file, deadline);
+  std::string out;
+  for (;;) {
+    TagLib::ByteVector block = stream.readBlock(blockSize);
+    if (block.isEmpty()) break;
+    out.append(block.data(), block.size());
+  }
+  return out;
+}
+
+TEST(BoundedStream, MasksChapterFrameIdsWhateverTheReadsLookLike) {
+  const std::string padding(9, 'p');
+  struct Case {
+    const char *name;
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"plain size", "CHAP" + bigEndian32(6) + "ffpayload" + padding, "XHAP" + bigEndian32(6) + "ffpayload" + padding},
+      // 255 read as synchsafe, 383 as a plain number: only the former fits.
+      {"synchsafe size", "CTOC" + std::string("\x00\x00\x01\x7F", 4) + std::string(300, 'p'),
+       "XTOC" + std::string("\x00\x00\x01\x7F", 4) + std::string(300, 'p')},
+      {"text that spells CHAP", "CHAPTER ONE" + padding, "CHAPTER ONE" + padding},
+      {"size past the file", "CHAP" + bigEndian32(4096) + padding, "CHAP" + bigEndian32(4096) + padding},
+      {"too close to the end for a header", padding + "CHAP\x00\x00\x00", padding + "CHAP\x00\x00\x00"},
+  };
+  TempDir dir;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.file("case.mp3");
+    writeBytes(path, c.bytes);
+    // One read, and reads that split the id and its size at every point.
+    for (std::size_t block : {std::size_t{4096}, std::size_t{1}, std::size_t{3}, std::size_t{5}}) {
+      EXPECT_EQ(readThrough(path, block), c.shown) << "blocks of " << block;
+    }
+  }
+}
+
+TEST(BoundedStream, AnswersNothingOnceTheDeadlineHasPassed) {
+  TempDir dir;
+  writeBytes(dir.file("a.mp3"), std::string(1000, 'a'));
+  std::optional<RegularFile> file = RegularFile::open(dir.file("a.mp3").c_str());
+  ASSERT_TRUE(file.has_value());
+  Deadline passed(-std::chrono::seconds(1));
+  audio::BoundedStream stream(dir.file("a.mp3"), *file, passed);
+  EXPECT_FALSE(stream.timedOut());
+  EXPECT_TRUE(stream.readBlock(100).isEmpty());
+  EXPECT_TRUE(stream.timedOut());
+  // A declared size larger than the file allocates no more than the file.
+  Deadline later(std::chrono::seconds(60));
+  audio::BoundedStream fresh(dir.file("a.mp3"), *file, later);
+  EXPECT_EQ(fresh.readBlock(1ul << 40).size(), 1000u);
+}
+
+TEST(BoundedStream, ASeekBeforeTheStartFailsLikeAFileStreams) {
+  TempDir dir;
+  writeBytes(dir.file("a.m4a"), std::string(100, 'a'));
+  std::optional<RegularFile> file = RegularFile::open(dir.file("a.m4a").c_str());
+  ASSERT_TRUE(file.has_value());
+  Deadline later(std::chrono::seconds(60));
+  audio::BoundedStream stream(dir.file("a.m4a"), *file, later);
+  stream.seek(40);
+  stream.seek(-50, TagLib::IOStream::Current);
+  EXPECT_EQ(stream.tell(), 40);
+  stream.seek(std::numeric_limits<long>::max(), TagLib::IOStream::Current);  // overflows
+  EXPECT_EQ(stream.tell(), 40);
+  stream.seek(-10, TagLib::IOStream::End);
+  EXPECT_EQ(stream.tell(), 90);
+}
+
+TEST(AtomNesting, RefusesOnlyPastTheBound) {
+  struct Case {
+    const char *name;
+    std::string bytes;
+    audio::AtomNesting expected;
+  } cases[] = {
+      {"at the bound", hostile::nestedMoovFile(audio::kDeepestAtomNesting), audio::AtomNesting::kFine},
+      {"one past it", hostile::nestedMoovFile(audio::kDeepestAtomNesting + 1), audio::AtomNesting::kTooDeep},
+      // An invalid atom (a size past the end) ends the walk, as it ends TagLib's.
+      {"behind an invalid atom",
+       bigEndian32(0xFFFFFFF0u) + "free" + hostile::nestedMoovFile(audio::kDeepestAtomNesting + 1),
+       audio::AtomNesting::kFine},
+      {"no atoms at all", hostile::mpegFrames(4), audio::AtomNesting::kFine},
+  };
+  // "meta" with version and flags (a full atom) and without: both walk on
+  // into the children, so the nesting below them counts either way.
+  for (bool full : {true, false}) {
+    std::string inner = hostile::nestedMoovFile(audio::kDeepestAtomNesting).substr(20);
+    std::string meta = bigEndian32(static_cast<uint32_t>(8 + (full ? 4 : 0) + 8 + inner.size())) + "meta" +
+                       (full ? std::string(4, '\0') : "") + bigEndian32(static_cast<uint32_t>(8 + inner.size())) +
+                       "ilst" + inner;
+    std::string file = hostile::nestedMoovFile(0) + meta;
+    SCOPED_TRACE(full ? "full meta" : "plain meta");
+    TempDir dir;
+    writeBytes(dir.file("m.m4a"), file);
+    std::optional<RegularFile> opened = RegularFile::open(dir.file("m.m4a").c_str());
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(audio::measureAtomNesting(*opened, Deadline(std::chrono::seconds(60))), audio::AtomNesting::kTooDeep);
+  }
+  TempDir dir;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(dir.file("a.m4a"), c.bytes);
+    std::optional<RegularFile> file = RegularFile::open(dir.file("a.m4a").c_str());
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(audio::measureAtomNesting(*file, Deadline(std::chrono::seconds(60))), c.expected);
+  }
+}
+
+TEST(RegularFile, OpensNothingButRegularFiles) {
+  TempDir dir;
+  writeBytes(dir.file("plain"), "content");
+  ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(dir.file("plain").c_str(), dir.file("link").c_str()), 0);
+  FifoWatchdog fifo({dir.file("fifo")});
+  ASSERT_TRUE(fifo.made());
+  struct Case {
+    const char *name;
+    bool followLinks;
+    bool opens;
+  } cases[] = {{"plain", true, true},   {"link", true, true},   {"link", false, false},
+               {"folder", true, false}, {"fifo", true, false}, {"missing", true, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.followLinks ? "" : " (links not followed)"));
+    std::optional<RegularFile> file = RegularFile::open(dir.file(c.name).c_str(), c.followLinks);
+    EXPECT_EQ(file.has_value(), c.opens);
+    if (file) EXPECT_EQ(file->readAll(100), std::optional<std::string>("content"));
+    if (file) EXPECT_EQ(file->readAll(3), std::nullopt);  // past the limit
+  }
+  EXPECT_FALSE(fifo.fired());
+}
+
+TEST(NewFile, NeverWritesThroughWhatHoldsTheName) {
+  struct Case {
+    const char *name;
+    const char *holder;  // "file", "link" or "fifo" at the name; "" for none
+    sibling::Publish publish;
+    bool written;
+  } cases[] = {
+      {"free name", "", sibling::Publish::kIfNameIsFree, true},
+      {"a file, replacing", "file", sibling::Publish::kReplace, true},
+      {"a link, replacing", "link", sibling::Publish::kReplace, true},
+      {"a file, if free", "file", sibling::Publish::kIfNameIsFree, false},
+      {"a link, if free", "link", sibling::Publish::kIfNameIsFree, false},
+      {"a fifo, if free", "fifo", sibling::Publish::kIfNameIsFree, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string target = dir.file("target"), name = dir.file("name.jpg");
+    writeBytes(target, "outside");
+    std::string holder = c.holder;
+    if (holder == "file") writeBytes(name, "held");
+    if (holder == "link") ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+    if (holder == "fifo") ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+    sibling::NewFileOptions options;
+    options.publish = c.publish;
+    EXPECT_EQ(sibling::writeNewFile(name, "new", 3, options), c.written);
+    EXPECT_EQ(fileContent(target), "outside");  // never written through a link
+    if (c.written) {
+      EXPECT_FALSE(isSymlink(name));
+      EXPECT_EQ(fileContent(name), "new");
+    }
+    if (!c.written && holder == "file") EXPECT_EQ(fileContent(name), "held");
+    if (!c.written && holder == "link") EXPECT_TRUE(isSymlink(name));
+    if (!c.written && holder == "fifo") EXPECT_TRUE(isFifo(name));
+    // Nothing else is left: no temporary file beside.
+    EXPECT_EQ(namesIn(dir.path()).size(), holder.empty() && !c.written ? 1u : 2u);
+  }
+}
+
+}  // namespace
+}  // namespace velquin::testing

@@ -1,0 +1,276 @@
+// The regression folder of hostile files: each case crafts its files at test
+// time (nesting crashers at ten times the depths that overflowed the stack,
+// a sparse gigabyte, a 60 MB embedded picture, FIFOs in every role, a
+// planted artwork link, another program's sidecar), hands them to one real
+// sibling library, and expects one answer. Every case also passes only if
+// the call returns: crashes fail the test program, and FIFO watchdogs turn a
+// blocked open into a failure instead of a hang.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "chapter_analyser/chapter_analysis.h"
+#include "hostile_support.h"
+#include "image_analyser/image_values.h"
+#include "mood_analyser/mood_classes.h"
+#include "support/hostile_media.h"
+
+namespace velquin::testing {
+namespace {
+
+namespace h = velquin::hostile;
+
+// One library with its database; the siblings write through the host's
+// connection as they would through the main one.
+class Scene {
+ public:
+  Scene() : started_(library_.init() == 0) {}
+  ~Scene() {
+    if (started_) VelquinTerminate();
+  }
+  bool started() const { return started_; }
+  std::string file(const std::string &name) const { return library_.file(name); }
+  std::string thumbnails() const { return library_.thumbnailDir(); }
+  std::string query(const std::string &sql) const { return library_.queryValue(sql); }
+
+  int32_t import(ImportEntry entry, std::initializer_list<std::string> paths) {
+    ArgVector args(paths);
+    return entry(args.get(), VelquinGetDBInst(), library_.thumbnailDir().c_str());
+  }
+  int32_t importText(const std::string &path) {
+    ArgVector args({path});
+    return Siblings::get().text(args.get(), VelquinGetDBInst());
+  }
+  int32_t chapters(const std::string &video) {
+    std::u16string wide = utf16(video);
+    return Siblings::get().chapters(wide.c_str());
+  }
+  int32_t mood(const std::string &track) {
+    int32_t mood = 5;
+    return Siblings::get().mood(track.c_str(), &mood);
+  }
+  int32_t analyseImage(const std::string &picture) {
+    int32_t v1 = 0, v2 = 0, v3 = 0, v4 = 0;
+    return Siblings::get().imageAnalysis(picture.c_str(), &v1, &v2, &v3, &v4);
+  }
+
+ private:
+  TestLibrary library_;
+  bool started_;
+};
+
+struct HostileCase {
+  const char *name;
+  int32_t expected;
+  // Crafts the files, makes the one call and checks what it left behind.
+  std::function<int32_t(Scene &)> run;
+};
+
+// Test names and failure messages show the case's name.
+void PrintTo(const HostileCase &c, std::ostream *out) { *out << c.name; }
+
+const Siblings &siblings() { return Siblings::get(); }
+
+// A FIFO in `role`, given to `call`; the FIFO must still be there and the
+// watchdog must not have been needed.
+int32_t withFifos(std::vector<std::string> fifos, const std::function<int32_t()> &call) {
+  FifoWatchdog watchdog(fifos);
+  EXPECT_TRUE(watchdog.made());
+  int32_t result = call();
+  EXPECT_FALSE(watchdog.fired()) << "the call blocked on a FIFO";
+  for (const std::string &fifo : fifos) EXPECT_TRUE(isFifo(fifo)) << fifo;
+  return result;
+}
+
+const HostileCase kCases[] = {
+    // Nesting at ten times the depths that overflowed TagLib's stack.
+    {"MoovAtomsNested600000Deep", VELQUIN_REFUSED_STRUCTURE,
+     [](Scene &s) {
+       writeBytes(s.file("deep.m4a"), h::nestedMoovFile(600000));
+       return s.import(siblings().audio, {s.file("deep.m4a")});
+     }},
+    {"ChapterFramesNested200000Deep", VELQUIN_REFUSED_STRUCTURE,
+     [](Scene &s) {
+       writeBytes(s.file("deep.mp3"), h::nestedChapterMp3(200000));
+       return s.import(siblings().audio, {s.file("deep.mp3")});
+     }},
+    {"TableOfContentsFramesNested200000Deep", VELQUIN_REFUSED_STRUCTURE,
+     [](Scene &s) {
+       writeBytes(s.file("deep.mp3"), h::nestedChapterMp3(200000, true));
+       return s.import(siblings().audio, {s.file("deep.mp3")});
+     }},
+    {"ChapterFramesNested200000DeepInAWaveId3Chunk", VELQUIN_REFUSED_STRUCTURE,
+     [](Scene &s) {
+       writeBytes(s.file("deep.wav"), h::waveWithId3Chunk(h::nestedChapterTag(200000)));
+       return s.import(siblings().audio, {s.file("deep.wav")});
+     }},
+    {"ChapterFramesNestedThreeDeepAreImported", VELQUIN_OK,
+     [](Scene &s) {
+       writeBytes(s.file("shallow.mp3"), h::nestedChapterMp3(3));
+       int32_t result = s.import(siblings().audio, {s.file("shallow.mp3")});
+       EXPECT_EQ(s.query("SELECT count(*) FROM AudioExtraInfo;"), "1");
+       return result;
+     }},
+    {"MoovAtomsNested600000DeepAsAVideo", 21,
+     [](Scene &s) {
+       writeBytes(s.file("deep.mp4"), h::nestedMoovFile(600000));
+       return s.import(siblings().video, {s.file("deep.mp4")});
+     }},
+    {"MatroskaTagsNested600000Deep", 21,
+     [](Scene &s) {
+       writeBytes(s.file("deep.mkv"), h::nestedMatroskaFile(600000));
+       return s.import(siblings().video, {s.file("deep.mkv")});
+     }},
+    {"MoovAtomsNested600000DeepForTheMoodAnalyser", kMoodUnreadable,
+     [](Scene &s) {
+       writeBytes(s.file("deep.m4a"), h::nestedMoovFile(600000));
+       return s.mood(s.file("deep.m4a"));
+     }},
+
+    // Time: a gigabyte of zeros that TagLib would search for minutes.
+    {"SparseGigabyteMp3AnswersWithinTheBudget", VELQUIN_TIMED_OUT,
+     [](Scene &s) {
+       std::string path = s.file("x.mp3");
+       writeBytes(path, "");
+       EXPECT_EQ(::truncate(path.c_str(), 1LL << 30), 0);
+       int32_t result = s.import(siblings().audio, {path});
+       EXPECT_EQ(s.query("SELECT count(*) FROM Audios;"), "0");
+       return result;
+     }},
+
+    // Found by fuzzing: a 64-bit atom size that overflows TagLib's seek
+    // target, which a stream moving to the start instead of failing the
+    // seek turned into an endless walk (answered only by the deadline).
+    {"AtomSizeOverflowingTheSeekTarget", VELQUIN_IMPORTED_PARTLY,
+     [](Scene &s) {
+       std::string bytes = h::nestedMoovFile(0) + std::string("\0\0\0\x01roov\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 16);
+       writeBytes(s.file("overflow.m4a"), bytes + std::string(16, '\0'));
+       return s.import(siblings().audio, {s.file("overflow.m4a")});
+     }},
+
+    // Size: an embedded picture past the 32 MB artwork bound.
+    {"SixtyMegabytePictureGivesNoArtwork", VELQUIN_OK,
+     [](Scene &s) {
+       writeBytes(s.file("big.mp3"), h::largePictureMp3(60u << 20, "Large"));
+       int32_t result = s.import(siblings().audio, {s.file("big.mp3")});
+       std::remove(s.file("big.mp3").c_str());
+       EXPECT_EQ(s.query("SELECT count(*) FROM Albums;"), "1");
+       EXPECT_EQ(s.query("SELECT artwork FROM Albums;"), "<null>");
+       EXPECT_TRUE(namesIn(s.thumbnails()).empty());
+       return result;
+     }},
+
+    // Links: the artwork name is predictable once the album exists.
+    {"PlantedArtworkLinkIsReplacedNotFollowed", VELQUIN_OK,
+     [](Scene &s) {
+       EXPECT_TRUE(makeSmallTrack(s.file("one.mp3"), "Planted"));
+       EXPECT_EQ(s.import(siblings().audio, {s.file("one.mp3")}), VELQUIN_OK);
+       std::string album = s.query("SELECT id FROM Albums;");
+       std::string outside = s.file("outside.jpg");
+       writeBytes(outside, "the host's own file");
+       std::filesystem::create_directories(s.thumbnails());
+       std::string planted = s.thumbnails() + "/" + album + "-artwork.jpg";
+       EXPECT_EQ(::symlink(outside.c_str(), planted.c_str()), 0);
+       writeBytes(s.file("two.mp3"), h::largePictureMp3(4096, "Planted"));
+       int32_t result = s.import(siblings().audio, {s.file("two.mp3")});
+       EXPECT_EQ(s.query("SELECT artwork FROM Albums;"), planted);
+       EXPECT_EQ(fileContent(outside), "the host's own file");
+       EXPECT_FALSE(isSymlink(planted));
+       EXPECT_EQ(fileContent(planted).size(), 4096u);
+       return result;
+     }},
+
+    // FIFOs in every role: each answers like an unreadable file, at once.
+    {"FifoAsTheTrack", 21,
+     [](Scene &s) { return withFifos({s.file("x.mp3")}, [&] { return s.import(siblings().audio, {s.file("x.mp3")}); }); }},
+    {"FifoAsTheXmlCompanion", VELQUIN_IMPORTED_PARTLY,
+     [](Scene &s) {
+       EXPECT_TRUE(makeSmallTrack(s.file("t.mp3"), "Companion"));
+       return withFifos({s.file("t.xml")},
+                        [&] { return s.import(siblings().audio, {s.file("t.mp3"), s.file("t.xml")}); });
+     }},
+    {"FifoAsTheCoverBesideTheTrack", VELQUIN_OK,
+     [](Scene &s) {
+       EXPECT_TRUE(makeSmallTrack(s.file("t.mp3"), "Cover"));
+       int32_t result = withFifos({s.file("cover.jpg")}, [&] { return s.import(siblings().audio, {s.file("t.mp3")}); });
+       EXPECT_EQ(s.query("SELECT artwork FROM Albums;"), "<null>");
+       return result;
+     }},
+    {"FifoAsTheVideo", 21,
+     [](Scene &s) { return withFifos({s.file("v.mp4")}, [&] { return s.import(siblings().video, {s.file("v.mp4")}); }); }},
+    {"FifoAsTheSidecarBesideTheVideo", VELQUIN_IMPORTED_PARTLY,
+     [](Scene &s) {
+       EXPECT_TRUE(makeSmallVideo(s.file("v.mp4")));
+       return withFifos({s.file("v.mp4.mta")}, [&] { return s.import(siblings().video, {s.file("v.mp4")}); });
+     }},
+    {"FifoNamedAsTheSidecar", VELQUIN_IMPORTED_PARTLY,
+     [](Scene &s) {
+       EXPECT_TRUE(makeSmallVideo(s.file("v.mp4")));
+       return withFifos({s.file("other.mta")},
+                        [&] { return s.import(siblings().video, {s.file("v.mp4"), s.file("other.mta")}); });
+     }},
+    {"FifoAsTheImage", 21,
+     [](Scene &s) { return withFifos({s.file("p.jpg")}, [&] { return s.import(siblings().image, {s.file("p.jpg")}); }); }},
+    {"FifoAsTheDocument", 21,
+     [](Scene &s) { return withFifos({s.file("d.pdf")}, [&] { return s.importText(s.file("d.pdf")); }); }},
+    {"FifoAsTheVideoForChapters", kChapterUnreadable,
+     [](Scene &s) { return withFifos({s.file("v.mp4")}, [&] { return s.chapters(s.file("v.mp4")); }); }},
+    {"FifoAsTheTrackForTheMood", kMoodUnreadable,
+     [](Scene &s) { return withFifos({s.file("t.mp3")}, [&] { return s.mood(s.file("t.mp3")); }); }},
+    {"FifoAsTheImageForAnalysis", kImageUnreadable,
+     [](Scene &s) { return withFifos({s.file("p.png")}, [&] { return s.analyseImage(s.file("p.png")); }); }},
+
+    // Sidecars: only the chapter analyser's own file is ever replaced.
+    {"FifoAsTheSidecarIsLeftAlone", kChapterForeignSidecar,
+     [](Scene &s) {
+       EXPECT_TRUE(makeSmallVideo(s.file("v.mp4")));
+       return withFifos({s.file("v.mp4.mta")}, [&] { return s.chapters(s.file("v.mp4")); });
+     }},
+    {"AnotherProgramsSidecarIsLeftAlone", kChapterForeignSidecar,
+     [](Scene &s) {
+       EXPECT_TRUE(makeSmallVideo(s.file("v.mp4")));
+       writeBytes(s.file("v.mp4.mta"), "<meta-of-another-program/>\n");
+       int32_t result = s.chapters(s.file("v.mp4"));
+       EXPECT_EQ(fileContent(s.file("v.mp4.mta")), "<meta-of-another-program/>\n");
+       return result;
+     }},
+    {"AnOlderSidecarOfOursIsReplaced", kChapterSidecarWritten,
+     [](Scene &s) {
+       EXPECT_TRUE(makeSmallVideo(s.file("v.mp4")));
+       writeBytes(s.file("v.mp4.mta"), "VELQUIN-MTA 1\nchapter\t0\t1\tstale\n");
+       int32_t result = s.chapters(s.file("v.mp4"));
+       EXPECT_EQ(fileContent(s.file("v.mp4.mta")).find("stale"), std::string::npos);
+       return result;
+     }},
+    {"ALinkAtTheSidecarNameIsLeftAlone", kChapterForeignSidecar,
+     [](Scene &s) {
+       EXPECT_TRUE(makeSmallVideo(s.file("v.mp4")));
+       writeBytes(s.file("elsewhere"), "VELQUIN-MTA 1\n");
+       EXPECT_EQ(::symlink(s.file("elsewhere").c_str(), s.file("v.mp4.mta").c_str()), 0);
+       int32_t result = s.chapters(s.file("v.mp4"));
+       EXPECT_TRUE(isSymlink(s.file("v.mp4.mta")));
+       EXPECT_EQ(fileContent(s.file("elsewhere")), "VELQUIN-MTA 1\n");
+       return result;
+     }},
+};
+
+class HostileFile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileFile, AnswersAsExpected) {
+  Scene scene;
+  ASSERT_TRUE(scene.started());
+  EXPECT_EQ(GetParam().run(scene), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regression, HostileFile, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velquin::testing
