@@ -9,6 +9,7 @@
 #include "common/platform.h"
 #include "common/sqlite_owners.h"
 #include "import/file_facts.h"
+#include "store/extra_indexes.h"
 #include "store/schema.h"
 
 namespace velquin {
@@ -122,6 +123,7 @@ ResultCode openDatabase(MetadataDb &db) {
     }
   }
   sqlite3_busy_handler(db.mainConnection, waitForLock, nullptr);
+  ensureExtraIndexes(db.mainConnection);  // a failure only costs speed
   return 0;
 }
 
