@@ -48,8 +48,13 @@ void removeEntry(Sweep &sweep, const std::string &path, MediaKind kind) {
     return;
   }
   if (!sweep.transaction->beginDeletion()) return;  // printed; the entry stays for the next sweep
-  // The deletion follows the path's own extension, not the table it came from.
-  if (deleteFileMetadata(path.c_str(), kind, sweep.db) == 0) sweep.transaction->deletionDone(path.c_str());
+  // The deletion follows the path's own extension, not the table it came
+  // from; an audio entry with a video extension finds nothing to delete and
+  // stays, so it is not reported as removed.
+  sqlite3_int64 changesBefore = sqlite3_total_changes64(sweep.db.mainConnection);
+  ResultCode deleted = deleteFileMetadata(path.c_str(), kind, sweep.db);
+  if (deleted == 0 && sqlite3_total_changes64(sweep.db.mainConnection) > changesBefore)
+    sweep.transaction->deletionDone(path.c_str());
 }
 
 void sweepPath(Sweep &sweep, const std::string &path) {

@@ -77,6 +77,9 @@ TEST_F(Sweep, OnlyTheExtensionDecidesWhatIsDeleted) {
   EXPECT_EQ(rows("VideoExtraInfo"), 2);
   EXPECT_EQ(rows("AudioExtraInfo") + rows("Audios"), 2);
   EXPECT_EQ(library.queryValue("SELECT group_concat(id) FROM Texts;"), "X2");
+  // Only what was removed is reported: the audio entry stayed.
+  ASSERT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 1u);
+  EXPECT_EQ(EventRecorder::events().back().path, library.file("m/gone.pdf"));
 }
 
 TEST_F(Sweep, AlbumsWithoutTracksAreDroppedWithTheirArtwork) {
