@@ -89,6 +89,9 @@ void measure(const GeneratedLibrary &library, const fs::path &root, const std::v
   fs::remove_all(work);
   fs::create_directories(work / "thumbs");
   fs::copy_file(library.baseDatabase(), work / "lib.db");
+  // The copy's pages are written back now: otherwise the first operation
+  // that syncs the file pays for writing the whole copy.
+  ::sync();
   fs::path config = work / "velquin.conf";
   std::ofstream(config) << "DB_PATH=" << (work / "lib.db").string() << "\nTHUMBNAIL_PATH=" << (work / "thumbs").string()
                         << "\n";
