@@ -12,7 +12,8 @@
  * Threads: the host makes one call into the framework at a time. The export
  * layer takes no lock, so calls must never overlap, whichever host threads
  * make them. The callback runs on the framework's own threads (see
- * NotifyCallback) and must not call VelquinTerminate or VelquinAPI(11).
+ * NotifyCallback), the sweep's events on the thread that called the sweep,
+ * and must not call VelquinTerminate or VelquinAPI(11).
  *
  * Ownership: the host owns its CommandArguments, its update records and
  * every ResultTable or SupportedMediaTypes record handed to it. The
@@ -159,7 +160,7 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 #define VELQUIN_CMD_IMPORT             0  /* import one file, committed at once */
 #define VELQUIN_CMD_COMMIT             1  /* commit the main connection; answers 2 */
 #define VELQUIN_CMD_DELETE             4  /* delete one file's or one album's metadata */
-#define VELQUIN_CMD_SWEEP              5  /* delete the entries of vanished files */
+#define VELQUIN_CMD_SWEEP              5  /* delete the entries of vanished files (see below) */
 #define VELQUIN_CMD_WAKE_WRITER        6  /* let the result writer make a pass at once; answers 2 */
 #define VELQUIN_CMD_CLEAR              7  /* clear the whole library; the writer stays suspended until 8 */
 #define VELQUIN_CMD_CLEAR_DONE         8  /* let the writer work again; answers 2 */
@@ -223,6 +224,31 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * vector. Host's thread; the list file is rewritten at once. Code 13 is
  * reserved for the quarantine too and answers 2 for now. */
 #define VELQUIN_CMD_LIFT_QUARANTINE    12
+/* The sweep (commands 5, 14, 15). Every stored audio, video, image and text
+ * document path is tested; a file that no longer opens for reading (missing,
+ * unreadable, not a regular file) is either vanished or offline:
+ *   - vanished: the directory that held it still exists and holds at least
+ *     one entry. Its entry is removed (event VELQUIN_EVENT_SWEPT).
+ *   - offline: its directory is missing, empty or cannot be listed, which is
+ *     how the files of a drive that is not mounted, or of a share that is
+ *     unreachable, look (an unmounted mount point is an empty directory).
+ *     Its entry, with its ratings, play counts and edits, is kept
+ *     (event VELQUIN_EVENT_OFFLINE); command 14 removes it as well.
+ * A path without a supported extension is never removed. Albums that no
+ * track refers to are removed with their artwork, and so are the files of
+ * the thumbnail directory itself that carry a name the extractors give
+ * ("<id>.jpg", "<id>-chapter<n>.jpg", "<id>-artwork.<ext>") when no row names
+ * them and they are over a minute old; no other file there is touched.
+ * The deletions are committed in chunks (every 256 entries, or each second),
+ * so an interrupted sweep keeps what it removed, and events 8 follow the
+ * commit of their chunk. Inside the host's transaction (command 9) nothing
+ * is committed: the deletions are part of that transaction, and events 8
+ * are sent as the entries are removed.
+ * The events are sent on the calling thread, during the command; their path
+ * is the stored path. Answers, for all three: 0 albums were examined, 10 the
+ * library holds no album, 15 the album list could not be read. */
+#define VELQUIN_CMD_SWEEP_DROP_OFFLINE 14 /* sweep, removing the offline entries too */
+#define VELQUIN_CMD_SWEEP_DRY_RUN      15 /* remove nothing; events 8 and 16 tell what command 5 would do */
 
 /* Events of the NotifyCallback. */
 #define VELQUIN_EVENT_MOOD_STORED      1  /* result writer's thread */
@@ -235,6 +261,8 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * wait, on the waiting thread (the host's, during the call that waits, or
  * the result writer's while it commits). */
 #define VELQUIN_EVENT_WAITING_FOR_LOCK 64
+#define VELQUIN_EVENT_SWEPT            8  /* a sweep removed this entry (or would: command 15); calling thread */
+#define VELQUIN_EVENT_OFFLINE          16 /* a sweep kept this entry as offline; calling thread */
 
 /* ------------------------------------------------------------------------ */
 /* Shared types                                                              */
@@ -461,7 +489,13 @@ VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
  * it may be deleted.
  * Called while the framework is already initialised, it first terminates the
  * running framework exactly as VelquinTerminate does (so there is never more
- * than one per process), then starts anew from the given configuration. */
+ * than one per process), then starts anew from the given configuration.
+ * Every start adds to the database the indexes that a large library needs,
+ * when they are missing ("CREATE INDEX IF NOT EXISTS"; a library made by an
+ * older version gains them once, and a database that has them is not
+ * written): Index11_Albums_Title on Albums (title, artistName) and
+ * Index12_Audio_Album_Album on Audio_Album (album_id). When they cannot be
+ * made (a read-only file) the start still succeeds, and the lookups are slower. */
 VELQUIN_EXPORT ResultCode VelquinInit(const char *configPath, NotifyCallback callback);
 
 /* Runs one command (VELQUIN_CMD_*). The vector is read only by commands 0, 4,

@@ -17,17 +17,22 @@ std::optional<std::string> joinedGenres(const AudioMetadata &m) {
 
 constexpr char kFindAlbum[] =
     "SELECT id, artwork IS NOT NULL FROM Albums WHERE title = ?1 AND artistName IS ?2 LIMIT 1;";
+// The album of this title that holds a track lying directly in the
+// directory: a path between "<dir>/" and "<dir>0" ('/' + 1) is under the
+// directory, and one without a further separator lies in it.
+constexpr char kFindAlbumInDirectory[] =
+    "SELECT a.id, a.artwork IS NOT NULL FROM Albums a JOIN Audio_Album aa ON aa.album_id = a.id "
+    "JOIN AudioExtraInfo e ON e.audio_id = aa.audio_id "
+    "WHERE a.title = ?1 AND e.filePath >= ?2 AND e.filePath < ?3 "
+    "AND instr(substr(e.filePath, length(?2) + 1), '/') = 0 "
+    "AND instr(substr(e.filePath, length(?2) + 1), char(92)) = 0 LIMIT 1;";
 constexpr char kInsertAlbum[] =
     "INSERT INTO Albums (id, title, date, copyright, artistName, genres) VALUES (?1, ?2, ?3, ?4, ?5, ?6);";
 constexpr char kInsertAlbumExtraInfo[] = "INSERT INTO AlbumExtraInfo (album_id) VALUES (?1);";
 constexpr char kSetArtwork[] = "UPDATE Albums SET artwork = ?1 WHERE id = ?2;";
 
-// 1 found, 0 not found, -1 SQLite failed.
-int findAlbum(StatementCache &statements, const std::string &title, const std::optional<std::string> &artist,
-              AlbumRef &album) {
-  // "IS" so that an album without an artist matches only such albums.
-  StatementUse select(statements, kFindAlbum);
-  int rc = select.text(1, title).text(2, artist).step();
+// 1 found, 0 not found, -1 SQLite failed: the first row of a lookup.
+int foundAlbum(StatementUse &select, int rc, AlbumRef &album) {
   if (rc == SQLITE_DONE) return 0;
   if (rc != SQLITE_ROW) return -1;
   const unsigned char *id = sqlite3_column_text(select.get(), 0);
@@ -37,13 +42,38 @@ int findAlbum(StatementCache &statements, const std::string &title, const std::o
   return 1;
 }
 
+int findAlbum(StatementCache &statements, const std::string &title, const std::optional<std::string> &artist,
+              AlbumRef &album) {
+  // "IS" so that an album without an artist matches only such albums.
+  StatementUse select(statements, kFindAlbum);
+  return foundAlbum(select, select.text(1, title).text(2, artist).step(), album);
+}
+
+int findAlbumInDirectory(StatementCache &statements, const std::string &title, const char *trackPath,
+                         AlbumRef &album) {
+  std::string path(trackPath);
+#if defined(_WIN32)
+  std::size_t separator = path.find_last_of("/\\");
+#else
+  std::size_t separator = path.find_last_of('/');
+#endif
+  if (separator == std::string::npos) return 0;
+  std::string lowest = path.substr(0, separator + 1);
+  std::string above = lowest;
+  above.back() = static_cast<char>(above.back() + 1);
+  StatementUse select(statements, kFindAlbumInDirectory);
+  return foundAlbum(select, select.text(1, title).text(2, lowest).text(3, above).step(), album);
+}
+
 }  // namespace
 
 std::optional<std::string> albumArtistOf(const AudioMetadata &m) { return m.albumArtist ? m.albumArtist : m.performer; }
 
-bool findOrCreateAlbum(StatementCache &statements, const AudioMetadata &m, AlbumRef &album) {
+bool findOrCreateAlbum(StatementCache &statements, const AudioMetadata &m, const char *trackPath, AlbumRef &album) {
   std::optional<std::string> artist = albumArtistOf(m);
-  int found = findAlbum(statements, *m.album, artist, album);
+  int found = 0;
+  if (!m.albumArtist && trackPath != nullptr) found = findAlbumInDirectory(statements, *m.album, trackPath, album);
+  if (found == 0) found = findAlbum(statements, *m.album, artist, album);
   if (found != 0) return found == 1;
 
   album.id = sibling::newMediaId();

@@ -1,6 +1,7 @@
-// Albums: found by title and album artist on the import's connection (so
-// albums written earlier in the same open transaction count), or created
-// with their AlbumExtraInfo row.
+// Albums: found by title and album artist, or by title and directory for a
+// track without an album artist, on the import's connection (so albums
+// written earlier in the same open transaction count), or created with
+// their AlbumExtraInfo row.
 #ifndef VELQUIN_AUDIO_EXTRACTOR_ALBUM_ROWS_H
 #define VELQUIN_AUDIO_EXTRACTOR_ALBUM_ROWS_H
 
@@ -22,9 +23,17 @@ struct AlbumRef {
 // The artist an album is keyed by: the album artist, else the performer.
 std::optional<std::string> albumArtistOf(const AudioMetadata &metadata);
 
-// The album of `metadata.album` (which must be set) and its album artist,
-// compared exactly; created when no row matches. False when SQLite failed.
-bool findOrCreateAlbum(StatementCache &statements, const AudioMetadata &metadata, AlbumRef &album);
+// The album of the track at `trackPath`, created when none matches; false
+// when SQLite failed. `metadata.album` must be set. Titles and artists are
+// compared exactly. A track without an album-artist tag belongs to the album
+// of the same title that holds a track of its own directory (not of a
+// subdirectory), whatever the performers: that is how a compilation lies on
+// disk, and keying it by performer would split it into one album per
+// performer. Otherwise, and for a track with an album-artist tag, the album
+// is the one of that title and album artist (the performer when there is no
+// album artist), so two albums of one title by two album artists stay two.
+bool findOrCreateAlbum(StatementCache &statements, const AudioMetadata &metadata, const char *trackPath,
+                       AlbumRef &album);
 
 // Names the artwork file in Albums.artwork.
 bool setAlbumArtwork(StatementCache &statements, const std::string &albumId, const std::string &path);

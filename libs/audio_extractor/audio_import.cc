@@ -57,7 +57,7 @@ bool writeAlbum(ImportState &state, const std::string &audioId, const char *path
                 const char *thumbnailDir, WrittenArtwork &written) {
   StatementCache &statements = state.statements;
   AlbumRef album;
-  if (!findOrCreateAlbum(statements, m, album)) return false;
+  if (!findOrCreateAlbum(statements, m, path, album)) return false;
   if (!album.hasArtwork && thumbnailDir != nullptr) {
     if (auto picture = chooseArtwork(path, m.pictures, state.coverless)) {
       if (auto file = writeArtworkFile(thumbnailDir, album.id, *picture, written)) {

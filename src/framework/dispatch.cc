@@ -36,6 +36,10 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return deleteCommand(arguments);
     case VELQUIN_CMD_SWEEP:
       return sweepLibrary();
+    case VELQUIN_CMD_SWEEP_DROP_OFFLINE:
+      return sweepLibrary(SweepMode::DropOffline);
+    case VELQUIN_CMD_SWEEP_DRY_RUN:
+      return sweepLibrary(SweepMode::DryRun);
     case VELQUIN_CMD_CLEAR:
       return clearLibrary(database());
     case VELQUIN_CMD_LIFT_QUARANTINE:

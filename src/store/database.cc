@@ -11,6 +11,7 @@
 #include "import/file_facts.h"
 #include "store/database_creation.h"
 #include "store/database_file_check.h"
+#include "store/extra_indexes.h"
 #include "store/schema.h"
 #include "store/sqlite_failures.h"
 #include "store/write_transaction.h"
@@ -107,6 +108,7 @@ ResultCode openDatabase(MetadataDb &db) {
   }
   sqlite3_busy_handler(db.mainConnection, waitForLock, nullptr);
   countRollbacks(db);
+  ensureExtraIndexes(db.mainConnection);  // a failure only costs speed
   return 0;
 }
 

@@ -27,6 +27,16 @@ const char *listQueryOf(MediaKind kind) {
   }
 }
 
+const char *pageQueryOf(MediaKind kind) {
+  switch (kind) {
+    case VELQUIN_KIND_VIDEO: return "SELECT rowid, filePath FROM VideoExtraInfo WHERE rowid > ?1 ORDER BY rowid LIMIT ?2;";
+    case VELQUIN_KIND_AUDIO: return "SELECT rowid, filePath FROM AudioExtraInfo WHERE rowid > ?1 ORDER BY rowid LIMIT ?2;";
+    case VELQUIN_KIND_IMAGE: return "SELECT rowid, filePath FROM ImageExtraInfo WHERE rowid > ?1 ORDER BY rowid LIMIT ?2;";
+    case VELQUIN_KIND_TEXT: return "SELECT rowid, filePath FROM Texts WHERE rowid > ?1 ORDER BY rowid LIMIT ?2;";
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> lookupIdByPath(MetadataDb &db, const char *path, MediaKind kind,
@@ -59,6 +69,35 @@ ResultCode listStoredPaths(MetadataDb &db, MediaKind kind, TableOwner &table, in
   if (count > 0) return 0;
   table.reset();
   return 10;
+}
+
+ResultCode listStoredPathPage(MetadataDb &db, MediaKind kind, int64_t afterRowid, int32_t limit,
+                              StoredPathPage &page) {
+  page.paths.clear();
+  const char *query = pageQueryOf(kind);
+  if (query == nullptr) return 1;
+  Statement statement;
+  int rc = sqlite3_prepare_v2(db.lookupConnection, query, -1, statement.out(), nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(statement.get(), 1, afterRowid);
+    sqlite3_bind_int(statement.get(), 2, limit);
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+      page.lastRowid = sqlite3_column_int64(statement.get(), 0);
+      const unsigned char *path = sqlite3_column_text(statement.get(), 1);
+      if (path == nullptr) {
+        page.paths.emplace_back();
+      } else {
+        page.paths.emplace_back(std::string(reinterpret_cast<const char *>(path),
+                                            static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 1))));
+      }
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    logLine("@# SQLite Read Error(FilePath) : %s\n", sqlite3_errmsg(db.lookupConnection));
+    page.paths.clear();
+    return 15;
+  }
+  return page.paths.empty() ? 10 : 0;
 }
 
 }  // namespace velquin

@@ -4,8 +4,10 @@
 #ifndef VELQUIN_STORE_LOOKUPS_H
 #define VELQUIN_STORE_LOOKUPS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/sqlite_owners.h"
 #include "store/metadata_db.h"
@@ -30,6 +32,21 @@ std::optional<std::string> lookupIdByPath(MetadataDb &db, const char *path, Medi
 // the lookup connection: 0 rows found; 10 none (table empty); 15 the query
 // failed; 1 another kind (table untouched). `count` is set to 0 first.
 ResultCode listStoredPaths(MetadataDb &db, MediaKind kind, TableOwner &table, int32_t &count);
+
+// One page of the stored filePaths of kind 1, 2, 4 or 6 (Texts), in rowid
+// order after `afterRowid`, on the lookup connection. The statement is done
+// with before this returns, so the lookup connection holds no read lock
+// while the caller works on the page: a whole library listed at once costs
+// memory in proportion to the library, and a read lock held across the
+// caller's commits would make every one of them wait for it.
+struct StoredPathPage {
+  std::vector<std::optional<std::string>> paths;  // NULL cells as nothing
+  int64_t lastRowid = 0;                          // where the next page starts
+};
+// 0 rows found; 10 none after `afterRowid`; 15 the query failed (printed as
+// the listing's read error); 1 another kind. The page is emptied first.
+ResultCode listStoredPathPage(MetadataDb &db, MediaKind kind, int64_t afterRowid, int32_t limit,
+                              StoredPathPage &page);
 
 }  // namespace velquin
 

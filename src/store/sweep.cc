@@ -2,65 +2,148 @@
 
 #include <array>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "analysis/control.h"
 #include "common/file_helpers.h"
+#include "common/log.h"
+#include "common/sqlite_owners.h"
 #include "framework/runtime.h"
 #include "import/classification.h"
 #include "store/database.h"
 #include "store/deletion.h"
 #include "store/lookups.h"
+#include "store/offline_rule.h"
+#include "store/orphan_thumbnails.h"
+#include "store/sweep_transaction.h"
 
 namespace velquin {
 namespace {
 
-constexpr std::array<MediaKind, 3> kSweptKinds = {VELQUIN_KIND_AUDIO, VELQUIN_KIND_VIDEO, VELQUIN_KIND_IMAGE};
+constexpr std::array<MediaKind, 4> kSweptKinds = {VELQUIN_KIND_AUDIO, VELQUIN_KIND_VIDEO, VELQUIN_KIND_IMAGE,
+                                                  VELQUIN_KIND_TEXT};
 
-// Deletes every stored path of `kind` whose file no longer opens for reading.
-// The deletion follows the path's own extension, not the table it came from.
-void sweepKind(MetadataDb &db, MediaKind kind) {
-  TableOwner table;
-  int32_t count = 0;
-  if (listStoredPaths(db, kind, table, count) != 0) return;  // empty, or printed by the listing
-  for (int32_t row = 0; row < count; ++row) {
-    const char *path = table.cell(row, 0);
-    if (path == nullptr || fileExists(path)) continue;
-    MediaKind pathKind = classifyPath(path);
-    if (pathKind > VELQUIN_KIND_UNSUPPORTED) deleteFileMetadata(path, pathKind, db);
+// Stored paths read per page: large enough that the paging costs nothing
+// beside the status calls, small enough that a page of long paths is a few
+// megabytes at most.
+constexpr int32_t kPathsPerPage = 4096;
+
+constexpr char kAnyAlbum[] = "SELECT 1 FROM Albums LIMIT 1;";
+constexpr char kOrphanAlbums[] =
+    "SELECT id FROM Albums WHERE NOT EXISTS (SELECT 1 FROM Audio_Album WHERE Audio_Album.album_id = Albums.id);";
+
+struct Sweep {
+  MetadataDb &db;
+  SweepMode mode;
+  SweepTransaction *transaction;  // null for the dry run
+  OfflineRule offline;
+};
+
+// Removes one entry, or in the dry run only says that it would.
+void removeEntry(Sweep &sweep, const std::string &path, MediaKind kind) {
+  if (sweep.mode == SweepMode::DryRun) {
+    notifySweepEvent(VELQUIN_EVENT_SWEPT, path.c_str());
+    return;
+  }
+  if (!sweep.transaction->beginDeletion()) return;  // printed; the entry stays for the next sweep
+  // The deletion follows the path's own extension, not the table it came
+  // from; an audio entry with a video extension finds nothing to delete and
+  // stays, so it is not reported as removed.
+  sqlite3_int64 changesBefore = sqlite3_total_changes64(sweep.db.mainConnection);
+  ResultCode deleted = deleteFileMetadata(path.c_str(), kind, sweep.db);
+  if (deleted == 0 && sqlite3_total_changes64(sweep.db.mainConnection) > changesBefore)
+    sweep.transaction->deletionDone(path.c_str());
+}
+
+void sweepPath(Sweep &sweep, const std::string &path) {
+  MediaKind kind = classifyPath(path.c_str());
+  if (kind <= VELQUIN_KIND_UNSUPPORTED) return;  // never deleted, so not even looked at
+  if (fileExists(path.c_str())) return;
+  if (sweep.mode != SweepMode::DropOffline && sweep.offline.looksOffline(path)) {
+    notifySweepEvent(VELQUIN_EVENT_OFFLINE, path.c_str());
+    return;
+  }
+  removeEntry(sweep, path, kind);
+}
+
+// Page by page, so the work grows with the library and not faster; each
+// page's deletions are committed before the next page is read, so that the
+// lookup connection never reads beside an uncommitted chunk.
+void sweepKind(Sweep &sweep, MediaKind kind) {
+  StoredPathPage page;
+  int64_t after = 0;
+  while (listStoredPathPage(sweep.db, kind, after, kPathsPerPage, page) == 0) {
+    for (const std::optional<std::string> &path : page.paths) {
+      if (path) sweepPath(sweep, *path);
+    }
+    if (sweep.transaction != nullptr) sweep.transaction->commitPending();
+    after = page.lastRowid;
   }
 }
 
-// The album pass: 0 albums examined, 10 none stored, 15 the list failed.
-ResultCode dropOrphanAlbums(MetadataDb &db) {
-  TableOwner table;
-  int32_t count = 0;
-  ResultCode result = listStoredPaths(db, VELQUIN_KIND_ALBUM, table, count);
-  if (result != 0) return result;
-  for (int32_t row = 0; row < count; ++row) {
-    if (const char *albumId = table.cell(row, 0)) dropOrphanAlbum(albumId, db);
+// Runs a one-column query on the lookup connection: SQLite's result code.
+int queryIds(MetadataDb &db, const char *sql, std::vector<std::string> &ids) {
+  Statement statement;
+  int rc = sqlite3_prepare_v2(db.lookupConnection, sql, -1, statement.out(), nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    if (const unsigned char *id = sqlite3_column_text(statement.get(), 0)) ids.emplace_back(reinterpret_cast<const char *>(id));
   }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The album pass: 0 albums examined, 10 none stored, 15 the list failed.
+// Only the albums without any track are visited (one indexed query), not
+// every album: a track's own deletion has already dropped its album when it
+// was the last one, so these are albums orphaned by other means.
+ResultCode dropOrphanAlbums(Sweep &sweep) {
+  std::vector<std::string> any, orphans;
+  if (queryIds(sweep.db, kAnyAlbum, any) != SQLITE_OK || queryIds(sweep.db, kOrphanAlbums, orphans) != SQLITE_OK) {
+    logLine("@# SQLite Read Error(FilePath) : %s\n", sqlite3_errmsg(sweep.db.lookupConnection));
+    return 15;
+  }
+  if (any.empty()) return 10;
+  if (sweep.mode == SweepMode::DryRun) return 0;
+  for (const std::string &albumId : orphans) {
+    // dropOrphanAlbum checks again on the main connection, which also sees
+    // the host's uncommitted rows.
+    if (sweep.transaction->beginDeletion()) dropOrphanAlbum(albumId.c_str(), sweep.db);
+  }
+  sweep.transaction->commitPending();
   return 0;
+}
+
+void removeOrphanFiles(Sweep &sweep) {
+  FrameworkCore *core = runtime().core;
+  if (core != nullptr && core->thumbnailDir) removeOrphanThumbnails(sweep.db, *core->thumbnailDir);
 }
 
 }  // namespace
 
-ResultCode sweepLibrary() {
+ResultCode sweepLibrary(SweepMode mode) {
   Runtime &rt = runtime();
   AnalysisControl &control = *rt.control;
   MetadataDb &db = database();
-  // Command 5 has paused the writer. When a transaction is open already (the
-  // writer's batch, or the host's of command 9) BEGIN fails, is printed, and
-  // the deletions join that transaction.
-  executeStatement("BEGIN;", db);
-  for (MediaKind kind : kSweptKinds) sweepKind(db, kind);
-  ResultCode result = dropOrphanAlbums(db);
+  if (mode == SweepMode::DryRun) {
+    // Reads and status calls only: the writer is left alone.
+    Sweep sweep{db, mode, nullptr, {}};
+    for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
+    return dropOrphanAlbums(sweep);
+  }
+  ResultCode result;
+  {
+    SweepTransaction transaction(db, control);
+    Sweep sweep{db, mode, &transaction, {}};
+    for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
+    result = dropOrphanAlbums(sweep);
+    transaction.commitPending();
+    removeOrphanFiles(sweep);
+  }
   if (!control.hostTransactionOpen) {
-    // The host's transaction is the host's to commit (command 10) or roll
-    // back; committing it here would leave command 10 nothing to commit.
-    // Otherwise commit first, then let the writer in, as one step against a
-    // writer that tests the flag and begins.
+    // Inside the host's transaction the writer stays held until command 10.
     std::lock_guard transaction(control.writer.transactionLock);
-    executeStatement("COMMIT;", db);
     control.writerPaused = false;
   }
   wakeWriter(control);

@@ -1,5 +1,7 @@
-// Command 5: deleting the entries of files that can no longer be opened and
-// of albums that no track refers to, in one transaction.
+// Commands 5, 14 and 15: deleting the entries of files that have vanished
+// and of albums that no track refers to, and the thumbnail files that no row
+// names. A file that no longer opens is told from one whose drive is offline
+// by the rule of store/offline_rule.h.
 #ifndef VELQUIN_STORE_SWEEP_H
 #define VELQUIN_STORE_SWEEP_H
 
@@ -7,9 +9,16 @@
 
 namespace velquin {
 
+enum class SweepMode {
+  Standard,     // command 5: vanished entries removed, offline ones kept (event 16)
+  DropOffline,  // command 14: offline entries removed too
+  DryRun,       // command 15: nothing removed; events 8 and 16 say what command 5 would do
+};
+
 // 0 albums were listed and examined; 10 the library holds no album; 15 the
-// album list could not be read.
-ResultCode sweepLibrary();
+// album list could not be read. Runs on the host's thread; the events go to
+// the host's callback on that thread.
+ResultCode sweepLibrary(SweepMode mode = SweepMode::Standard);
 
 }  // namespace velquin
 

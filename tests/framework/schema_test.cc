@@ -170,6 +170,8 @@ void expectCompleteSchema(const std::string &path) {
   }
   for (const auto &index : kExpectedIndexes) order.push_back(index[0]);
   for (const auto &trigger : kExpectedTriggers) order.push_back(trigger[0]);
+  // The indexes that every open adds come last.
+  for (const char *index : {"Index11_Albums_Title", "Index12_Audio_Album_Album"}) order.push_back(index);
   EXPECT_EQ(rowsOf(db, "SELECT name FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid;"), order);
 
   for (const ExpectedTable &table : expectedTables()) {
@@ -352,7 +354,7 @@ TEST_F(FailingCreation, OtherTextsFailingPrintTheirLabelsOnlyAndCreationGoesOn) 
   sqlite3 *db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(library.dbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   EXPECT_EQ(rowsOf(db, "SELECT count(*) FROM sqlite_master WHERE sql IS NOT NULL;"),
-            std::vector<std::string>{"29"});  // 31 objects, the sequence table, less the two indexes
+            std::vector<std::string>{"31"});  // 31 objects, the sequence table, two added on open, less the two denied
   EXPECT_EQ(rowsOf(db, "SELECT name FROM sqlite_master WHERE name IN ('Index01_AudioExtraInfo', "
                        "'Index04_Thumbnails', 'Chapters_bi_fk_Videos');"),
             std::vector<std::string>{"Chapters_bi_fk_Videos"});

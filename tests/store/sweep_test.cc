@@ -1,8 +1,13 @@
 // Command 5: the entries of files that no longer open are deleted, albums
-// without tracks are dropped, all in one transaction, and the writer resumes.
+// without tracks are dropped, the deletions are committed in chunks (none
+// inside the host's transaction), and the writer resumes.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 #include "store_fixture.h"
 
@@ -61,15 +66,20 @@ TEST_F(Sweep, AnUnreadableFileCountsAsVanished) {
 }
 
 TEST_F(Sweep, OnlyTheExtensionDecidesWhatIsDeleted) {
-  storeVideo("V1", library.file("v/gone.xyz"));   // no supported extension: never swept
+  library.media("m/still-here.bin");  // the folder stays, so what is gone from it has vanished
+  storeVideo("V1", library.file("m/gone.xyz"));   // no supported extension: never swept
   storeAudio("A1", library.file("m/gone.mp4"));   // deleted as a video: finds no video rows
-  storeText("X1", library.file("d/gone.pdf"));     // text documents are not swept
+  storeText("X1", library.file("m/gone.pdf"));     // text documents are swept too
+  storeText("X2", library.media("m/here.pdf"));
   sql("INSERT INTO Videos (id) VALUES ('V2');");
   sql("INSERT INTO VideoExtraInfo (video_id, filePath) VALUES ('V2', NULL);");
   EXPECT_EQ(sweep(), 10);
   EXPECT_EQ(rows("VideoExtraInfo"), 2);
   EXPECT_EQ(rows("AudioExtraInfo") + rows("Audios"), 2);
-  EXPECT_EQ(rows("Texts"), 1);
+  EXPECT_EQ(library.queryValue("SELECT group_concat(id) FROM Texts;"), "X2");
+  // Only what was removed is reported: the audio entry stayed.
+  ASSERT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 1u);
+  EXPECT_EQ(EventRecorder::events().back().path, library.file("m/gone.pdf"));
 }
 
 TEST_F(Sweep, AlbumsWithoutTracksAreDroppedWithTheirArtwork) {
@@ -94,6 +104,7 @@ TEST_F(Sweep, AlbumsWithoutTracksAreDroppedWithTheirArtwork) {
 }
 
 TEST_F(Sweep, MissingTablesSkipTheirKindOrFailTheAlbumPass) {
+  library.media("m/still-here.bin");
   storeAudio("A1", library.file("m/gone.mp3"));
   sql("DROP TABLE VideoExtraInfo;");
   ResultCode result = 0;
@@ -108,23 +119,89 @@ TEST_F(Sweep, MissingTablesSkipTheirKindOrFailTheAlbumPass) {
   EXPECT_NE(log.find("@# SQLite Read Error(FilePath) : no such table: Albums\n"), std::string::npos) << log;
 }
 
-TEST_F(Sweep, ItsDeletionsAreOneTransactionCommittedAtTheEnd) {
-  std::string gone = library.file("v/gone.mp4");
-  storeVideo("V1", gone);
+TEST_F(Sweep, ItsChunksAreCommittedAndNoTransactionStaysOpen) {
+  library.media("v/still-here.bin");
+  storeVideo("V1", library.file("v/gone.mp4"));
   std::string log = captureStdout([&] { EXPECT_EQ(sweep(), 10); });
-  EXPECT_EQ(log, "");  // BEGIN and COMMIT both worked
+  EXPECT_EQ(log, "");  // every BEGIN and COMMIT worked
   EXPECT_EQ(rows("VideoExtraInfo"), 0);
   // The connection is back in autocommit mode: a ROLLBACK finds nothing open.
   EXPECT_EQ(VelquinExeQuery("ROLLBACK;"), 15);
+  EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 1u);
 }
 
-TEST_F(Sweep, InsideTheHostsTransactionTheHostDecides) {
-  storeVideo("V1", library.file("v/gone.mp4"));
+// More vanished entries than one chunk holds, written straight into the
+// database file while the framework is stopped.
+class LargeSweep : public Sweep {
+ protected:
+  static constexpr int kEntries = 600;
+  void SetUp() override {
+    Sweep::SetUp();
+    library.media("m/still-here.bin");
+    VelquinTerminate();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(library.dbPath().c_str(), &db), SQLITE_OK);
+    std::string sql = "BEGIN;";
+    for (int i = 0; i < kEntries; ++i) {
+      std::string id = "'A" + std::to_string(i) + "'";
+      sql += "INSERT INTO Audios (id) VALUES (" + id + ");INSERT INTO AudioExtraInfo (audio_id, filePath) VALUES (" +
+             id + ", " + literal(library.file("m/gone" + std::to_string(i) + ".mp3")) + ");";
+    }
+    sql += "COMMIT;";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(library.init(), 0);
+  }
+};
+
+#if !defined(_WIN32)
+// A host that dies in the middle of a sweep: it exits from its callback at
+// the 300th removal it is told of, while the sweep has more to do.
+int eventsBeforeExit = 0;
+void exitAtThe300thRemoval(int32_t event, const char *) {
+  if (event == VELQUIN_EVENT_SWEPT && ++eventsBeforeExit == 300) ::_exit(0);
+}
+
+TEST_F(LargeSweep, AnInterruptedSweepKeepsWhatItCommitted) {
+  VelquinTerminate();  // the child starts its own framework; no thread of ours is forked
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (library.init(&exitAtThe300thRemoval) != 0) ::_exit(2);
+    VelquinAPI(VELQUIN_CMD_SWEEP, nullptr);
+    ::_exit(3);  // the sweep ended without the 300th event
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(library.queryValue("PRAGMA integrity_check;"), "ok");
+  int64_t removed = kEntries - rows("AudioExtraInfo");
+  // Every reported removal was committed; the rest of the sweep never ran.
+  EXPECT_GE(removed, 300);
+  EXPECT_LT(removed, kEntries);
+  EXPECT_EQ(rows("Audios"), kEntries - removed);  // no entry half deleted
+
+  ASSERT_EQ(library.init(), 0);
+  EXPECT_EQ(sweep(), 10);
+  EXPECT_EQ(rows("AudioExtraInfo") + rows("Audios"), 0);
+  EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), static_cast<std::size_t>(kEntries - removed));
+}
+#endif
+
+TEST_F(LargeSweep, InsideTheHostsTransactionNothingIsCommittedBehindItsBack) {
   VelquinAPI(VELQUIN_CMD_IMPORT_IN_TRANSACTION, nullptr);  // opens the host's transaction
-  sweep();
-  EXPECT_EQ(rows("VideoExtraInfo"), 1);  // not committed behind the host's back
+  EXPECT_EQ(sweep(), 10);
+  EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), static_cast<std::size_t>(kEntries));
+  // Gone on the host's connection, still there for every other reader.
+  ResultTable table = nullptr;
+  int32_t count = 0, columns = 0;
+  ASSERT_EQ(VelquinExeQueryRet("SELECT count(*) FROM AudioExtraInfo;", &table, &count, &columns), 0);
+  EXPECT_STREQ(table[1], "0");
+  sqlite3_free_table(table);
+  EXPECT_EQ(rows("AudioExtraInfo"), kEntries);
   sql("ROLLBACK;");
-  EXPECT_EQ(rows("VideoExtraInfo"), 1);
+  EXPECT_EQ(rows("AudioExtraInfo"), kEntries);
   VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tool_harness.h"
 
@@ -67,6 +68,9 @@ TEST(ToolImport, SweepDropsVanishedFilesAndTheirEmptyAlbum) {
   EXPECT_NE(gone.err.find("not in the library"), std::string::npos) << gone.err;
   EXPECT_EQ(home.run({"show", track2}).exitCode, 0);
 
+  // A folder left empty looks like an unmounted drive, whose entries the
+  // sweep keeps: the folder holds another file here.
+  std::ofstream(fs::path(track2).parent_path() / "notes.txt") << "kept\n";
   fs::remove(track2);
   sweep = home.run({"sweep"});
   ASSERT_EQ(sweep.exitCode, 0) << sweep.err;

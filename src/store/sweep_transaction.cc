@@ -1,0 +1,67 @@
+#include "store/sweep_transaction.h"
+
+#include <mutex>
+
+#include "framework/runtime.h"
+#include "store/database.h"
+
+namespace velquin {
+
+void notifySweepEvent(int32_t event, const char *path) {
+  if (NotifyCallback callback = runtime().callback.load()) callback(event, path);
+}
+
+SweepTransaction::SweepTransaction(MetadataDb &db, AnalysisControl &control)
+    : db_(db), control_(control), hostOwned_(control.hostTransactionOpen) {
+  std::lock_guard transaction(control_.writer.transactionLock);
+  control_.writerPaused = true;
+  if (!hostOwned_ && !sqlite3_get_autocommit(db_.mainConnection)) executeStatement("COMMIT;", db_);
+}
+
+SweepTransaction::~SweepTransaction() { commitPending(); }
+
+bool SweepTransaction::beginDeletion() {
+  if (hostOwned_ || chunkOpen_) return true;
+  // The write lock is taken at once, within the busy budget: a deferred
+  // transaction that first reads could not wait for it later.
+  if (!sqlite3_get_autocommit(db_.mainConnection)) {
+    chunkOpen_ = true;  // somebody's statement opened one meanwhile; it is joined
+  } else if (executeStatement("BEGIN IMMEDIATE;", db_) == 0) {
+    chunkOpen_ = true;
+  } else {
+    return false;
+  }
+  chunkDeletions_ = 0;
+  chunkStart_ = std::chrono::steady_clock::now();
+  return true;
+}
+
+void SweepTransaction::deletionDone(const char *removedPath) {
+  if (hostOwned_) {
+    notifySweepEvent(VELQUIN_EVENT_SWEPT, removedPath);
+    return;
+  }
+  unreported_.emplace_back(removedPath);
+  ++chunkDeletions_;
+  if (chunkDeletions_ >= kChunkDeletions || std::chrono::steady_clock::now() - chunkStart_ >= kChunkAge)
+    commitPending();
+}
+
+void SweepTransaction::commitPending() {
+  if (hostOwned_ || !chunkOpen_) return;
+  chunkOpen_ = false;
+  bool committed;
+  {
+    std::lock_guard transaction(control_.writer.transactionLock);
+    committed = executeStatement("COMMIT;", db_) == 0;
+    // A COMMIT that failed on a lock leaves the transaction open.
+    if (!committed && !sqlite3_get_autocommit(db_.mainConnection)) executeStatement("ROLLBACK;", db_);
+  }
+  std::vector<std::string> removed;
+  removed.swap(unreported_);
+  if (!committed) return;
+  // No lock is held: the host's callback may call into the framework.
+  for (const std::string &path : removed) notifySweepEvent(VELQUIN_EVENT_SWEPT, path.c_str());
+}
+
+}  // namespace velquin

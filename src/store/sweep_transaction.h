@@ -1,0 +1,63 @@
+// The sweep's transactions: its deletions are committed in chunks, so that a
+// sweep of a large library that is interrupted (the process killed, the
+// machine off) keeps what it did, and other connections and processes get
+// the database between chunks. Inside the host's transaction (command 9) it
+// commits nothing: that transaction is the host's to commit or roll back.
+#ifndef VELQUIN_STORE_SWEEP_TRANSACTION_H
+#define VELQUIN_STORE_SWEEP_TRANSACTION_H
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/control.h"
+#include "store/metadata_db.h"
+
+namespace velquin {
+
+class SweepTransaction {
+ public:
+  // A chunk is committed after this many deletions or this long after its
+  // first one, whichever comes first.
+  static constexpr int32_t kChunkDeletions = 256;
+  static constexpr std::chrono::milliseconds kChunkAge{1000};
+
+  // Pauses the result writer and commits a transaction that is open on the
+  // main connection without being the host's (the writer's batch, left
+  // open when the writer gave way), so that the sweep's chunks hold only its
+  // own deletions.
+  SweepTransaction(MetadataDb &db, AnalysisControl &control);
+  // Commits what is pending.
+  ~SweepTransaction();
+  SweepTransaction(const SweepTransaction &) = delete;
+  SweepTransaction &operator=(const SweepTransaction &) = delete;
+
+  // Before a deletion: opens a chunk when none is open. False when it cannot
+  // be opened (the write lock not had within the busy budget): the deletion
+  // must then be skipped, so that no entry is left half deleted.
+  bool beginDeletion();
+  // After a deletion: `removedPath` is reported with event 8 once its chunk
+  // is committed (at once inside the host's transaction); commits when the
+  // chunk is full or old enough.
+  void deletionDone(const char *removedPath);
+  // Commits the open chunk, if any, and reports its removals. A failed
+  // commit rolls the chunk back; its removals are not reported.
+  void commitPending();
+
+ private:
+  MetadataDb &db_;
+  AnalysisControl &control_;
+  bool hostOwned_;
+  bool chunkOpen_ = false;
+  int32_t chunkDeletions_ = 0;
+  std::chrono::steady_clock::time_point chunkStart_{};
+  std::vector<std::string> unreported_;
+};
+
+// Sends one sweep event to the host's callback, on the calling thread.
+void notifySweepEvent(int32_t event, const char *path);
+
+}  // namespace velquin
+
+#endif  // VELQUIN_STORE_SWEEP_TRANSACTION_H

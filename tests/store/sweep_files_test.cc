@@ -1,0 +1,88 @@
+// The sweep removes the files of the thumbnail directory that no row names,
+// but only files with the names the extractors give, only old ones, and
+// never one that a row of the host's open transaction names.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "store_fixture.h"
+
+namespace velquin::testing {
+namespace {
+
+constexpr char kId[] = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+class SweepFiles : public StoreTest {
+ protected:
+  // A file in the thumbnail directory, written two minutes ago.
+  std::string oldThumb(const std::string &name) {
+    std::string path = thumbFile(name);
+    setModificationTime(path, std::time(nullptr) - 120);
+    return path;
+  }
+};
+
+TEST_F(SweepFiles, OnlyUnnamedFilesWithGeneratedNamesAreRemoved) {
+  const std::string id(kId);
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {id + ".jpg", true},                 // a thumbnail whose row never came
+      {id + "-chapter3.jpg", true},        // a chapter's key frame
+      {id + "-chapter12.jpg", true},
+      {id + "-artwork.png", true},         // an album's artwork
+      {id + "-artwork.webp", true},
+      {"1" + id.substr(1) + ".jpg", false},  // named by a Thumbnails row (below)
+      {"2" + id.substr(1) + "-chapter1.jpg", false},  // named by a Chapters row
+      {"3" + id.substr(1) + "-artwork.jpg", false},   // named by an album
+      {"notes.txt", false},                // foreign names
+      {"cover.jpg", false},
+      {"0F8FAD5B-D9CB-469F-A165-70867728950E.jpg", false},
+      {id + ".jpeg", false},
+      {id + "-chapter01.jpg", false},
+      {id + "-chapter.jpg", false},
+      {id + "-artwork.tiff", false},
+      {id + "-extra.jpg", false},
+      {id.substr(0, 35) + "x.jpg", false},
+  };
+  for (const Case &c : cases) oldThumb(c.name);
+  std::string young = thumbFile("4" + id.substr(1) + ".jpg");  // an import may be about to name it
+  std::string nested = library.thumbnailDir() + "/sub/" + id + ".jpg";
+  writeFile(nested, 64);
+  setModificationTime(nested, std::time(nullptr) - 120);
+  storeImage("1" + id.substr(1), library.media("p/here.jpg"));
+  storeThumbnail("1" + id.substr(1), (library.thumbnailDir() + "/1" + id.substr(1) + ".jpg").c_str());
+  storeVideo("2" + id.substr(1), library.media("v/here.mp4"));
+  storeChapter("2" + id.substr(1), (library.thumbnailDir() + "/2" + id.substr(1) + "-chapter1.jpg").c_str());
+  // Named through another spelling of the directory: the name decides.
+  storeAlbum("3" + id.substr(1), (library.thumbnailDir() + "/./3" + id.substr(1) + "-artwork.jpg").c_str());
+  storeAudio("A1", library.media("m/here.mp3"));
+  linkTrack("3" + id.substr(1), "A1");
+
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_SWEEP, nullptr), 0);
+  for (const Case &c : cases) EXPECT_EQ(pathExists(library.thumbnailDir() + "/" + c.name), !c.removed) << c.name;
+  EXPECT_TRUE(pathExists(young));
+  EXPECT_TRUE(pathExists(nested));
+}
+
+TEST_F(SweepFiles, TheDryRunRemovesNoFile) {
+  std::string orphan = oldThumb(std::string(kId) + ".jpg");
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_SWEEP_DRY_RUN, nullptr), 10);
+  EXPECT_TRUE(pathExists(orphan));
+}
+
+TEST_F(SweepFiles, AFileNamedInsideTheHostsTransactionStays) {
+  std::string named = oldThumb(std::string(kId) + ".jpg");
+  VelquinAPI(VELQUIN_CMD_IMPORT_IN_TRANSACTION, nullptr);
+  storeThumbnail("V1", named.c_str());  // not committed yet
+  VelquinAPI(VELQUIN_CMD_SWEEP, nullptr);
+  EXPECT_TRUE(pathExists(named));
+  VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr);
+  EXPECT_EQ(rows("Thumbnails"), 1);
+}
+
+}  // namespace
+}  // namespace velquin::testing
