@@ -1,6 +1,7 @@
 #include "framework/dispatch.h"
 
 #include "analysis/control.h"
+#include "analysis/pending_analysis.h"
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
 #include "import/import_command.h"
@@ -22,6 +23,10 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return sweepLibrary();
     case VELQUIN_CMD_CLEAR:
       return clearLibrary(database());
+    case VELQUIN_CMD_QUEUE_MISSING_ANALYSIS:
+      return queueMissingAnalysis();
+    case VELQUIN_CMD_PENDING_ANALYSIS:
+      return reportPendingAnalysis(arguments);
     case 2:
     case 3:
       return 12;
