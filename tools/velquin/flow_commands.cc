@@ -121,7 +121,7 @@ int runSweep(Session &, const SweepOptions &options) {
   int command = options.dryRun        ? VELQUIN_CMD_SWEEP_DRY_RUN
                 : options.dropOffline ? VELQUIN_CMD_SWEEP_DROP_OFFLINE
                                       : VELQUIN_CMD_SWEEP;
-  RunReport report(options.format);
+  RunReport report(options.format, {"removed", "offline"});
   Table before = sweepCounts();
   EventInbox::take(std::chrono::milliseconds(0));  // nothing earlier belongs to the sweep
   ResultCode result = VelquinAPI(command, nullptr);

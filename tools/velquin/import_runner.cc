@@ -156,7 +156,7 @@ void ImportCounts::remove(ImportOutcome outcome) {
 
 int runImport(const ImportOptions &options, Session &session) {
   auto started = std::chrono::steady_clock::now();
-  RunReport report(options.format);
+  RunReport report(options.format, {"file", "analysis"});
   WalkResult walk = walkPaths(options.paths, session.mediaTypes());
   for (const std::string &missing : walk.missing) fmt::print(stderr, "velquin: no such file or directory: {}\n", missing);
   ImportCounts counts;
@@ -277,7 +277,7 @@ int runImport(const ImportOptions &options, Session &session) {
 
 int runAnalyse(const AnalyseOptions &options, Session &) {
   auto started = std::chrono::steady_clock::now();
-  RunReport report(options.format);
+  RunReport report(options.format, {"file", "analysis"});
   AnalysisRun analysis{report, {}};
   analysis.run(options.waitTimeoutSeconds);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

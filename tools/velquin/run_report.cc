@@ -33,7 +33,13 @@ OutputFormat outputFormatOf(bool json, bool jsonl, bool csv) {
   return OutputFormat::Human;
 }
 
-RunReport::RunReport(OutputFormat format) : format_(format) {}
+// The document's key for a record type: "file" records under "files".
+static std::string groupKey(const std::string &type) { return type == "file" ? "files" : type; }
+
+RunReport::RunReport(OutputFormat format, std::vector<std::string> groups)
+    : format_(format), groups_(std::move(groups)) {
+  for (const std::string &group : groups_) records_[groupKey(group)] = nlohmann::ordered_json::array();
+}
 
 nlohmann::ordered_json RunReport::toJson(const ReportRecord &record) {
   nlohmann::ordered_json out;
@@ -49,7 +55,7 @@ nlohmann::ordered_json RunReport::toJson(const ReportRecord &record) {
 void RunReport::record(const ReportRecord &record) {
   switch (format_) {
     case OutputFormat::Human: return;
-    case OutputFormat::Json: records_.push_back(toJson(record)); return;
+    case OutputFormat::Json: records_[groupKey(record.type)].push_back(toJson(record)); return;
     case OutputFormat::Jsonl: print("{}\n", oneLine(toJson(record))); break;
     case OutputFormat::Csv:
       if (!std::exchange(headerWritten_, true)) print("{}", csvRecord(kCsvColumns));
@@ -64,8 +70,7 @@ void RunReport::summary(const nlohmann::ordered_json &summary) {
   switch (format_) {
     case OutputFormat::Human: return;
     case OutputFormat::Json: {
-      nlohmann::ordered_json document;
-      document["files"] = records_;
+      nlohmann::ordered_json document = records_;
       document["summary"] = summary;
       print("{}\n", dumpJson(document));
       break;

@@ -3,7 +3,9 @@
 // line (--jsonl) or CSV (--csv, RFC 4180 with a header line). Numbers are
 // JSON numbers and keys are identifiers.
 //
-//   --json   {"files": [RECORD...], "summary": {...}}
+//   --json   {"files": [RECORD...], "analysis": [...], "summary": {...}} for an
+//            import (a sweep: "removed" and "offline"), the records grouped
+//            by type, every group present even when empty
 //   --jsonl  RECORD lines as they are settled, then {"type": "summary", ...}
 //   --csv    type,path,kind,outcome,result,reason; then one "summary" row per
 //            summary field, with the field's name as outcome and its value
@@ -20,6 +22,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velquin::tool {
 
@@ -39,7 +42,8 @@ struct ReportRecord {
 
 class RunReport {
  public:
-  explicit RunReport(OutputFormat format);
+  // `groups`: the record types of the command, in document order.
+  RunReport(OutputFormat format, std::vector<std::string> groups);
   OutputFormat format() const { return format_; }
   bool typed() const { return format_ != OutputFormat::Human; }
 
@@ -54,7 +58,8 @@ class RunReport {
  private:
   OutputFormat format_;
   bool headerWritten_ = false;
-  nlohmann::ordered_json records_ = nlohmann::ordered_json::array();
+  std::vector<std::string> groups_;
+  nlohmann::ordered_json records_ = nlohmann::ordered_json::object();
 };
 
 }  // namespace velquin::tool
