@@ -48,7 +48,7 @@ std::string keyFor(const Session &session, const std::string &argument) {
 
 void frameworkFailure(const std::string &what, ResultCode result, long logMark) {
   std::string messages = logMessagesSince(logMark);
-  fail(kExitFramework, "{}{} (result {})", what, messages.empty() ? "" : ": " + messages, result);
+  fail(kExitFramework, "{}: {}{}", what, failureWords(result), messages.empty() ? "" : " (" + messages + ")");
 }
 
 int runStats(Session &session, bool json) {

@@ -1,5 +1,7 @@
 #include "wait.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -38,7 +40,9 @@ void tell(AnalysisSink &sink, const std::string &outcome, const std::string &pat
 void EventInbox::callback(int32_t event, const char *path) {
   if (event == VELQUIN_EVENT_WAITING_FOR_LOCK) {
     if (!toldWaitingForLock.exchange(true)) {
-      fmt::print(stderr, "velquin: waiting for another process to finish with the library\n");
+      // On a terminal the line may share the screen with the bar: start clean.
+      fmt::print(stderr, "{}velquin: waiting for another process to finish with the library\n",
+                 ::isatty(STDERR_FILENO) == 1 ? "\r\x1b[K" : "");
       std::fflush(stderr);
     }
     return;
