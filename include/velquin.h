@@ -249,6 +249,27 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * library holds no album, 15 the album list could not be read. */
 #define VELQUIN_CMD_SWEEP_DROP_OFFLINE 14 /* sweep, removing the offline entries too */
 #define VELQUIN_CMD_SWEEP_DRY_RUN      15 /* remove nothing; events 8 and 16 tell what command 5 would do */
+/* Analysis that always completes. Command 16 queues for background analysis
+ * every stored file that is on disk and still lacks its analysis result: a
+ * track whose mood is not a class of 1 to 5 (NULL until a result is stored),
+ * an image without colour or composition, a video (WMV files excepted, as at
+ * import) without its ".mta" sidecar. Files already queued, in hand on a
+ * worker or waiting for the writer are not queued again. The vector is not
+ * read (it may be null). Answers 0 when it queued a file, 10 when nothing
+ * needed queueing, 15 when the stored files cannot be listed. Host thread.
+ *
+ * Command 17 tells how much analysis is pending. Slot 0 of the vector must
+ * be at least 1 and slot 1 point to an int32_t[3], which receives: [0] paths
+ * queued for the workers, [1] paths in hand on a worker, [2] results waiting
+ * for the writer (stored but not yet committed counts as waiting; a writer
+ * pass that does not end within a quarter of a second counts as one). A file
+ * moves from one to the next without a moment in none, so all three being 0
+ * means every file queued so far is analysed and its result committed, or
+ * its failure sent as event 32. Results wait while a foreground operation
+ * holds the writer back: send command 6 to let it store them. Answers 0; 11
+ * for a null vector, a count below 1 or a null slot 1. Host thread. */
+#define VELQUIN_CMD_QUEUE_MISSING_ANALYSIS 16
+#define VELQUIN_CMD_PENDING_ANALYSIS       17
 
 /* Events of the NotifyCallback. */
 #define VELQUIN_EVENT_MOOD_STORED      1  /* result writer's thread */
@@ -263,6 +284,11 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 #define VELQUIN_EVENT_WAITING_FOR_LOCK 64
 #define VELQUIN_EVENT_SWEPT            8  /* a sweep removed this entry (or would: command 15); calling thread */
 #define VELQUIN_EVENT_OFFLINE          16 /* a sweep kept this entry as offline; calling thread */
+/* A queued file's analysis gave no result (the chapter or image analyser
+ * failed, or the mood analyser left no class of 1 to 5): no event 1, 2 or 4
+ * follows for it. Sent on the worker's thread before the file stops counting
+ * as in hand for command 17. */
+#define VELQUIN_EVENT_ANALYSIS_FAILED 32
 
 /* ------------------------------------------------------------------------ */
 /* Shared types                                                              */

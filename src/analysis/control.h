@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "analysis/queues.h"
 #include "store/metadata_db.h"
@@ -23,6 +25,10 @@ struct WorkerSync {
   std::mutex processingLock;  // held by the worker for each whole drain cycle
   std::mutex wakeMutex;       // guards the kind's PathQueue and the worker's wait
   std::condition_variable wakeCondition;
+  // The path the worker is analysing, guarded by wakeMutex: set in the same
+  // step as its pop and cleared only after its result was queued, so a file
+  // is always either queued, in hand or waiting for the writer.
+  std::optional<std::string> pathInHand;
 };
 
 struct WriterSync {

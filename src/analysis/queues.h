@@ -84,6 +84,12 @@ class Queue {
   int32_t count() const { return count_; }
   bool empty() const { return head_ == nullptr; }
 
+  // Visits every linked record, oldest first, without changing the queue.
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (const Record *record = head_.get(); record != nullptr; record = record->next.get()) visit(*record);
+  }
+
   void append(std::unique_ptr<Record> record) {
     Record *raw = record.get();
     if (tail_ == nullptr) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/control.h"
+#include "analysis/pending_analysis.h"
 #include "common/log.h"
 #include "common/platform.h"
 #include "extractors/sibling_entry_points.h"
@@ -23,22 +24,22 @@ struct WorkerPlan {
 
 void processVideo(const std::string &path) {
   auto wide = utf8ToWide(path.c_str());
-  if (!wide || wide->empty()) return;
+  if (!wide || wide->empty()) return notifyAnalysisFailed(path);
   // Paths of up to three characters cannot name a video file.
-  if (wide->size() <= 3) return;
-  if (QelAutoChapterExtractor(wide->c_str()) != 0) return;
+  if (wide->size() <= 3) return notifyAnalysisFailed(path);
+  if (QelAutoChapterExtractor(wide->c_str()) != 0) return notifyAnalysisFailed(path);
   if (NotifyCallback callback = runtime().callback.load()) callback(VELQUIN_EVENT_CHAPTERS_READY, path.c_str());
 }
 
 void processAudio(const std::string &path) {
   // The ANSI code page form on Windows (by way of UTF-16); UTF-8 here.
   auto narrow = narrowPathOf(path.c_str());
-  if (!narrow) return;
+  if (!narrow) return notifyAnalysisFailed(path);
   // An analyser that leaves the value untouched yields 5; its return value
   // is not consulted, only the mood.
   int32_t mood = 5;
   QelMoodExtractor(narrow->c_str(), &mood);
-  if (static_cast<uint32_t>(mood - 1) > 4u) return;  // 0, negatives and values above 5
+  if (static_cast<uint32_t>(mood - 1) > 4u) return notifyAnalysisFailed(path);  // 0, negatives and values above 5
   AnalysisControl &control = *runtime().control;
   std::lock_guard lock(control.audio.resultLock);
   pushMoodResult(runtime().queues->moodResults, mood, path.c_str());
@@ -47,7 +48,8 @@ void processAudio(const std::string &path) {
 void processImage(const std::string &path) {
   std::string copy = path;
   int32_t values[4] = {0, 0, 0, 0};
-  if (QelImageExtractor(copy.c_str(), &values[0], &values[1], &values[2], &values[3]) != 0) return;
+  if (QelImageExtractor(copy.c_str(), &values[0], &values[1], &values[2], &values[3]) != 0)
+    return notifyAnalysisFailed(path);
   AnalysisControl &control = *runtime().control;
   std::lock_guard lock(control.image.resultLock);
   pushImageResult(runtime().queues->imageResults, path.c_str(), values[0], values[1], values[2], values[3],
@@ -58,6 +60,7 @@ std::optional<std::string> popPath(WorkerSync &sync, PathQueue &queue) {
   std::lock_guard lock(sync.wakeMutex);
   std::unique_ptr<PathRecord> record = queue.popFront();
   if (!record) return std::nullopt;
+  sync.pathInHand = record->path;
   return std::move(record->path);
 }
 
@@ -76,6 +79,7 @@ void runWorker(const WorkerPlan &plan) {
       std::lock_guard processing(sync.processingLock);
       while (auto path = popPath(sync, queue)) {
         analyseUnlessQuarantined(plan.role, *path, [&] { plan.process(*path); });
+        settlePathInHand(sync);
         if (control.terminateRequested) break;
       }
     }

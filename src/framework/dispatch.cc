@@ -2,6 +2,7 @@
 
 #include "analysis/control.h"
 #include "extractors/argument_vector.h"
+#include "analysis/pending_analysis.h"
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
 #include "import/import_command.h"
@@ -44,6 +45,10 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return clearLibrary(database());
     case VELQUIN_CMD_LIFT_QUARANTINE:
       return liftQuarantineCommand(arguments);
+    case VELQUIN_CMD_QUEUE_MISSING_ANALYSIS:
+      return queueMissingAnalysis();
+    case VELQUIN_CMD_PENDING_ANALYSIS:
+      return reportPendingAnalysis(arguments);
     case 2:
     case 3:
       return 12;

@@ -141,7 +141,7 @@ TEST(ToolImport, EditsAndDeletionsReachTheDatabase) {
   ToolRun again = home.run({"delete", albumId});
   EXPECT_EQ(again.exitCode, 1) << "a second delete finds nothing";
 
-  ToolRun cleared = home.run({"clear"});
+  ToolRun cleared = home.run({"clear", "--yes"});
   ASSERT_EQ(cleared.exitCode, 0) << cleared.err;
   EXPECT_EQ(nlohmann::json::parse(home.run({"stats", "--json"}).out)["audio files"], 0);
 }

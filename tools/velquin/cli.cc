@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "console.h"
 #include "errors.h"
+#include "flow_cli.h"
 #include "import_runner.h"
 #include "interrupt.h"
 #include "session.h"
@@ -19,7 +20,7 @@ namespace {
 
 struct Arguments {
   GlobalOptions global;
-  ImportOptions import;
+  FlowArguments flow;
   std::string key;
   std::vector<std::string> assignments;
   std::string sql;
@@ -29,21 +30,16 @@ struct Arguments {
 
 int run(CLI::App &app, Arguments &a) {
   Console::setUp(a.global.logPath);
+  Console::setVerbosity(a.global.quiet ? Verbosity::Quiet : a.global.verbose ? Verbosity::Verbose : Verbosity::Normal);
   installInterruptHandler();
   CLI::App *command = app.get_subcommands().front();
   const std::string name = command->get_name();
-  if (name == "import") {
-    Session session(a.global, &EventInbox::callback);
-    return runImport(a.import, session);
-  }
+  if (std::optional<int> exitCode = runFlowCommand(name, a.flow, a.global)) return *exitCode;
   Session session(a.global);
   if (name == "show") return runShow(session, a.key, a.json);
   if (name == "albums") return runAlbums(session, a.json);
   if (name == "stats") return runStats(session, a.json);
   if (name == "update") return runUpdate(session, a.key, a.assignments);
-  if (name == "delete") return runDelete(session, a.key);
-  if (name == "sweep") return runSweep(session);
-  if (name == "clear") return runClear(session, a.yes);
   if (name == "sql") return runSql(session, a.sql, a.json);
   return kExitUsage;
 }
@@ -61,16 +57,8 @@ int main(int argc, char **argv) {
                  "The framework's configuration file (DB_PATH=, THUMBNAIL_PATH=); default: "
                  "$XDG_CONFIG_HOME/velquin/velquin.conf, created on first use");
   app.add_option("--log", a.global.logPath, "Append the framework's diagnostic log to FILE ('-': standard error)");
-
-  CLI::App *import = app.add_subcommand("import", "Import files and directories (walked recursively)");
-  import->add_option("paths", a.import.paths, "Files and directories")->required();
-  import->add_option("--batch-size", a.import.batchSize, "Files per committed transaction")->check(CLI::Range(1, 1000000));
-  import->add_flag("--per-file", a.import.perFile, "Commit every file on its own (one command 0 per file)");
-  import->add_flag("--wait", a.import.wait, "Wait until the background analysis of the imported files is stored");
-  import->add_option("--wait-timeout", a.import.waitTimeoutSeconds,
-                     "Stop waiting after this many seconds without an analysis result")
-      ->check(CLI::Range(1, 86400));
-  import->add_flag("-q,--quiet", a.import.quiet, "Print only the counts at the end");
+  addGlobalConventions(app, a.global);
+  addFlowCommands(app, a.flow);
 
   CLI::App *show = app.add_subcommand("show", "Print every stored table of a file (or an album id)");
   show->add_option("path", a.key, "Media file or album id")->required();
@@ -86,20 +74,15 @@ int main(int argc, char **argv) {
   update->add_option("key", a.key, "Media file or album id")->required();
   update->add_option("assignments", a.assignments, "FIELD=VALUE pairs")->required();
 
-  CLI::App *remove = app.add_subcommand("delete", "Delete the metadata of one file or one album");
-  remove->add_option("key", a.key, "Media file or album id")->required();
-
-  app.add_subcommand("sweep", "Delete the entries of files that are gone from disk");
-
-  CLI::App *clear = app.add_subcommand("clear", "Delete every entry of the library");
-  clear->add_flag("-y,--yes", a.yes, "Do not ask for confirmation on a terminal");
-
   CLI::App *sql = app.add_subcommand("sql", "Run SQL on the library and print the rows");
   sql->add_option("statement", a.sql, "SQL text")->required();
   sql->add_flag("--json", a.json, "Print JSON");
 
+  if (std::optional<int> refused = refuseUnknownCommand(app, argc, argv)) return *refused;
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForVersion &version) {
+    return app.exit(version);
   } catch (const CLI::CallForHelp &help) {
     return app.exit(help);
   } catch (const CLI::CallForAllHelp &help) {

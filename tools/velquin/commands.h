@@ -14,9 +14,6 @@ int runShow(Session &session, const std::string &key, bool json);
 int runAlbums(Session &session, bool json);
 int runStats(Session &session, bool json);
 int runUpdate(Session &session, const std::string &key, const std::vector<std::string> &assignments);
-int runDelete(Session &session, const std::string &key);
-int runSweep(Session &session);
-int runClear(Session &session, bool confirmed);
 int runSql(Session &session, const std::string &sql, bool json);
 
 // A path as the database stores it, or an album id left as it is.

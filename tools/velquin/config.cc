@@ -118,8 +118,13 @@ void checkConfigBeforeInit(const std::string &configPath) {
     fail(kExitFramework,
          "the THUMBNAIL_PATH= line of {} is longer than {} bytes; the framework would cut the directory short",
          configPath, kThumbnailPathPiece);
+  // Created first, so that a warning is given only when it cannot be.
+  std::error_code created;
+  if (!thumbnails->value.empty() && !fs::is_directory(thumbnails->value))
+    fs::create_directories(thumbnails->value, created);
   if (!fs::is_directory(thumbnails->value))
-    warn("the thumbnail directory {} does not exist; thumbnails cannot be written", thumbnails->value);
+    warn("the thumbnail directory '{}' cannot be created{}; thumbnails cannot be written", thumbnails->value,
+         created ? ": " + created.message() : "");
 
   std::optional<ConfigValue> db = readConfigKey(configPath, "DB_PATH=", kDbPathPiece);
   if (!db) warn("{} has no DB_PATH= line; the database is mirel.db in the current directory", configPath);

@@ -40,8 +40,8 @@ inline constexpr std::size_t kThumbnailPathPiece = 127;
 
 // Checks what the framework would silently get wrong: an unreadable file
 // (it would then create "mirel.db" in the current directory) and a
-// thumbnail line it would cut short. Warns about a missing DB_PATH= line and
-// a missing thumbnail directory.
+// thumbnail line it would cut short. Creates a missing thumbnail directory
+// and warns only when that fails; warns about a missing DB_PATH= line.
 void checkConfigBeforeInit(const std::string &configPath);
 
 // A plain-words explanation of a VelquinInit result.

@@ -1,7 +1,10 @@
 #include "console.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <sstream>
 
@@ -11,6 +14,7 @@ namespace {
 FILE *userOut = nullptr;
 int logFd = -1;        // readable log (file or temporary), or -1
 bool outTerminal = false;
+Verbosity chosenVerbosity = Verbosity::Normal;
 }  // namespace
 
 void Console::setUp(const std::string &logPath) {
@@ -50,6 +54,20 @@ void Console::setUp(const std::string &logPath) {
 FILE *Console::out() { return userOut != nullptr ? userOut : stdout; }
 
 bool Console::outIsTerminal() { return userOut != nullptr ? outTerminal : ::isatty(STDOUT_FILENO) == 1; }
+
+int Console::outColumns() {
+  winsize size{};
+  if (::ioctl(::fileno(out()), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char *columns = std::getenv("COLUMNS")) {
+    int value = std::atoi(columns);
+    if (value > 0) return value;
+  }
+  return 80;
+}
+
+void Console::setVerbosity(Verbosity verbosity) { chosenVerbosity = verbosity; }
+
+Verbosity Console::verbosity() { return chosenVerbosity; }
 
 long Console::logMark() {
   std::fflush(stdout);

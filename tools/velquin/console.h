@@ -15,6 +15,9 @@
 
 namespace velquin::tool {
 
+// -q: only the summary and errors; -v: a line per file also on a terminal.
+enum class Verbosity { Quiet, Normal, Verbose };
+
 class Console {
  public:
   // `logPath`: a file to append the log to, "-" for standard error, or empty
@@ -25,6 +28,12 @@ class Console {
   // The original standard output (standard output itself before setUp).
   static FILE *out();
   static bool outIsTerminal();
+  // The width of the terminal standard output goes to (TIOCGWINSZ), else
+  // $COLUMNS, else 80.
+  static int outColumns();
+
+  static void setVerbosity(Verbosity verbosity);
+  static Verbosity verbosity();
 
   // A position in the log, and the log text written since it (empty when
   // the log cannot be read back, as on standard error).

@@ -15,6 +15,7 @@ enum ExitCode : int {
   kExitPartialFailure = 1,  // some files or the requested item failed
   kExitUsage = 2,           // the command line is wrong
   kExitFramework = 3,       // the framework could not start or failed
+  // After SIGINT or SIGTERM: 128 + the signal (130, 143), see interrupt.h.
 };
 
 // A failure that ends the command: its message goes to standard error.

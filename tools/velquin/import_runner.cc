@@ -17,19 +17,13 @@ namespace {
 
 bool importedResult(ResultCode result) { return result == 0 || result == VELQUIN_IMPORTED_PARTLY; }
 
-// Whether the framework queued the file for analysis after this result, by
-// its rules: imported audio without an ".xml", imported images, and videos
-// without an ".mta" (imported, or unchanged but still without their
-// sidecar) unless they are WMV files, which the chapter analyser skips.
-bool queuedForAnalysis(const MediaFile &file, ResultCode result) {
-  bool companion = !file.companions.empty();
-  switch (file.kind) {
-    case VELQUIN_KIND_AUDIO: return importedResult(result) && !companion;
-    case VELQUIN_KIND_IMAGE: return importedResult(result);
-    case VELQUIN_KIND_VIDEO:
-      if (file.path.find(".wmv") != std::string::npos || file.path.find(".WMV") != std::string::npos) return false;
-      return (importedResult(result) || result == VELQUIN_UNCHANGED) && !companion;
-    default: return false;
+const char *kindWord(MediaKind kind) {
+  switch (kind) {
+    case VELQUIN_KIND_AUDIO: return "audio";
+    case VELQUIN_KIND_VIDEO: return "video";
+    case VELQUIN_KIND_IMAGE: return "image";
+    case VELQUIN_KIND_TEXT: return "text";
+    default: return "unsupported";
   }
 }
 
@@ -57,6 +51,59 @@ bool analysisOnlyInSidecar(const MediaFile &file, ResultCode result) {
   return false;
 }
 
+struct FileState {
+  const MediaFile *file;
+  ImportOutcome outcome;
+  ResultCode result;
+  std::string reason;
+  bool chaptersFromSidecar = false;
+};
+
+// The analysis half, shared by import and analyse.
+struct AnalysisRun {
+  RunReport &report;
+  AnalysisCounts counts;
+  bool waited = false;
+  WaitEnd end = WaitEnd::Complete;
+
+  static void listen(void *context, const std::string &outcome, const std::string &path, const std::string &reason) {
+    auto *run = static_cast<AnalysisRun *>(context);
+    run->report.record({"analysis", path, "", outcome, std::nullopt, reason});
+  }
+
+  void run(int waitTimeoutSeconds) {
+    ResultCode queued = VelquinAPI(VELQUIN_CMD_QUEUE_MISSING_ANALYSIS, nullptr);
+    if (queued != 0 && queued != VELQUIN_NO_ROW)
+      warn("cannot queue the files that lack their analysis: {}", failureWords(queued));
+    WaitOptions options{std::chrono::seconds(waitTimeoutSeconds),
+                        report.typed() ? Progress::Style::Quiet : Progress::currentStyle()};
+    end = waitForAnalysis(counts, options, &AnalysisRun::listen, this);
+    waited = true;
+  }
+
+  void printHuman() const {
+    print("moods stored: {}\nimages analysed: {}\nvideos with chapters: {}\nwithout analysis result: {}\n", counts.moods,
+          counts.images, counts.chapters, counts.failed.size());
+  }
+
+  void addTo(nlohmann::ordered_json &summary) const {
+    summary["moodsStored"] = counts.moods;
+    summary["imagesAnalysed"] = counts.images;
+    summary["videosWithChapters"] = counts.chapters;
+    summary["analysisFailed"] = counts.failed.size();
+    summary["analysisComplete"] = waited && end == WaitEnd::Complete;
+  }
+
+  // Named on standard error, whatever the output format.
+  void warnings(int waitTimeoutSeconds) const {
+    for (const std::string &path : counts.failed) warn("no analysis result for {}", path);
+    if (end == WaitEnd::IdleTimeout)
+      warn("stopped waiting: no analysis result came for {} s; the rest is analysed by 'velquin analyse'",
+           waitTimeoutSeconds);
+    if (end == WaitEnd::Unsupported) warn("this framework cannot tell how much analysis is pending");
+  }
+};
+
 }  // namespace
 
 ImportOutcome outcomeOf(ResultCode result, MediaKind kind) {
@@ -74,8 +121,13 @@ const char *outcomeName(ImportOutcome outcome) {
     case ImportOutcome::Unsupported: return "unsupported";
     case ImportOutcome::TooSmall: return "too small";
     case ImportOutcome::Failed: return "failed";
+    case ImportOutcome::Unreadable: return "unreadable";
   }
   return "failed";
+}
+
+const char *outcomeKey(ImportOutcome outcome) {
+  return outcome == ImportOutcome::TooSmall ? "tooSmall" : outcomeName(outcome);
 }
 
 void ImportCounts::add(ImportOutcome outcome) {
@@ -86,30 +138,74 @@ void ImportCounts::add(ImportOutcome outcome) {
     case ImportOutcome::Unsupported: ++unsupported; break;
     case ImportOutcome::TooSmall: ++tooSmall; break;
     case ImportOutcome::Failed: ++failed; break;
+    case ImportOutcome::Unreadable: ++unreadable; break;
+  }
+}
+
+void ImportCounts::remove(ImportOutcome outcome) {
+  --files;
+  switch (outcome) {
+    case ImportOutcome::Imported: --imported; break;
+    case ImportOutcome::Unchanged: --unchanged; break;
+    case ImportOutcome::Unsupported: --unsupported; break;
+    case ImportOutcome::TooSmall: --tooSmall; break;
+    case ImportOutcome::Failed: --failed; break;
+    case ImportOutcome::Unreadable: --unreadable; break;
   }
 }
 
 int runImport(const ImportOptions &options, Session &session) {
   auto started = std::chrono::steady_clock::now();
+  RunReport report(options.format, {"file", "analysis"});
   WalkResult walk = walkPaths(options.paths, session.mediaTypes());
   for (const std::string &missing : walk.missing) fmt::print(stderr, "velquin: no such file or directory: {}\n", missing);
-
-  Progress::Style style = Progress::styleFor(options.quiet);
-  Progress progress("files", walk.files.size(), style);
-  // Events that arrive while importing are reported as lines, never into
-  // the bar, whose count is the files'.
-  Progress eventLines("events", 0, style == Progress::Style::Lines ? style : Progress::Style::Quiet);
   ImportCounts counts;
-  AnalysisTracker tracker;
-  AnalysisCounts analysis;
+  for (const Unreadable &item : walk.unreadable) {
+    fmt::print(stderr, "velquin: cannot read {}: {}\n", item.path, item.reason);
+    counts.add(ImportOutcome::Unreadable);
+    report.record({"file", item.path, "", "unreadable", std::nullopt, item.reason});
+  }
+
+  Progress::Style style = report.typed() ? Progress::Style::Quiet : Progress::currentStyle();
+  Progress progress("files", walk.files.size(), style);
+  // Analysis events that come while importing count for the wait's bar.
+  Progress quietly("analysed", 0, Progress::Style::Quiet);
 
   int command = options.perFile ? VELQUIN_CMD_IMPORT : VELQUIN_CMD_IMPORT_IN_TRANSACTION;
-  int inBatch = 0;
+  std::vector<FileState> batch;
+  AnalysisRun analysis{report, {}};
+  AnalysisSink duringImport{analysis.counts, quietly, &AnalysisRun::listen, &analysis};
+
+  // A file's outcome is known only once its batch is committed: a failed
+  // COMMIT (or a transaction lost inside the batch) leaves none of the
+  // batch's new rows, so those files are failed, not imported.
   auto commitBatch = [&] {
-    if (!options.perFile && inBatch > 0) VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr);
-    inBatch = 0;
+    if (!options.perFile && !batch.empty()) {
+      ResultCode committed = VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr);
+      // 2 is the answer of a framework whose command 10 has no result.
+      if (committed != 0 && committed != VELQUIN_NOT_INITIALISED) {
+        std::string reason = "the batch was not stored: " + failureWords(committed);
+        for (FileState &state : batch) {
+          if (state.outcome != ImportOutcome::Imported) continue;
+          counts.remove(state.outcome);
+          counts.add(ImportOutcome::Failed);
+          state.outcome = ImportOutcome::Failed;
+          state.result = committed;
+          state.reason = reason;
+        }
+      }
+    }
+    for (FileState &state : batch) {
+      if (state.outcome == ImportOutcome::Failed)
+        progress.message(fmt::format("velquin: cannot import {}: {}", state.file->path, state.reason));
+      progress.note(outcomeName(state.outcome), state.file->path);
+      if (state.chaptersFromSidecar) progress.note("chapters", state.file->path);
+      report.record({"file", state.file->path, kindWord(state.file->kind), outcomeKey(state.outcome), state.result,
+                     state.reason});
+    }
+    batch.clear();
     // Only now are the batch's rows committed; a video re-import may follow.
-    handleEvents(tracker, analysis, eventLines, std::chrono::milliseconds(0));
+    handleAnalysisEvents(duringImport, std::chrono::milliseconds(0));
   };
 
   for (const MediaFile &file : walk.files) {
@@ -121,53 +217,88 @@ int runImport(const ImportOptions &options, Session &session) {
     paths.push_back(file.path);
     ArgumentVector arguments(paths);
     ResultCode result = VelquinAPI(command, arguments.get());
-    bool analysisStored = false;
+    bool fromSidecar = false;
     if (analysisOnlyInSidecar(file, result)) {
       // The file itself is unchanged and counted so; only its analysis is
       // brought in, unless that fails.
       ArgumentVector key({file.path});
       VelquinAPI(VELQUIN_CMD_DELETE, key.get());
       ResultCode again = VelquinAPI(command, arguments.get());
-      if (importedResult(again)) analysisStored = true;
+      if (importedResult(again)) fromSidecar = true;
       else result = again;
     }
     ImportOutcome outcome = outcomeOf(result, file.kind);
     counts.add(outcome);
-    if (outcome == ImportOutcome::Failed)
-      progress.message(fmt::format("velquin: cannot import {} (result {})", file.path, result));
-    progress.step(outcomeName(outcome), file.path);
-    if (analysisStored) eventLines.step("chapters", file.path);
-    if (queuedForAnalysis(file, result)) tracker.expect(file.kind, file.path);
-    if (++inBatch >= options.batchSize) commitBatch();
+    std::string reason = outcome == ImportOutcome::Failed ? failureWords(result, true) : "";
+    batch.push_back({&file, outcome, result, reason, fromSidecar});
+    progress.advance(1);
+    if (static_cast<int>(batch.size()) >= options.batchSize || options.perFile) commitBatch();
   }
   commitBatch();
   progress.finish();
 
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  print("files: {}\nimported: {}\nunchanged: {}\nunsupported: {}\ntoo small: {}\nfailed: {}\ntime: {:.1f} s\n",
-        counts.files, counts.imported, counts.unchanged, counts.unsupported, counts.tooSmall, counts.failed, seconds);
+  if (!options.noWait && !interrupted()) analysis.run(options.waitTimeoutSeconds);
+  else handleAnalysisEvents(duringImport, std::chrono::milliseconds(0));
 
-  if (options.wait && !interrupted()) {
-    WaitOptions waitOptions{std::chrono::seconds(options.waitTimeoutSeconds), style};
-    bool complete = waitForAnalysis(tracker, analysis, waitOptions);
-    std::vector<std::string> outstanding = tracker.outstanding();
-    print("moods stored: {}\nimages analysed: {}\nvideos with chapters: {}\nwithout analysis result: {}\n",
-          analysis.moods, analysis.images, analysis.chapters, tracker.expected() - tracker.withResult());
-    if (!complete && !interrupted())
-      warn("stopped waiting: no analysis result came for {} s; {} file(s) still outstanding",
-           options.waitTimeoutSeconds, outstanding.size());
-    counts.failed += analysis.reimportFailed;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (report.typed()) {
+    nlohmann::ordered_json summary;
+    summary["files"] = counts.files;
+    summary["imported"] = counts.imported;
+    summary["unchanged"] = counts.unchanged;
+    summary["unsupported"] = counts.unsupported;
+    summary["tooSmall"] = counts.tooSmall;
+    summary["failed"] = counts.failed;
+    summary["unreadable"] = counts.unreadable;
+    summary["missing"] = walk.missing.size();
+    summary["seconds"] = seconds;
+    summary["interrupted"] = interrupted();
+    analysis.addTo(summary);
+    report.summary(summary);
   } else {
-    // Without --wait, results that already came in are still handled.
-    handleEvents(tracker, analysis, eventLines, std::chrono::milliseconds(0));
+    print("files: {}\nimported: {}\nunchanged: {}\nunsupported: {}\ntoo small: {}\nfailed: {}\nunreadable: {}\n",
+          counts.files, counts.imported, counts.unchanged, counts.unsupported, counts.tooSmall, counts.failed,
+          counts.unreadable);
+    if (analysis.waited) analysis.printHuman();
+    print("time: {:.1f} s\n", seconds);
   }
   std::fflush(Console::out());
+  analysis.warnings(options.waitTimeoutSeconds);
+  if (!analysis.waited && !interrupted() && Console::verbosity() != Verbosity::Quiet && !report.typed())
+    fmt::print(stderr, "velquin: analysis left for later: run 'velquin analyse'\n");
 
   if (interrupted()) {
     warn("interrupted; what was imported so far is committed");
-    return kExitPartialFailure;
+    return interruptExitCode();
   }
-  return counts.failed > 0 || !walk.missing.empty() ? kExitPartialFailure : kExitSuccess;
+  bool failures = counts.failed > 0 || counts.unreadable > 0 || !walk.missing.empty();
+  return failures ? kExitPartialFailure : kExitSuccess;
+}
+
+int runAnalyse(const AnalyseOptions &options, Session &) {
+  auto started = std::chrono::steady_clock::now();
+  RunReport report(options.format, {"file", "analysis"});
+  AnalysisRun analysis{report, {}};
+  analysis.run(options.waitTimeoutSeconds);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (report.typed()) {
+    nlohmann::ordered_json summary;
+    analysis.addTo(summary);
+    summary["seconds"] = seconds;
+    summary["interrupted"] = interrupted();
+    report.summary(summary);
+  } else {
+    analysis.printHuman();
+    print("time: {:.1f} s\n", seconds);
+  }
+  std::fflush(Console::out());
+  analysis.warnings(options.waitTimeoutSeconds);
+  if (interrupted()) {
+    warn("interrupted; the results stored so far are kept");
+    return interruptExitCode();
+  }
+  bool incomplete = !analysis.counts.failed.empty() || analysis.end != WaitEnd::Complete;
+  return incomplete ? kExitPartialFailure : kExitSuccess;
 }
 
 }  // namespace velquin::tool

@@ -1,6 +1,8 @@
 // `velquin import`: gives every media file to the framework, in host
 // transactions of commands 9 and 10 (a batch of files per commit) or with
-// one command 0 per file, and counts the outcomes.
+// one command 0 per file, counts the outcomes as they were committed, then
+// queues what still lacks its analysis (command 16) and waits until none is
+// pending. `velquin analyse` is the second half alone.
 #ifndef VELQUIN_TOOL_IMPORT_RUNNER_H
 #define VELQUIN_TOOL_IMPORT_RUNNER_H
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "classify.h"
+#include "run_report.h"
 #include "session.h"
 
 namespace velquin::tool {
@@ -17,27 +20,39 @@ struct ImportOptions {
   std::vector<std::string> paths;
   int batchSize = 200;
   bool perFile = false;
-  bool quiet = false;
-  bool wait = false;
-  int waitTimeoutSeconds = 120;
+  bool noWait = false;
+  int waitTimeoutSeconds = 0;  // 0: as long as analysis is pending
+  OutputFormat format = OutputFormat::Human;
 };
 
-enum class ImportOutcome { Imported, Unchanged, Unsupported, TooSmall, Failed };
+enum class ImportOutcome { Imported, Unchanged, Unsupported, TooSmall, Failed, Unreadable };
 
 // What a result of commands 0 and 9 means for a file of the given kind (as
 // the tool classifies it): 0 and 20 imported, 19 unchanged, 12 unsupported
 // for a file without a supported extension and too small (or empty) for one
-// with it, anything else a failure of the extractor.
+// with it, anything else a failure.
 ImportOutcome outcomeOf(ResultCode result, MediaKind kind);
+// For people ("too small") and for records ("tooSmall").
 const char *outcomeName(ImportOutcome outcome);
+const char *outcomeKey(ImportOutcome outcome);
 
 struct ImportCounts {
-  std::size_t files = 0, imported = 0, unchanged = 0, unsupported = 0, tooSmall = 0, failed = 0;
+  std::size_t files = 0, imported = 0, unchanged = 0, unsupported = 0, tooSmall = 0, failed = 0, unreadable = 0;
   void add(ImportOutcome outcome);
+  void remove(ImportOutcome outcome);
 };
 
 // Runs the import in an initialised session; answers the exit code.
 int runImport(const ImportOptions &options, Session &session);
+
+struct AnalyseOptions {
+  int waitTimeoutSeconds = 0;
+  OutputFormat format = OutputFormat::Human;
+};
+
+// Queues what lacks its analysis and waits for it; answers the exit code
+// (1 when a file's analysis failed).
+int runAnalyse(const AnalyseOptions &options, Session &session);
 
 }  // namespace velquin::tool
 

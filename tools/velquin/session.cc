@@ -1,19 +1,35 @@
 #include "session.h"
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <cstdlib>
 
 #include "config.h"
 #include "console.h"
 #include "errors.h"
+#include "interrupt.h"
+#include "result_words.h"
+#include "wait.h"
 
 namespace velquin::tool {
 
-Session::Session(const GlobalOptions &options, NotifyCallback callback)
-    : configPath_(resolveConfig(options.configPath)) {
+std::string failureWords(ResultCode result, bool import) {
+  std::string words = import ? importResultWords(result) : (resultWords(result) ? resultWords(result) : "");
+  if (words.empty()) words = fmt::format("the framework answered {}", result);
+  if (result != VELQUIN_DB_FAILURE) return words;
+  // 0: no failure recorded; 2: a framework without the command.
+  ResultCode reason = VelquinAPI(VELQUIN_CMD_LAST_SQLITE_ERROR, nullptr);
+  if (reason == 0 || reason == VELQUIN_NOT_INITIALISED) return words;
+  return words + ": " + sqliteReasonWords(reason);
+}
+
+Session::Session(const GlobalOptions &options) : configPath_(resolveConfig(options.configPath)) {
   checkConfigBeforeInit(configPath_);
-  ResultCode result = VelquinInit(configPath_.c_str(), callback);
+  ResultCode result = VelquinInit(configPath_.c_str(), &EventInbox::callback);
   if (result != 0) fail(kExitFramework, "{}", explainInitFailure(result, configPath_));
+  if (const char *file = sqlite3_db_filename(VelquinGetDBInst(), "main"); file != nullptr && *file != '\0')
+    setDatabaseForExit(file);
   SupportedMediaTypes *types = GetSupportedMediaTypes();
   if (types != nullptr) {
     mediaTypes_ = MediaTypes(types->audioList, types->videoList, types->imageList, types->textList);

@@ -16,12 +16,26 @@ namespace velquin::tool {
 struct GlobalOptions {
   std::string configPath;  // --config; empty for the XDG default
   std::string logPath;     // --log; empty for a discarded log
+  bool verbose = false;    // -v
+  bool quiet = false;      // -q
 };
+
+// The framework's command that answers SQLite's code for its last failure;
+// built beside this tool, so the number is given here until the header has it.
+#ifndef VELQUIN_CMD_LAST_SQLITE_ERROR
+#define VELQUIN_CMD_LAST_SQLITE_ERROR 18
+#endif
+
+// A failed answer in words; for 15 with SQLite's reason when the framework
+// can tell it ("the database failed: the disk is full"). `import` words an
+// unknown value as the extractor's own failure.
+std::string failureWords(ResultCode result, bool import = false);
 
 class Session {
  public:
-  // Throws ToolError (exit 3) when the framework does not start.
-  explicit Session(const GlobalOptions &options, NotifyCallback callback = nullptr);
+  // Throws ToolError (exit 3) when the framework does not start. The
+  // framework's events go to the EventInbox.
+  explicit Session(const GlobalOptions &options);
   ~Session();
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;

@@ -1,9 +1,14 @@
 #include "wait.h"
 
-#include <algorithm>
+#include <unistd.h>
+
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "console.h"
 #include "interrupt.h"
@@ -19,12 +24,29 @@ std::mutex inboxMutex;
 std::condition_variable inboxCondition;
 std::vector<FrameworkEvent> inbox;
 
-// The writer otherwise stores results only every 10 seconds.
-constexpr auto kWakeInterval = std::chrono::milliseconds(250);
+std::atomic<bool> toldWaitingForLock{false};
+
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+// While the workers are still busy the writer is woken now and then, so
+// that the bar moves; once only results wait, at every poll.
+constexpr auto kWakeInterval = std::chrono::seconds(1);
+
+void tell(AnalysisSink &sink, const std::string &outcome, const std::string &path, const std::string &reason) {
+  if (sink.listener != nullptr) sink.listener(sink.context, outcome, path, reason);
+}
 
 }  // namespace
 
 void EventInbox::callback(int32_t event, const char *path) {
+  if (event == VELQUIN_EVENT_WAITING_FOR_LOCK) {
+    if (!toldWaitingForLock.exchange(true)) {
+      // On a terminal the line may share the screen with the bar: start clean.
+      fmt::print(stderr, "{}velquin: waiting for another process to finish with the library\n",
+                 ::isatty(STDERR_FILENO) == 1 ? "\r\x1b[K" : "");
+      std::fflush(stderr);
+    }
+    return;
+  }
   {
     std::lock_guard lock(inboxMutex);
     inbox.push_back({event, path != nullptr ? path : ""});
@@ -38,47 +60,11 @@ std::vector<FrameworkEvent> EventInbox::take(std::chrono::milliseconds timeout) 
   return std::exchange(inbox, {});
 }
 
-std::deque<AnalysisTracker::Queued> &AnalysisTracker::queueFor(int32_t event) {
-  if (event == VELQUIN_EVENT_MOOD_STORED) return audio_;
-  if (event == VELQUIN_EVENT_CHAPTERS_READY) return video_;
-  return image_;
-}
-
-void AnalysisTracker::expect(MediaKind kind, const std::string &path) {
-  if (kind == VELQUIN_KIND_AUDIO) audio_.push_back({path});
-  else if (kind == VELQUIN_KIND_VIDEO) video_.push_back({path});
-  else if (kind == VELQUIN_KIND_IMAGE) image_.push_back({path});
-}
-
-std::vector<std::string> AnalysisTracker::settle(int32_t event, const std::string &path) {
-  std::vector<std::string> withoutResult;
-  std::deque<Queued> &queue = queueFor(event);
-  auto it = std::find_if(queue.begin(), queue.end(), [&](const Queued &q) { return !q.settled && q.path == path; });
-  if (it == queue.end()) return withoutResult;  // not queued by this run
-  for (auto earlier = queue.begin(); earlier != it; ++earlier)
-    if (!std::exchange(earlier->settled, true)) withoutResult.push_back(earlier->path);
-  it->settled = true;
-  ++withResult_;
-  return withoutResult;
-}
-
-bool AnalysisTracker::complete() const { return settled() == expected(); }
-
-std::size_t AnalysisTracker::expected() const { return audio_.size() + video_.size() + image_.size(); }
-
-std::size_t AnalysisTracker::settled() const {
-  std::size_t n = 0;
-  for (const auto *queue : {&audio_, &video_, &image_})
-    n += std::count_if(queue->begin(), queue->end(), [](const Queued &q) { return q.settled; });
-  return n;
-}
-
-std::vector<std::string> AnalysisTracker::outstanding() const {
-  std::vector<std::string> paths;
-  for (const auto *queue : {&audio_, &video_, &image_})
-    for (const Queued &q : *queue)
-      if (!q.settled) paths.push_back(q.path);
-  return paths;
+std::optional<PendingAnalysis> pendingAnalysis() {
+  int32_t values[3] = {0, 0, 0};
+  CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(1)), values};
+  if (VelquinAPI(VELQUIN_CMD_PENDING_ANALYSIS, slots) != 0) return std::nullopt;
+  return PendingAnalysis{values[0], values[1], values[2]};
 }
 
 ResultCode reimportWithSidecar(const std::string &videoPath) {
@@ -89,49 +75,85 @@ ResultCode reimportWithSidecar(const std::string &videoPath) {
   return VelquinAPI(VELQUIN_CMD_IMPORT, withSidecar.get());
 }
 
-std::size_t handleEvents(AnalysisTracker &tracker, AnalysisCounts &counts, Progress &progress,
-                         std::chrono::milliseconds timeout) {
-  std::vector<FrameworkEvent> events = EventInbox::take(timeout);
-  for (const FrameworkEvent &event : events) {
+std::size_t handleAnalysisEvents(AnalysisSink &sink, std::chrono::milliseconds timeout) {
+  std::size_t handled = 0;
+  for (const FrameworkEvent &event : EventInbox::take(timeout)) {
     switch (event.code) {
       case VELQUIN_EVENT_MOOD_STORED:
-        ++counts.moods;
-        progress.step("mood", event.path);
+        ++sink.counts.moods;
+        sink.progress.step("mood", event.path);
+        tell(sink, "mood", event.path, "");
         break;
       case VELQUIN_EVENT_IMAGE_STORED:
-        ++counts.images;
-        progress.step("analysed", event.path);
+        ++sink.counts.images;
+        sink.progress.step("analysed", event.path);
+        tell(sink, "analysed", event.path, "");
         break;
       case VELQUIN_EVENT_CHAPTERS_READY: {
         ResultCode result = reimportWithSidecar(event.path);
         if (result == 0 || result == VELQUIN_IMPORTED_PARTLY) {
-          ++counts.chapters;
-          progress.step("chapters", event.path);
+          ++sink.counts.chapters;
+          sink.progress.step("chapters", event.path);
+          tell(sink, "chapters", event.path, "");
         } else {
-          ++counts.reimportFailed;
-          progress.message(fmt::format("velquin: cannot import {} with its chapters (result {})", event.path, result));
+          std::string reason = "its chapters cannot be stored: " + failureWords(result, true);
+          sink.counts.failed.push_back(event.path);
+          sink.progress.message(fmt::format("velquin: {}: {}", event.path, reason));
+          sink.progress.advance(1);
+          tell(sink, "failed", event.path, reason);
         }
         break;
       }
+      case VELQUIN_EVENT_ANALYSIS_FAILED:
+        sink.counts.failed.push_back(event.path);
+        sink.progress.step("no result", event.path);
+        tell(sink, "failed", event.path, "the analyser found no result");
+        break;
       default:
         continue;
     }
-    for (const std::string &path : tracker.settle(event.code, event.path)) progress.step("no result", path);
+    ++handled;
   }
-  return events.size();
+  return handled;
 }
 
-bool waitForAnalysis(AnalysisTracker &tracker, AnalysisCounts &counts, const WaitOptions &options) {
-  Progress progress("analysed", tracker.expected(), options.style);
-  progress.skip(tracker.settled());  // reported while importing
-  auto lastEvent = std::chrono::steady_clock::now();
-  while (!tracker.complete() && !interrupted()) {
-    VelquinAPI(VELQUIN_CMD_WAKE_WRITER, nullptr);
-    if (handleEvents(tracker, counts, progress, kWakeInterval) > 0) lastEvent = std::chrono::steady_clock::now();
-    if (std::chrono::steady_clock::now() - lastEvent > options.idleTimeout) break;
+WaitEnd waitForAnalysis(AnalysisCounts &counts, const WaitOptions &options, AnalysisListener listener,
+                        void *context) {
+  Progress progress("analysed", 0, options.style);
+  AnalysisSink sink{counts, progress, listener, context};
+  auto lastResult = std::chrono::steady_clock::now();
+  auto lastWake = std::chrono::steady_clock::time_point{};
+  WaitEnd end = WaitEnd::Complete;
+  for (;;) {
+    if (interrupted()) {
+      end = WaitEnd::Interrupted;
+      break;
+    }
+    std::optional<PendingAnalysis> pending = pendingAnalysis();
+    if (!pending) {
+      end = WaitEnd::Unsupported;
+      break;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (pending->total() == 0) {
+      // Every result is committed and every event already sent.
+      handleAnalysisEvents(sink, std::chrono::milliseconds(0));
+      break;
+    }
+    progress.setTotal(progress.done() + pending->total());
+    bool onlyResults = pending->queued == 0 && pending->inHand == 0;
+    if (pending->waiting > 0 && (onlyResults || now - lastWake >= kWakeInterval)) {
+      VelquinAPI(VELQUIN_CMD_WAKE_WRITER, nullptr);
+      lastWake = now;
+    }
+    if (handleAnalysisEvents(sink, kPollInterval) > 0) lastResult = std::chrono::steady_clock::now();
+    if (options.idleTimeout.count() > 0 && std::chrono::steady_clock::now() - lastResult > options.idleTimeout) {
+      end = WaitEnd::IdleTimeout;
+      break;
+    }
   }
   progress.finish();
-  return tracker.complete();
+  return end;
 }
 
 }  // namespace velquin::tool

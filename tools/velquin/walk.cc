@@ -1,7 +1,14 @@
 #include "walk.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "console.h"
@@ -25,23 +32,77 @@ std::vector<std::string> xmlCandidates(const std::string &audioPath) {
   return names;
 }
 
-void collectDirectory(const std::string &root, std::vector<std::string> &files) {
-  std::error_code error;
-  // Directory links are not followed, so a link cycle cannot trap the walk.
-  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
-  if (error) {
-    warn("cannot read the directory {}: {}", root, error.message());
-    return;
-  }
-  for (; it != end; it.increment(error)) {
-    if (error) {
-      warn("cannot read in {}: {}", root, error.message());
-      break;
-    }
-    std::error_code statError;
-    if (it->is_regular_file(statError)) files.push_back(it->path().lexically_normal().string());
-  }
+// Why a file cannot be read as media, or nothing when it can: opened the
+// way the framework opens media (without blocking on a FIFO).
+std::optional<std::string> unreadableReason(const std::string &path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::string(std::strerror(errno));
+  struct stat status {};
+  bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  ::close(fd);
+  if (!regular) return std::string("not a regular file");
+  return std::nullopt;
 }
+
+struct Collector {
+  const MediaTypes &types;
+  std::vector<std::string> &files;
+  std::vector<Unreadable> &unreadable;
+
+  bool isMedia(const std::string &path) const { return types.classify(path) != VELQUIN_KIND_UNSUPPORTED; }
+
+  // A file given by name or met in a directory; only media files are
+  // examined, the rest is passed over as unsupported.
+  void file(const std::string &path) {
+    if (isMedia(path)) {
+      if (std::optional<std::string> reason = unreadableReason(path)) {
+        unreadable.push_back({path, *reason});
+        return;
+      }
+    }
+    files.push_back(path);
+  }
+
+  void directory(const fs::path &dir) {
+    std::error_code error;
+    fs::directory_iterator it(dir, error), end;
+    if (error) {
+      unreadable.push_back({dir.string(), error.message()});
+      return;
+    }
+    for (; it != end; it.increment(error)) {
+      if (error) break;
+      entry(it->path().lexically_normal());
+    }
+    if (error) unreadable.push_back({dir.string(), error.message()});
+  }
+
+  void entry(const fs::path &path) {
+    std::error_code error;
+    fs::file_status own = fs::symlink_status(path, error);
+    if (error) {
+      if (isMedia(path.string())) unreadable.push_back({path.string(), error.message()});
+      return;
+    }
+    if (fs::is_symlink(own)) {
+      fs::file_status target = fs::status(path, error);
+      if (error || !fs::exists(target)) {
+        if (isMedia(path.string())) unreadable.push_back({path.string(), "a link to nothing"});
+        return;
+      }
+      if (fs::is_directory(target)) return;  // not followed
+      file(path.string());
+      return;
+    }
+    if (fs::is_directory(own)) {
+      directory(path);
+    } else if (fs::is_regular_file(own)) {
+      file(path.string());
+    } else if (isMedia(path.string())) {
+      unreadable.push_back({path.string(), "not a regular file"});
+    }
+  }
+};
 
 }  // namespace
 
@@ -76,17 +137,19 @@ WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &ty
   for (const std::string &argument : paths) {
     std::string path = absolutePath(argument);
     std::error_code error;
-    fs::file_status status = fs::status(path, error);
-    if (error || !fs::exists(status)) {
+    fs::file_status own = fs::symlink_status(path, error);
+    if (error || !fs::exists(own)) {
       result.missing.push_back(argument);
-    } else if (fs::is_directory(status)) {
-      std::vector<std::string> inDirectory;
-      collectDirectory(path, inDirectory);
-      std::sort(inDirectory.begin(), inDirectory.end());
-      found.insert(found.end(), inDirectory.begin(), inDirectory.end());
-    } else {
-      found.push_back(path);
+      continue;
     }
+    std::vector<std::string> inArgument;
+    Collector collector{types, inArgument, result.unreadable};
+    // A link named on the command line is followed, also to a directory.
+    fs::file_status target = fs::status(path, error);
+    if (!error && fs::is_directory(target)) collector.directory(path);
+    else collector.entry(path);
+    std::sort(inArgument.begin(), inArgument.end());
+    found.insert(found.end(), inArgument.begin(), inArgument.end());
   }
 
   // A file named twice (a directory and a file inside it) is imported once.

@@ -1,7 +1,8 @@
 // The files an import gives to the framework: the paths on the command line,
 // directories walked recursively in name order, each media file with its
 // companions (an ".xml" beside an audio file, the video's ".mta" sidecar).
-// Companions are not imported on their own.
+// Companions are not imported on their own. Links to directories are not
+// followed, so a link cycle cannot trap the walk.
 #ifndef VELQUIN_TOOL_WALK_H
 #define VELQUIN_TOOL_WALK_H
 
@@ -18,9 +19,17 @@ struct MediaFile {
   std::vector<std::string> companions;
 };
 
+// A directory or media file that cannot be read, and why.
+struct Unreadable {
+  std::string path;
+  std::string reason;
+};
+
 struct WalkResult {
   std::vector<MediaFile> files;
-  std::vector<std::string> missing;  // command-line paths that do not exist
+  std::vector<std::string> missing;   // command-line paths that do not exist
+  std::vector<Unreadable> unreadable; // directories that cannot be listed; media files that cannot be opened,
+                                      // are not regular files or are links to nothing
 };
 
 // The absolute, lexically normal form of a path, as the tool stores it.
