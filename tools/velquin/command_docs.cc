@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "coded_values.h"
 #include "query_fields.h"
 
@@ -27,22 +29,28 @@ struct CommandDoc {
   std::vector<OptionDoc> options;
 };
 
+// The name of an option's value in the manual: what it is, not its C++ type.
+std::string valueName(const CLI::Option &option, const std::vector<std::string> &names) {
+  static constexpr std::pair<const char *, const char *> kNamed[] = {
+      {"--config", "FILE"}, {"--log", "FILE"}, {"--format", "FORMAT"}, {"--sort", "FIELD"}};
+  for (const auto &[name, value] : kNamed)
+    if (std::find(names.begin(), names.end(), name) != names.end()) return value;
+  std::string type = option.get_type_name();
+  type = type.substr(0, type.find(':'));
+  return type == "INT" || type == "UINT" ? "N" : type.empty() || type == "TEXT" ? "VALUE" : type;
+}
+
 std::vector<OptionDoc> optionsOf(const CLI::App &app) {
   std::vector<OptionDoc> docs;
   for (const CLI::Option *option : app.get_options()) {
     if (option->get_group().empty()) continue;  // hidden
+    const auto &longNames = option->get_lnames();
+    if (std::find(longNames.begin(), longNames.end(), "help") != longNames.end()) continue;
     OptionDoc doc;
     for (const std::string &name : option->get_snames()) doc.names.push_back("-" + name);
     for (const std::string &name : option->get_lnames()) doc.names.push_back("--" + name);
     if (option->get_positional() && doc.names.empty()) doc.positional = option->get_name();
-    if (option->get_type_size_max() > 0) {
-      std::string type = option->get_type_name();
-      doc.value = type.empty() || type == "TEXT" ? "VALUE" : type;
-      if (!option->get_positional() || doc.positional.empty()) {
-        if (doc.names.back() == "--config" || doc.names.back() == "--log" || doc.names.back() == "--format") doc.value = doc.names.back() == "--format" ? "FORMAT" : "FILE";
-        if (doc.names.back() == "--sort") doc.value = "FIELD";
-      }
-    }
+    if (option->get_items_expected_max() > 0) doc.value = valueName(*option, doc.names);
     doc.description = option->get_description();
     doc.many = option->get_items_expected_max() > 1;
     doc.required = option->get_required();
@@ -84,7 +92,6 @@ std::string usageOf(const OptionDoc &option) {
 
 void manOptions(std::string &out, const std::vector<OptionDoc> &options) {
   for (const OptionDoc &option : options) {
-    if (option.names.size() == 1 && option.names[0] == "--help") continue;
     out += ".TP\n" + usageOf(option) + "\n" + roff(option.description) + "\n";
   }
 }

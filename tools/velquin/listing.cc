@@ -81,7 +81,7 @@ void printItems(const TypedRows &items, const ListOptions &options) {
 std::string albumHeading(const TypedRows &albums, std::size_t r) {
   std::string year = cell(albums, r, "year");
   std::string id = shortId(cell(albums, r, "id"));
-  std::string tracks = cell(albums, r, "tracks");
+  std::string tracks = cell(albums, r, "trackcount");
   return fmt::format("{} - {}{}  [{}]  {} track{}, {}", cell(albums, r, "artist"), cell(albums, r, "album"),
                      year.empty() ? "" : " (" + year + ")", id, tracks, tracks == "1" ? "" : "s",
                      cell(albums, r, "length").empty() ? "0:00" : cell(albums, r, "length"));
@@ -91,7 +91,7 @@ void printAlbums(const TypedRows &albums, const ListOptions &options, const std:
   std::optional<FieldFormat> format;
   if (!options.format.empty()) format.emplace(options.format, Scope::Albums);
   if (!tracks && !format) {
-    if (!albums.rows.empty()) printFitted(shortenIds(tableOf(albums, {"id", "artist", "album", "year", "tracks", "length"}, true), 0));
+    if (!albums.rows.empty()) printFitted(shortenIds(tableOf(albums, {"id", "artist", "album", "year", "trackcount", "length"}, true), 0));
     return;
   }
   for (std::size_t r = 0; r < albums.rows.size(); ++r) {

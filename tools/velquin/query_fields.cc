@@ -62,7 +62,7 @@ std::string buildItemsSource() {
 std::string buildAlbumsSource() {
   return "SELECT al.id AS id, al.title AS album, al.artistName AS artist, " + yearOf("al.date") +
          " AS year, al.date AS date, al.genres AS genre,"
-         " (SELECT count(*) FROM Audio_Album t WHERE t.album_id = al.id) AS tracks,"
+         " (SELECT count(*) FROM Audio_Album t WHERE t.album_id = al.id) AS trackcount,"
          " (SELECT sum(" +
          secondsOf("a.playLength") +
          ") FROM Audio_Album t JOIN Audios a ON a.id = t.audio_id WHERE t.album_id = al.id) AS length,"
@@ -117,7 +117,7 @@ const std::vector<QueryField> &fieldsOf(Scope scope) {
       {"year", FieldType::Integer, "the year of the date"},
       {"date", FieldType::Date, "release date"},
       {"genre", FieldType::Text, "genres"},
-      {"tracks", FieldType::Integer, "number of tracks"},
+      {"trackcount", FieldType::Integer, "number of tracks"},
       {"length", FieldType::Real, "total duration in seconds"},
       {"size", FieldType::Integer, "total size in bytes"},
   };
