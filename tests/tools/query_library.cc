@@ -29,9 +29,9 @@ INSERT INTO Audio_Album (album_id, audio_id, trackNo) VALUES
   ('alb-harbour', 'aud-lantern', 2), ('alb-harbour', 'aud-low', 1), ('alb-signal', 'aud-carrier', 1);
 INSERT INTO Audio_Genres (genreSystem, genres, audio_id) VALUES
   ('ID3v2', 'Ambient', 'aud-low'), ('ID3v2', 'Ambient', 'aud-lantern'), ('Xiph', 'Folk', 'aud-morning');
-INSERT INTO Images (id, width, height, date, description, artist, color, composition) VALUES
-  ('img-harbour', 640, 480, '2023-05-01 09:12:30', 'Boats at dawn', 'Sample Photographer', 9, 5),
-  ('img-dunes', 320, 240, '2023:01:09 19:31:10', NULL, NULL, 7, NULL);
+INSERT INTO Images (id, width, height, date, description, artist, color, composition, gpsLatitude) VALUES
+  ('img-harbour', 640, 480, '2023-05-01 09:12:30', 'Boats at dawn', 'Sample Photographer', 9, 5, 43.2965),
+  ('img-dunes', 320, 240, '2023:01:09 19:31:10', NULL, NULL, 7, NULL, NULL);
 INSERT INTO ImageExtraInfo (image_id, fileName, filePath, fileSize, fileMediaType, modificationDate) VALUES
   ('img-harbour', 'harbour.jpg', '/lib/photos/harbour.jpg', '64497', 'image/jpeg', '2024-01-02 08:00:00'),
   ('img-dunes', 'dunes.png', '/lib/photos/dunes.png', '5000', 'image/png', '2024-01-02 08:00:01');

@@ -52,8 +52,12 @@ const char *keyOf(MediaKind kind, const std::string &field) {
 }
 
 bool writeAudio(const std::string &copy, const std::vector<FieldValue> &fields) {
-  TagLib::FileRef file(copy.c_str(), false);
-  if (file.isNull() || file.file() == nullptr || !file.file()->isValid()) return false;
+  // TagLib adds a tag to any bytes with the right extension; a file in
+  // which it finds no audio stream is refused rather than tagged.
+  TagLib::FileRef file(copy.c_str(), true);
+  if (file.isNull() || file.file() == nullptr || !file.file()->isValid() || file.audioProperties() == nullptr ||
+      file.audioProperties()->sampleRate() <= 0)
+    return false;
   TagLib::PropertyMap properties = file.file()->properties();
   for (const auto &[field, value] : fields) {
     TagLib::String key(keyOf(VELQUIN_KIND_AUDIO, field));
