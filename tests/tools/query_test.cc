@@ -2,6 +2,10 @@
 // items each query selects, the orders of typed sorts, format strings with
 // missing fields, albums with their tracks, and the refusals of bad queries.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "query_library.h"
 
@@ -65,6 +69,7 @@ TEST(ToolQuery, EachQuerySelectsItsItems) {
       // LIKE's wildcards in a value are plain characters.
       {{"title:w%r"}, {}},
       {{"title:w_ter"}, {}},
+      {{"x' OR 1=1 --"}, {}},
       {{"comment:"}, {"notes.txt", "01 Low Water.mp3", "02 Lantern.mp3", "carrier.flac", "morning.ogg", "dunes.png",
                       "walkthrough.mp4"}},
   });
@@ -208,6 +213,63 @@ TEST(ToolQuery, TheTableFitsTheTerminalAndCutsLongValues) {
     }
     EXPECT_EQ(count, 9) << "a header and one line per item, the two-line title on one";
     EXPECT_EQ(cut, columns < 120) << run.out;
+  }
+}
+
+// The tool's output on a pseudo-terminal of `columns` columns, with no
+// COLUMNS in its environment.
+std::string onTerminal(const QueryLibrary &library, unsigned short columns, const std::vector<std::string> &arguments) {
+  struct winsize size {};
+  size.ws_row = 40;
+  size.ws_col = columns;
+  std::string binary = toolBinary();
+  std::vector<std::string> environment = library.home().environment();
+  environment.push_back("PATH=/usr/bin:/bin");
+  std::vector<char *> argv{binary.data()};
+  std::vector<std::string> words = arguments;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<char *> envp;
+  for (std::string &entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  int terminal = -1;
+  pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
+  if (child == 0) {
+    if (::chdir(library.home().root().c_str()) != 0) ::_exit(126);
+    ::execve(binary.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  std::string screen;
+  if (child < 0) return screen;
+  char buffer[4096];
+  for (;;) {
+    struct pollfd ready {terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 20000) <= 0) break;  // bounded: the tool ends in well under a second
+    ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO once the tool has exited
+    screen.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+  return screen;
+}
+
+TEST(ToolQuery, OnATerminalTheTableFitsItsWidth) {
+  QueryLibrary library;
+  for (unsigned short columns : {50, 120}) {
+    SCOPED_TRACE(columns);
+    std::string screen = onTerminal(library, columns, {"ls"});
+    std::size_t lines = 0;
+    for (std::size_t start = 0, end; (end = screen.find("\r\n", start)) != std::string::npos; start = end + 2, ++lines) {
+      std::string line = screen.substr(start, end - start);
+      std::size_t width = 0;
+      for (char c : line) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      EXPECT_LE(width, columns) << line;
+    }
+    EXPECT_EQ(lines, 9u) << screen;
+    EXPECT_EQ(screen.find("\u2026") != std::string::npos, columns == 50) << screen;
   }
 }
 
