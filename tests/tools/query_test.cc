@@ -137,6 +137,7 @@ TEST(ToolQuery, BadQueriesAreRefusedWithTheirCause) {
       {{"ls", "-a", "mood:5"}, "there is no field 'mood' for albums"},
       {{"ls", "--json", "--csv"}, "excludes"},
       {{"show", "aud-l"}, "starts several ids"},
+      {{"show", "artist:tide"}, "2 items match 'artist:tide'"},
   };
   for (const Refusal &c : cases) {
     SCOPED_TRACE(c.arguments[1]);
@@ -179,6 +180,10 @@ TEST(ToolQuery, AlbumsComeWithTheirTracksInTrackOrder) {
 
 TEST(ToolQuery, ShowFindsAnIdPrefixHidesEmptyFieldsAndExplainsCodes) {
   QueryLibrary library;
+  ToolRun byQuery = library.run({"show", "title:=Carrier"});
+  ASSERT_EQ(byQuery.exitCode, 0) << byQuery.err;
+  EXPECT_EQ(byQuery.out.rfind("/lib/music/carrier.flac (audio)\n", 0), 0u) << byQuery.out;
+
   ToolRun album = library.run({"show", "alb-h"});
   ASSERT_EQ(album.exitCode, 0) << album.err;
   EXPECT_NE(album.out.find("Harbour Lights"), std::string::npos) << album.out;

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "query_fields.h"
+#include "query_sql.h"
 #include "typed_rows.h"
 
 namespace velquin::tool {
@@ -44,6 +45,16 @@ ItemKey resolveItem(const Session &session, const std::string &argument) {
                                  sourceOf(Scope::Items) + ") WHERE id LIKE ?1 ESCAPE '\\' LIMIT 6;",
                              {prefixPattern(argument)});
   if (found.rows.empty() && looksLikeAlbumId(session.mediaTypes(), argument)) return {VELQUIN_KIND_ALBUM, argument};
+  // A query that selects one item, such as title:=Lantern.
+  if (found.rows.empty() && argument.find(':') != std::string::npos) {
+    QuerySql query = buildQuerySql(parseQuery({argument}, Scope::Items), {}, Scope::Items);
+    TypedRows items = runTyped(query.sql, query.bindings);
+    if (items.rows.size() == 1)
+      return {kindNamed(valueText(items.rows[0][static_cast<std::size_t>(items.indexOf("kind"))])),
+              valueText(items.rows[0][static_cast<std::size_t>(items.indexOf("path"))])};
+    if (items.rows.size() > 1)
+      fail(kExitUsage, "{} items match '{}'; `velquin ls {}` lists them", items.rows.size(), argument, argument);
+  }
   if (found.rows.empty())
     fail(kExitPartialFailure, "{} is not in the library: no file, album id or id prefix of that name", argument);
   if (found.rows.size() > 1) {
