@@ -59,17 +59,16 @@ std::string buildItemsSource() {
          " WHERE 0 UNION ALL " + audio + " UNION ALL " + video + " UNION ALL " + image + " UNION ALL " + text + ")";
 }
 
+// The tracks' count, duration and size in one pass over Audio_Album: a
+// subquery per album would scan it once per album, as nothing indexes its
+// album_id.
 std::string buildAlbumsSource() {
   return "SELECT al.id AS id, al.title AS album, al.artistName AS artist, " + yearOf("al.date") +
-         " AS year, al.date AS date, al.genres AS genre,"
-         " (SELECT count(*) FROM Audio_Album t WHERE t.album_id = al.id) AS trackcount,"
-         " (SELECT sum(" +
-         secondsOf("a.playLength") +
-         ") FROM Audio_Album t JOIN Audios a ON a.id = t.audio_id WHERE t.album_id = al.id) AS length,"
-         " (SELECT sum(" +
-         integerOf("x.fileSize") +
-         ") FROM Audio_Album t JOIN AudioExtraInfo x ON x.audio_id = t.audio_id WHERE t.album_id = al.id) AS size"
-         " FROM Albums al";
+         " AS year, al.date AS date, al.genres AS genre, coalesce(t.tracks, 0) AS trackcount, t.length AS length,"
+         " t.size AS size FROM Albums al LEFT JOIN (SELECT aa.album_id AS album_id, count(*) AS tracks, sum(" +
+         secondsOf("a.playLength") + ") AS length, sum(" + integerOf("x.fileSize") +
+         ") AS size FROM Audio_Album aa LEFT JOIN Audios a ON a.id = aa.audio_id"
+         " LEFT JOIN AudioExtraInfo x ON x.audio_id = aa.audio_id GROUP BY aa.album_id) t ON t.album_id = al.id";
 }
 
 struct Alias {
