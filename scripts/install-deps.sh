@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libfmt-dev
   ffmpeg libimage-exiftool-perl sox imagemagick file
+  zsh fish
 )
 if [ -n "${VELQUIN_EXTRA_PACKAGES:-}" ]; then
   read -r -a extra <<<"$VELQUIN_EXTRA_PACKAGES"

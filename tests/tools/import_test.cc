@@ -30,11 +30,11 @@ TEST(ToolImport, SecondImportFindsEverythingUnchanged) {
   ToolRun stats = home.run({"stats", "--json"});
   ASSERT_EQ(stats.exitCode, 0) << stats.err;
   nlohmann::json counts = nlohmann::json::parse(stats.out);
-  EXPECT_EQ(counts["audio files"], 2);
+  EXPECT_EQ(counts["audioFiles"], 2);
   EXPECT_EQ(counts["albums"], 1);
   EXPECT_EQ(counts["videos"], 1);
   EXPECT_EQ(counts["images"], 1);
-  EXPECT_EQ(counts["text documents"], 2);
+  EXPECT_EQ(counts["textDocuments"], 2);
 }
 
 TEST(ToolImport, TouchedFileIsImportedAgainAndOnlyIt) {
@@ -128,7 +128,7 @@ TEST(ToolImport, EditsAndDeletionsReachTheDatabase) {
   ASSERT_EQ(update.exitCode, 0) << update.err;
   nlohmann::ordered_json shown = home.showJson(track);
   EXPECT_EQ(shown["tables"]["Audios"][0]["title"], "Renamed 'quoted' track");
-  EXPECT_EQ(shown["tables"]["AudioExtraInfo"][0]["playbackCount"], "7");
+  EXPECT_EQ(shown["tables"]["AudioExtraInfo"][0]["playbackCount"], 7);
 
   ToolRun rows = home.run({"sql", "--json", "SELECT title FROM Audios ORDER BY title"});
   ASSERT_EQ(rows.exitCode, 0) << rows.err;
@@ -143,7 +143,7 @@ TEST(ToolImport, EditsAndDeletionsReachTheDatabase) {
 
   ToolRun cleared = home.run({"clear", "--yes"});
   ASSERT_EQ(cleared.exitCode, 0) << cleared.err;
-  EXPECT_EQ(nlohmann::json::parse(home.run({"stats", "--json"}).out)["audio files"], 0);
+  EXPECT_EQ(nlohmann::json::parse(home.run({"stats", "--json"}).out)["audioFiles"], 0);
 }
 
 TEST(ToolImport, WaitStoresAnalysisAndChaptersOfVideos) {
@@ -159,7 +159,7 @@ TEST(ToolImport, WaitStoresAnalysisAndChaptersOfVideos) {
   std::string video = library + "/" + kSampleVideo;
   nlohmann::ordered_json shown = home.showJson(video);
   EXPECT_FALSE(shown["tables"]["Chapters"].empty()) << "the re-import with the sidecar stores the chapters";
-  EXPECT_EQ(nlohmann::json::parse(home.run({"stats", "--json"}).out)["tracks with a mood"], 2);
+  EXPECT_EQ(nlohmann::json::parse(home.run({"stats", "--json"}).out)["tracksWithMood"], 2);
 
   // The sidecar now travels with the video: nothing is queued again.
   ToolRun second = home.run({"import", "--wait", "--wait-timeout", "60", library});

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <iostream>
 
+#include "command_docs.h"
 #include "commands.h"
 #include "console.h"
 #include "errors.h"
 #include "flow_cli.h"
 #include "import_runner.h"
 #include "interrupt.h"
+#include "listing.h"
 #include "session.h"
 #include "wait.h"
 
@@ -26,20 +28,36 @@ struct Arguments {
   std::string sql;
   bool json = false;
   bool yes = false;
+  ListOptions list;
+  ShowOptions show;
+  OutputOptions output;
+  bool write = false;
+  std::string docsForm;
 };
 
+int generateDocsCommand(CLI::App &app, const std::string &form) {
+  std::fputs(generateDocs(app, form).c_str(), stdout);
+  return kExitSuccess;
+}
+
 int run(CLI::App &app, Arguments &a) {
+  CLI::App *command = app.get_subcommands().front();
+  const std::string name = command->get_name();
+  if (name == "generate-docs") return generateDocsCommand(app, a.docsForm);
   Console::setUp(a.global.logPath);
   Console::setVerbosity(a.global.quiet ? Verbosity::Quiet : a.global.verbose ? Verbosity::Verbose : Verbosity::Normal);
   installInterruptHandler();
-  CLI::App *command = app.get_subcommands().front();
-  const std::string name = command->get_name();
   if (std::optional<int> exitCode = runFlowCommand(name, a.flow, a.global)) return *exitCode;
+  if (name == "update" && a.write) {
+    Session session(a.global, &EventInbox::callback);
+    return runUpdate(session, a.key, a.assignments, true);
+  }
   Session session(a.global);
-  if (name == "show") return runShow(session, a.key, a.json);
-  if (name == "albums") return runAlbums(session, a.json);
-  if (name == "stats") return runStats(session, a.json);
-  if (name == "update") return runUpdate(session, a.key, a.assignments);
+  if (name == "ls") return runList(session, a.list);
+  if (name == "show") return runShow(session, a.key, a.show);
+  if (name == "albums") return runAlbumList(session, a.list);
+  if (name == "stats") return runStats(session, a.output);
+  if (name == "update") return runUpdate(session, a.key, a.assignments, false);
   if (name == "sql") return runSql(session, a.sql, a.json);
   return kExitUsage;
 }
@@ -60,19 +78,27 @@ int main(int argc, char **argv) {
   addGlobalConventions(app, a.global);
   addFlowCommands(app, a.flow);
 
-  CLI::App *show = app.add_subcommand("show", "Print every stored table of a file (or an album id)");
-  show->add_option("path", a.key, "Media file or album id")->required();
-  show->add_flag("--json", a.json, "Print JSON");
+  CLI::App *list = app.add_subcommand("ls", "List the items a query selects (albums with -a)")->alias("list");
+  addListOptions(list, a.list, false);
 
-  CLI::App *albums = app.add_subcommand("albums", "List the albums");
-  albums->add_flag("--json", a.json, "Print JSON");
+  CLI::App *show = app.add_subcommand("show", "Print what the library holds about a file or an album");
+  show->add_option("path", a.key, "Media file, album id, or the start of an id")->required();
+  show->add_flag("--all", a.show.all, "Show empty fields and tables too");
+  addOutputOptions(show, a.show.output);
 
-  CLI::App *stats = app.add_subcommand("stats", "Count what the library holds");
-  stats->add_flag("--json", a.json, "Print JSON");
+  CLI::App *albums = app.add_subcommand("albums", "List the albums a query selects");
+  addListOptions(albums, a.list, true);
 
-  CLI::App *update = app.add_subcommand("update", "Change editable fields of a file or an album");
-  update->add_option("key", a.key, "Media file or album id")->required();
+  CLI::App *stats = app.add_subcommand("stats", "Count what the library holds, with its total duration and size");
+  addOutputOptions(stats, a.output);
+
+  CLI::App *update = app.add_subcommand("update", "Change fields of a file or an album");
+  update->add_option("key", a.key, "Media file, album id, or the start of an id")->required();
   update->add_option("assignments", a.assignments, "FIELD=VALUE pairs")->required();
+  update->add_flag("-w,--write", a.write, "Write the fields into the file itself and import it again");
+
+  CLI::App *docs = app.add_subcommand("generate-docs", "Print the manual page or a shell completion")->group("");
+  docs->add_option("form", a.docsForm, "man, bash, zsh or fish")->required()->check(CLI::IsMember({"man", "bash", "zsh", "fish"}));
 
   CLI::App *sql = app.add_subcommand("sql", "Run SQL on the library and print the rows");
   sql->add_option("statement", a.sql, "SQL text")->required();

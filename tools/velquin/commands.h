@@ -6,14 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "output_options.h"
 #include "session.h"
 
 namespace velquin::tool {
 
-int runShow(Session &session, const std::string &key, bool json);
-int runAlbums(Session &session, bool json);
-int runStats(Session &session, bool json);
-int runUpdate(Session &session, const std::string &key, const std::vector<std::string> &assignments);
+struct ShowOptions {
+  bool all = false;  // empty fields and tables too
+  OutputOptions output;
+};
+int runShow(Session &session, const std::string &key, const ShowOptions &options);
+int runStats(Session &session, const OutputOptions &output);
+// `writeFile`: into the file itself, then import it again.
+int runUpdate(Session &session, const std::string &key, const std::vector<std::string> &assignments,
+              bool writeFile);
 int runSql(Session &session, const std::string &sql, bool json);
 
 // A path as the database stores it, or an album id left as it is.

@@ -51,19 +51,6 @@ void frameworkFailure(const std::string &what, ResultCode result, long logMark) 
   fail(kExitFramework, "{}: {}{}", what, failureWords(result), messages.empty() ? "" : " (" + messages + ")");
 }
 
-int runStats(Session &session, bool json) {
-  Table counts = libraryCounts();
-  if (json) {
-    nlohmann::ordered_json out;
-    out["config"] = session.configPath();
-    for (std::size_t c = 0; c < counts.columns.size(); ++c) out[counts.columns[c]] = countOf(counts, counts.columns[c].c_str());
-    print("{}\n", dumpJson(out));
-    return kExitSuccess;
-  }
-  counts.name = "library of " + session.configPath();
-  printTable(counts, true);
-  return kExitSuccess;
-}
 
 int runSql(Session &, const std::string &sql, bool json) {
   long mark = Console::logMark();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "console.h"
+#include "output_table.h"
 
 namespace velquin::tool {
 
@@ -33,25 +34,6 @@ Table copyTable(const std::string &name, char **raw, int32_t rows, int32_t colum
 }
 
 std::string shown(const Cell &cell) { return cell ? *cell : "NULL"; }
-
-// Width in characters, counting a UTF-8 sequence once.
-std::size_t displayWidth(const std::string &text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
-// One line per value keeps a table readable; newlines would break the grid.
-std::string oneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  std::replace(text.begin(), text.end(), '\r', ' ');
-  std::replace(text.begin(), text.end(), '\t', ' ');
-  return text;
-}
-
-void pad(const std::string &text, std::size_t width) {
-  print("{}{}", text, std::string(width > displayWidth(text) ? width - displayWidth(text) : 0, ' '));
-}
 
 }  // namespace
 
@@ -84,30 +66,19 @@ ReadResult queryTable(const std::string &sql) {
 void printTable(const Table &table, bool withTitle, Layout layout) {
   if (withTitle) print("{}{}\n", table.name, table.rows.size() == 1 ? "" : fmt::format(" ({} rows)", table.rows.size()));
   if (layout == Layout::Auto && table.rows.size() == 1) {
-    std::size_t width = 0;
-    for (const std::string &column : table.columns) width = std::max(width, displayWidth(column));
-    for (std::size_t c = 0; c < table.columns.size(); ++c) {
-      print("  ");
-      pad(table.columns[c], width);
-      print("  {}\n", oneLine(shown(table.rows[0][c])));
-    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t c = 0; c < table.columns.size(); ++c) pairs.emplace_back(table.columns[c], shown(table.rows[0][c]));
+    for (const std::string &line : fitPairs(pairs, outputWidth(), 2)) print("{}\n", line);
     return;
   }
-  std::vector<std::size_t> widths;
-  for (const std::string &column : table.columns) widths.push_back(displayWidth(column));
-  for (const auto &row : table.rows)
-    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], displayWidth(oneLine(shown(row[c]))));
-  auto line = [&](auto cellText) {
-    print("  ");
-    for (std::size_t c = 0; c < widths.size(); ++c) {
-      std::string text = cellText(c);
-      if (c + 1 < widths.size()) pad(text, widths[c] + 2);
-      else print("{}", text);
-    }
-    print("\n");
-  };
-  line([&](std::size_t c) { return table.columns[c]; });
-  for (const auto &row : table.rows) line([&](std::size_t c) { return oneLine(shown(row[c])); });
+  TextTable text;
+  text.header = table.columns;
+  for (const auto &row : table.rows) {
+    std::vector<std::string> line;
+    for (const Cell &cell : row) line.push_back(shown(cell));
+    text.rows.push_back(std::move(line));
+  }
+  printFitted(text, 2);
 }
 
 nlohmann::ordered_json tableToJson(const Table &table) {

@@ -1,6 +1,6 @@
 // The tables the framework hands out (VelquinRead, VelquinExeQueryRet),
 // copied into plain values and released at once with sqlite3_free_table, as
-// the host owns them; and their output as aligned text or JSON.
+// the host owns them; and their output as text fitted to the terminal or JSON.
 #ifndef VELQUIN_TOOL_RESULT_TABLE_H
 #define VELQUIN_TOOL_RESULT_TABLE_H
 

@@ -1,10 +1,18 @@
-// `velquin show PATH|ALBUM_ID`: every table the read selectors give for the
-// file's kind, and the album of an audio file.
+// `velquin show PATH|ALBUM_ID|ID_PREFIX`: every table the read selectors
+// give for the item's kind, and the album of an audio file. A person sees
+// the fields that hold something, coded values with their meaning; JSON and
+// CSV carry every stored value with its type.
 #include <set>
 
+#include "coded_values.h"
+#include "column_types.h"
 #include "commands.h"
 #include "console.h"
 #include "errors.h"
+#include "item_key.h"
+#include "output_csv.h"
+#include "output_json.h"
+#include "output_table.h"
 #include "result_table.h"
 
 namespace velquin::tool {
@@ -69,44 +77,102 @@ ResultCode readKind(MediaKind kind, const std::string &key, std::vector<Table> &
   return mainResult;
 }
 
+bool empty(const Cell &cell) { return !cell || cell->empty(); }
+
+// "5 (energetic)" for a coded value, the text itself otherwise.
+std::string explained(const std::string &column, const Cell &cell, ColumnTypes &types, const std::string &table) {
+  Value value = types.typed(table, column, cell);
+  if (const int64_t *code = std::get_if<int64_t>(&value))
+    if (const char *meaning = codeMeaning(column, *code)) return fmt::format("{} ({})", *code, meaning);
+  return cell.value_or("");
+}
+
+void printHuman(const std::string &key, MediaKind kind, const std::vector<Table> &tables, bool all, ColumnTypes &types) {
+  print("{} ({})\n", key, kindName(kind));
+  std::size_t width = outputWidth();
+  for (const Table &table : tables) {
+    if (table.rows.empty()) {
+      if (all) print("\n{}: none\n", table.name);
+      continue;
+    }
+    print("\n{}{}\n", table.name, table.rows.size() == 1 ? "" : fmt::format(" ({} rows)", table.rows.size()));
+    // A column that is empty in every row says nothing.
+    std::vector<std::size_t> shown;
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+      bool any = all;
+      for (const auto &row : table.rows) any = any || !empty(row[c]);
+      if (any) shown.push_back(c);
+    }
+    if (table.rows.size() == 1) {
+      std::vector<std::pair<std::string, std::string>> pairs;
+      for (std::size_t c : shown) pairs.emplace_back(table.columns[c], explained(table.columns[c], table.rows[0][c], types, table.name));
+      for (const std::string &line : fitPairs(pairs, width, 2)) print("{}\n", line);
+      continue;
+    }
+    TextTable grid;
+    for (std::size_t c : shown) grid.header.push_back(table.columns[c]);
+    for (const auto &row : table.rows) {
+      std::vector<std::string> line;
+      for (std::size_t c : shown) line.push_back(explained(table.columns[c], row[c], types, table.name));
+      grid.rows.push_back(std::move(line));
+    }
+    printFitted(grid, 2);
+  }
+}
+
+void printCsvRows(const std::vector<Table> &tables) {
+  TypedRows rows;
+  rows.columns = {"table", "row", "field", "value"};
+  for (const Table &table : tables)
+    for (std::size_t r = 0; r < table.rows.size(); ++r)
+      for (std::size_t c = 0; c < table.columns.size(); ++c)
+        if (table.rows[r][c])
+          rows.rows.push_back({table.name, static_cast<int64_t>(r), table.columns[c], *table.rows[r][c]});
+  printCsv(rows);
+}
+
 }  // namespace
 
-int runShow(Session &session, const std::string &argument, bool json) {
-  std::string key = keyFor(session, argument);
-  MediaKind kind = session.mediaTypes().classify(key);
-  if (kind == VELQUIN_KIND_UNSUPPORTED && looksLikeAlbumId(session.mediaTypes(), key)) kind = VELQUIN_KIND_ALBUM;
-  if (kind == VELQUIN_KIND_UNSUPPORTED)
-    fail(kExitUsage, "{} is neither a supported media file nor an album id", argument);
-
+int runShow(Session &session, const std::string &argument, const ShowOptions &options) {
+  ItemKey item = resolveItem(session, argument);
   std::vector<Table> tables;
   long mark = Console::logMark();
-  ResultCode result = readKind(kind, key, tables);
-  if (result == VELQUIN_NO_ROW) fail(kExitPartialFailure, "{} is not in the library", key);
-  if (result != 0) frameworkFailure(fmt::format("cannot read {}", key), result, mark);
+  ResultCode result = readKind(item.kind, item.key, tables);
+  if (result == VELQUIN_NO_ROW) fail(kExitPartialFailure, "{} is not in the library", item.key);
+  if (result != 0) frameworkFailure(fmt::format("cannot read {}", item.key), result, mark);
 
-  if (kind == VELQUIN_KIND_AUDIO) {
+  if (item.kind == VELQUIN_KIND_AUDIO) {
     std::set<std::string> albums;
-    for (const Table &table : tables)
-      if (table.name == "Audio_Album")
-        for (std::size_t r = 0; r < table.rows.size(); ++r)
-          if (Cell id = table.value(r, "album_id"); id && albums.insert(*id).second) readKind(VELQUIN_KIND_ALBUM, *id, tables);
+    for (std::size_t t = 0; t < tables.size(); ++t)
+      if (tables[t].name == "Audio_Album")
+        for (std::size_t r = 0; r < tables[t].rows.size(); ++r)
+          if (Cell id = tables[t].value(r, "album_id"); id && albums.insert(*id).second)
+            readKind(VELQUIN_KIND_ALBUM, *id, tables);
   }
 
-  if (json) {
-    nlohmann::ordered_json out;
-    out["path"] = key;
-    out["kind"] = kindName(kind);
-    nlohmann::ordered_json byName = nlohmann::ordered_json::object();
-    for (const Table &table : tables) byName[table.name] = tableToJson(table);
-    out["tables"] = std::move(byName);
-    print("{}\n", dumpJson(out));
-    return kExitSuccess;
-  }
-  print("{} ({})\n", key, kindName(kind));
-  for (const Table &table : tables) {
-    print("\n");
-    if (table.rows.empty()) print("{}: none\n", table.name);
-    else printTable(table, true);
+  ColumnTypes types;
+  switch (options.output.format()) {
+    case OutputFormat::Human: printHuman(item.key, item.kind, tables, options.all, types); break;
+    case OutputFormat::Csv: printCsvRows(tables); break;
+    case OutputFormat::Json:
+    case OutputFormat::JsonLines: {
+      nlohmann::ordered_json out;
+      out["path"] = item.key;
+      out["kind"] = kindName(item.kind);
+      nlohmann::ordered_json byName = nlohmann::ordered_json::object();
+      for (const Table &table : tables) {
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        for (const auto &row : table.rows) {
+          std::vector<Value> values;
+          for (std::size_t c = 0; c < table.columns.size(); ++c) values.push_back(types.typed(table.name, table.columns[c], row[c]));
+          rows.push_back(rowToJson(table.columns, values, options.output.nulls));
+        }
+        byName[table.name] = std::move(rows);
+      }
+      out["tables"] = std::move(byName);
+      printJsonDocument(out, options.output.format());
+      break;
+    }
   }
   return kExitSuccess;
 }

@@ -1,5 +1,7 @@
 // `velquin update PATH|ALBUM_ID FIELD=VALUE...`: writes editable columns
 // through VelquinUpdate, one record per table, every other field absent.
+// With --write the fields go into the file itself and the file is imported
+// again, so that the change outlives any later import.
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -9,6 +11,9 @@
 #include "commands.h"
 #include "console.h"
 #include "errors.h"
+#include "file_tags.h"
+#include "import_runner.h"
+#include "item_key.h"
 #include "update_fields.h"
 
 namespace velquin::tool {
@@ -75,10 +80,45 @@ std::string fieldNames(MediaKind kind) {
 
 }  // namespace
 
-int runUpdate(Session &session, const std::string &argument, const std::vector<std::string> &assignments) {
-  std::string key = keyFor(session, argument);
-  MediaKind kind = session.mediaTypes().classify(key);
-  if (kind == VELQUIN_KIND_UNSUPPORTED && looksLikeAlbumId(session.mediaTypes(), key)) kind = VELQUIN_KIND_ALBUM;
+namespace {
+
+std::vector<FieldValue> splitAssignments(const std::vector<std::string> &assignments) {
+  std::vector<FieldValue> fields;
+  for (const std::string &assignment : assignments) {
+    std::size_t equals = assignment.find('=');
+    if (equals == std::string::npos || equals == 0) fail(kExitUsage, "'{}' is not FIELD=VALUE", assignment);
+    fields.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
+  }
+  return fields;
+}
+
+// The file first, then its import: a changed file is imported again like
+// any other, with its companions, and its analysis queued.
+int writeAndImport(Session &session, const ItemKey &item, const std::vector<std::string> &assignments) {
+  if (item.kind != VELQUIN_KIND_AUDIO && item.kind != VELQUIN_KIND_IMAGE)
+    fail(kExitUsage, "--write changes audio files and images only; {} is {}", item.key,
+         item.kind == VELQUIN_KIND_ALBUM ? "an album (write its tracks)" : std::string("a ") + kindName(item.kind) + " file");
+  std::vector<FieldValue> fields = splitAssignments(assignments);
+  if (fields.empty()) fail(kExitUsage, "nothing to write: give FIELD=VALUE pairs; fields: {}", writableFields(item.kind));
+  checkWritable(item.kind, fields);
+  writeFileFields(item.key, item.kind, fields);
+  std::string names;
+  for (const auto &field : fields) names += (names.empty() ? "" : ", ") + field.first;
+  print("wrote {} into {}\n", names, item.key);
+  ImportOptions import;
+  import.paths = {item.key};
+  import.quiet = true;
+  return runImport(import, session);
+}
+
+}  // namespace
+
+int runUpdate(Session &session, const std::string &argument, const std::vector<std::string> &assignments,
+              bool writeFile) {
+  ItemKey item = resolveItem(session, argument);
+  if (writeFile) return writeAndImport(session, item, assignments);
+  std::string key = item.key;
+  MediaKind kind = item.kind;
   if (kind != VELQUIN_KIND_AUDIO && kind != VELQUIN_KIND_VIDEO && kind != VELQUIN_KIND_IMAGE && kind != VELQUIN_KIND_ALBUM)
     fail(kExitUsage, "{} is not an audio file, video, image or album id; only those can be updated", argument);
 
@@ -113,6 +153,9 @@ int runUpdate(Session &session, const std::string &argument, const std::vector<s
     if (result != 0) frameworkFailure(fmt::format("cannot update {} of {}", layout->table, key), result, mark);
     print("updated {} of {}\n", layout->table, key);
   }
+  if (kind != VELQUIN_KIND_ALBUM)
+    warn("this changed the library only: once {} itself changes, its next import replaces the edit "
+         "(update --write changes the file)", key);
   return kExitSuccess;
 }
 

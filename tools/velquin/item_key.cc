@@ -1,0 +1,68 @@
+#include "item_key.h"
+
+#include <filesystem>
+
+#include "commands.h"
+#include "errors.h"
+#include "query_fields.h"
+#include "query_sql.h"
+#include "typed_rows.h"
+
+namespace velquin::tool {
+
+namespace {
+
+MediaKind kindNamed(const std::string &name) {
+  for (MediaKind kind : {VELQUIN_KIND_AUDIO, VELQUIN_KIND_VIDEO, VELQUIN_KIND_IMAGE, VELQUIN_KIND_TEXT, VELQUIN_KIND_ALBUM})
+    if (name == kindName(kind)) return kind;
+  return VELQUIN_KIND_UNSUPPORTED;
+}
+
+std::string prefixPattern(const std::string &prefix) {
+  std::string pattern;
+  for (char c : prefix) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "%";
+}
+
+}  // namespace
+
+ItemKey resolveItem(const Session &session, const std::string &argument) {
+  std::error_code error;
+  bool pathLike = argument.find('/') != std::string::npos || std::filesystem::exists(argument, error);
+  if (pathLike) {
+    std::string key = keyFor(session, argument);
+    ItemKey item{session.mediaTypes().classify(key), key};
+    if (item.kind == VELQUIN_KIND_UNSUPPORTED)
+      fail(kExitUsage, "{} is neither a supported media file nor an album id", argument);
+    return item;
+  }
+  // Ids compare without regard to letter case, as the tables declare them.
+  TypedRows found = runTyped("SELECT 'album', id, id FROM Albums WHERE id LIKE ?1 ESCAPE '\\'"
+                             " UNION ALL SELECT kind, id, path FROM (" +
+                                 sourceOf(Scope::Items) + ") WHERE id LIKE ?1 ESCAPE '\\' LIMIT 6;",
+                             {prefixPattern(argument)});
+  if (found.rows.empty() && looksLikeAlbumId(session.mediaTypes(), argument)) return {VELQUIN_KIND_ALBUM, argument};
+  // A query that selects one item, such as title:=Lantern.
+  if (found.rows.empty() && argument.find(':') != std::string::npos) {
+    QuerySql query = buildQuerySql(parseQuery({argument}, Scope::Items), {}, Scope::Items);
+    TypedRows items = runTyped(query.sql, query.bindings);
+    if (items.rows.size() == 1)
+      return {kindNamed(valueText(items.rows[0][static_cast<std::size_t>(items.indexOf("kind"))])),
+              valueText(items.rows[0][static_cast<std::size_t>(items.indexOf("path"))])};
+    if (items.rows.size() > 1)
+      fail(kExitUsage, "{} items match '{}'; `velquin ls {}` lists them", items.rows.size(), argument, argument);
+  }
+  if (found.rows.empty())
+    fail(kExitPartialFailure, "{} is not in the library: no file, album id or id prefix of that name", argument);
+  if (found.rows.size() > 1) {
+    std::string ids;
+    for (const auto &row : found.rows) ids += (ids.empty() ? "" : ", ") + valueText(row[1]);
+    fail(kExitUsage, "'{}' starts several ids ({}{}); give more of it", argument, ids, found.rows.size() > 5 ? ", ..." : "");
+  }
+  return {kindNamed(valueText(found.rows[0][0])), valueText(found.rows[0][2])};
+}
+
+}  // namespace velquin::tool

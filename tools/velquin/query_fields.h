@@ -1,0 +1,44 @@
+// What a query can ask about: the fields of the library's items (tracks,
+// videos, images, documents) and of its albums, each with its type. The
+// items and the albums are read through one SELECT each over the framework's
+// tables, whose columns are these fields; their order is the order of the
+// keys in JSON and of the columns in CSV.
+#ifndef VELQUIN_TOOL_QUERY_FIELDS_H
+#define VELQUIN_TOOL_QUERY_FIELDS_H
+
+#include <string>
+#include <vector>
+
+namespace velquin::tool {
+
+// How a field compares and sorts: texts without regard to letter case,
+// numbers as numbers, dates as dates.
+enum class FieldType { Text, Integer, Real, Date };
+
+enum class Scope { Items, Albums };
+
+struct QueryField {
+  const char *name;
+  FieldType type;
+  const char *meaning;  // for the help text, the manual and the docs
+};
+
+const std::vector<QueryField> &fieldsOf(Scope scope);
+
+// The field named `name` (or one of its other names, such as performer for
+// artist), or null.
+const QueryField *findField(Scope scope, const std::string &name);
+
+// The fields a word without "field:" is looked for in.
+const std::vector<std::string> &freeTextFields(Scope scope);
+
+// A SELECT whose columns are exactly fieldsOf(scope), one row per item or
+// album; queries wrap it as a subquery.
+const std::string &sourceOf(Scope scope);
+
+// The names of the fields of `scope`, joined with ", ".
+std::string fieldList(Scope scope);
+
+}  // namespace velquin::tool
+
+#endif  // VELQUIN_TOOL_QUERY_FIELDS_H
