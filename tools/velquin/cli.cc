@@ -48,11 +48,8 @@ int run(CLI::App &app, Arguments &a) {
   Console::setVerbosity(a.global.quiet ? Verbosity::Quiet : a.global.verbose ? Verbosity::Verbose : Verbosity::Normal);
   installInterruptHandler();
   if (std::optional<int> exitCode = runFlowCommand(name, a.flow, a.global)) return *exitCode;
-  if (name == "update" && a.write) {
-    Session session(a.global, &EventInbox::callback);
-    return runUpdate(session, a.key, a.assignments, true);
-  }
   Session session(a.global);
+  if (name == "update" && a.write) return runUpdate(session, a.key, a.assignments, true);
   if (name == "ls") return runList(session, a.list);
   if (name == "show") return runShow(session, a.key, a.show);
   if (name == "albums") return runAlbumList(session, a.list);

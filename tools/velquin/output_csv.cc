@@ -5,7 +5,10 @@
 namespace velquin::tool {
 
 std::string csvField(const std::string &text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  // Leading or trailing spaces are quoted too: some readers trim them.
+  bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
+               (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  if (!quote) return text;
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';

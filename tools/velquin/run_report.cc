@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "console.h"
-#include "csv_writer.h"
+#include "output_csv.h"
 #include "errors.h"
 #include "result_table.h"
 
@@ -28,7 +28,7 @@ std::string scalarText(const nlohmann::ordered_json &value) {
 OutputFormat outputFormatOf(bool json, bool jsonl, bool csv) {
   if (int(json) + int(jsonl) + int(csv) > 1) fail(kExitUsage, "choose one of --json, --jsonl and --csv");
   if (json) return OutputFormat::Json;
-  if (jsonl) return OutputFormat::Jsonl;
+  if (jsonl) return OutputFormat::JsonLines;
   if (csv) return OutputFormat::Csv;
   return OutputFormat::Human;
 }
@@ -56,10 +56,10 @@ void RunReport::record(const ReportRecord &record) {
   switch (format_) {
     case OutputFormat::Human: return;
     case OutputFormat::Json: records_[groupKey(record.type)].push_back(toJson(record)); return;
-    case OutputFormat::Jsonl: print("{}\n", oneLine(toJson(record))); break;
+    case OutputFormat::JsonLines: print("{}\n", oneLine(toJson(record))); break;
     case OutputFormat::Csv:
-      if (!std::exchange(headerWritten_, true)) print("{}", csvRecord(kCsvColumns));
-      print("{}", csvRecord({record.type, record.path, record.kind, record.outcome,
+      if (!std::exchange(headerWritten_, true)) print("{}", csvLine(kCsvColumns));
+      print("{}", csvLine({record.type, record.path, record.kind, record.outcome,
                              record.result ? std::to_string(*record.result) : "", record.reason}));
       break;
   }
@@ -75,7 +75,7 @@ void RunReport::summary(const nlohmann::ordered_json &summary) {
       print("{}\n", dumpJson(document));
       break;
     }
-    case OutputFormat::Jsonl: {
+    case OutputFormat::JsonLines: {
       nlohmann::ordered_json line;
       line["type"] = "summary";
       for (const auto &[key, value] : summary.items()) line[key] = value;
@@ -83,9 +83,9 @@ void RunReport::summary(const nlohmann::ordered_json &summary) {
       break;
     }
     case OutputFormat::Csv:
-      if (!std::exchange(headerWritten_, true)) print("{}", csvRecord(kCsvColumns));
+      if (!std::exchange(headerWritten_, true)) print("{}", csvLine(kCsvColumns));
       for (const auto &[key, value] : summary.items())
-        print("{}", csvRecord({"summary", "", "", key, scalarText(value), ""}));
+        print("{}", csvLine({"summary", "", "", key, scalarText(value), ""}));
       break;
   }
   std::fflush(Console::out());

@@ -24,9 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "output_options.h"
+
 namespace velquin::tool {
 
-enum class OutputFormat { Human, Json, Jsonl, Csv };
 
 // From the three flags; more than one is a usage error (thrown).
 OutputFormat outputFormatOf(bool json, bool jsonl, bool csv);

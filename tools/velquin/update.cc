@@ -107,7 +107,7 @@ int writeAndImport(Session &session, const ItemKey &item, const std::vector<std:
   print("wrote {} into {}\n", names, item.key);
   ImportOptions import;
   import.paths = {item.key};
-  import.quiet = true;
+  import.noWait = true;  // the edit is stored once the import is; analysis follows later
   return runImport(import, session);
 }
 
