@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -96,6 +97,7 @@ struct BadPathCase {
 // The kind of file at a path and, for a regular file, its bytes.
 std::string snapshotOf(const std::string &path) {
   std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(path, error))) return "link:" + fs::read_symlink(path, error).string();
   auto status = fs::status(path, error);
   if (error) return "<no status>";
   if (fs::is_regular_file(status)) return "file:" + readText(path);
@@ -139,6 +141,14 @@ TEST_F(DatabaseFile, UnusableFilesAreRefusedAtStartUpAndLeftAsTheyWere) {
        },
        "it is not a regular file"},
       {"a device", [](const std::string &) { return std::string("/dev/zero"); }, "it is not a regular file"},
+      // Its status fails for another reason than a missing name: not a path
+      // to create a database at.
+      {"a link that leads to itself",
+       [](const std::string &d) {
+         ::symlink((d + "/loop.db").c_str(), (d + "/loop.db").c_str());
+         return d + "/loop.db";
+       },
+       "its status cannot be read"},
 #endif
   };
   for (const BadPathCase &c : cases) {
