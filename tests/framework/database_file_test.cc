@@ -87,6 +87,20 @@ TEST_F(DatabaseFile, ExistingEmptyFileIsUsedAsItIs) {
   EXPECT_EQ(fs::file_size(dir.file("lib.db")), 0u);
 }
 
+// A new database is built under "<path>.new-<process id>-<n>" and named only
+// when complete. A file left under such a name (by a process with this one's
+// id that was killed while creating) is stepped over and kept as it was.
+TEST_F(DatabaseFile, ANewDatabaseStepsOverAnOlderStagingFileAndKeepsIt) {
+  std::string leftover = dir.file("lib.db.new-" + std::to_string(::getpid()) + "-0");
+  writeText(leftover, "half a database");
+  ASSERT_EQ(start(dir.file("lib.db")), 0);
+  EXPECT_EQ(tableCount(), 17);
+  ASSERT_EQ(VelquinTerminate(), 0);
+  EXPECT_EQ(readText(leftover), "half a database");
+  EXPECT_EQ(directoryListing(dir.path()),
+            (std::vector<std::string>{"lib.db", fs::path(leftover).filename().string(), "velquin.conf"}));
+}
+
 // What a test leaves at the database path, and how to tell it is unchanged.
 struct BadPathCase {
   const char *name;
