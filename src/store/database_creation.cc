@@ -77,7 +77,7 @@ NoReplaceRename StagingFile::publishAs(const std::string &dbPath) {
 SchemaOutcome runCreationTexts(sqlite3 *connection) {
   // The first creation text asks for unsynchronised writes, but inside the
   // transaction SQLite refuses it, and every later text then commits on its
-  // own with two syncs: a third of a second for a new library. No other
+  // own with its syncs: some 0.4 s for a new library here. No other
   // process sees the staging file before it is flushed and named, so the
   // creation connection may skip them; if SQLite declines, creation is only
   // slower.
