@@ -75,6 +75,13 @@ NoReplaceRename StagingFile::publishAs(const std::string &dbPath) {
 }
 
 SchemaOutcome runCreationTexts(sqlite3 *connection) {
+  // The first creation text asks for unsynchronised writes, but inside the
+  // transaction SQLite refuses it, and every later text then commits on its
+  // own with its syncs: some 0.4 s for a new library here. No other
+  // process sees the staging file before it is flushed and named, so the
+  // creation connection may skip them; if SQLite declines, creation is only
+  // slower.
+  sqlite3_exec(connection, "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
   {
     SqliteText error;
     if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, error.out()) != SQLITE_OK) return fileFailure(connection);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -86,6 +87,20 @@ TEST_F(DatabaseFile, ExistingEmptyFileIsUsedAsItIs) {
   EXPECT_EQ(fs::file_size(dir.file("lib.db")), 0u);
 }
 
+// A new database is built under "<path>.new-<process id>-<n>" and named only
+// when complete. A file left under such a name (by a process with this one's
+// id that was killed while creating) is stepped over and kept as it was.
+TEST_F(DatabaseFile, ANewDatabaseStepsOverAnOlderStagingFileAndKeepsIt) {
+  std::string leftover = dir.file("lib.db.new-" + std::to_string(::getpid()) + "-0");
+  writeText(leftover, "half a database");
+  ASSERT_EQ(start(dir.file("lib.db")), 0);
+  EXPECT_EQ(tableCount(), 17);
+  ASSERT_EQ(VelquinTerminate(), 0);
+  EXPECT_EQ(readText(leftover), "half a database");
+  EXPECT_EQ(directoryListing(dir.path()),
+            (std::vector<std::string>{"lib.db", fs::path(leftover).filename().string(), "velquin.conf"}));
+}
+
 // What a test leaves at the database path, and how to tell it is unchanged.
 struct BadPathCase {
   const char *name;
@@ -96,6 +111,7 @@ struct BadPathCase {
 // The kind of file at a path and, for a regular file, its bytes.
 std::string snapshotOf(const std::string &path) {
   std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(path, error))) return "link:" + fs::read_symlink(path, error).string();
   auto status = fs::status(path, error);
   if (error) return "<no status>";
   if (fs::is_regular_file(status)) return "file:" + readText(path);
@@ -139,6 +155,14 @@ TEST_F(DatabaseFile, UnusableFilesAreRefusedAtStartUpAndLeftAsTheyWere) {
        },
        "it is not a regular file"},
       {"a device", [](const std::string &) { return std::string("/dev/zero"); }, "it is not a regular file"},
+      // Its status fails for another reason than a missing name: not a path
+      // to create a database at.
+      {"a link that leads to itself",
+       [](const std::string &d) {
+         ::symlink((d + "/loop.db").c_str(), (d + "/loop.db").c_str());
+         return d + "/loop.db";
+       },
+       "its status cannot be read"},
 #endif
   };
   for (const BadPathCase &c : cases) {
