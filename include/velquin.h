@@ -66,11 +66,11 @@ typedef int32_t ResultCode;
  * 9) or analyses one (the workers), the framework records the file in a
  * small journal beside the database, "<DB_PATH>.inflight", and clears the
  * record when the call returns. When the process ends inside the call (a
- * crash, but also a kill or an exit without VelquinTerminate while a worker
- * is busy), the next VelquinInit finds the record and quarantines the file:
- * it joins the quarantine list "<DB_PATH>.quarantine" (a file of its own,
- * no table of the database) with its size and modification time at that
- * moment.
+ * crash, but also a kill, an abort or an _exit; a plain exit() clears the
+ * records first), the next VelquinInit finds the record and quarantines
+ * the file: it joins the quarantine list "<DB_PATH>.quarantine" (a file of
+ * its own, no table of the database) with its size and modification time
+ * at that moment.
  * - A file quarantined by a crash in an extractor answers 22 to commands 0
  *   and 9 without the extractor being called (the import's transaction ends
  *   as after any other answer).

@@ -85,4 +85,8 @@ void CrashJournal::clear(JournalRole role) {
   file_->writeAt(recordOffset(role), &cleared, sizeof(cleared));
 }
 
+void CrashJournal::clearAll() {
+  for (int role = 0; role < kJournalRoles; ++role) clear(static_cast<JournalRole>(role));
+}
+
 }  // namespace velquin

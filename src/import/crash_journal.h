@@ -49,6 +49,8 @@ class CrashJournal {
   // one thread only, so calls for different roles may run at once.
   bool mark(JournalRole role, const std::string &path);
   void clear(JournalRole role);
+  // Clears every role's record of this process.
+  void clearAll();
 
   // Every record holds a path this long at most (PATH_MAX on Linux).
   static constexpr std::size_t kMaximumPath = 4096;

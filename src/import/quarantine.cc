@@ -25,6 +25,16 @@ QuarantineScope scopeOf(JournalRole role) {
   return role == JournalRole::Import ? kQuarantineImport : kQuarantineAnalysis;
 }
 
+// A host that calls exit() without VelquinTerminate while a worker is inside
+// an analyser has not crashed: the process's records go with the static
+// objects. A kill, an abort or _exit skip this, and count as a crash.
+struct RecordsClearedAtExit {
+  ~RecordsClearedAtExit() {
+    Quarantine *quarantine = runtime().quarantine.load(std::memory_order_acquire);
+    if (quarantine != nullptr && quarantine->journal() != nullptr) quarantine->journal()->clearAll();
+  }
+} recordsClearedAtExit;
+
 }  // namespace
 
 Quarantine::Quarantine(const std::string &databasePath) : listPath_(databasePath + ".quarantine") {

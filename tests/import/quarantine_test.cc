@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 
 #include "fake_control.h"
@@ -250,6 +251,26 @@ TEST_F(Quarantine, ACrashInAnAnalyserSkipsOnlyThatFilesAnalysis) {
   EXPECT_EQ(importPath(clip), VELQUIN_UNCHANGED);
   EXPECT_TRUE(waitUntil([] { return fakes::fakeCallCount("QelAutoChapterExtractor") >= 1; }));
   EXPECT_EQ(listed("").size(), 2u);  // the song's and the photo's analyses
+}
+
+TEST_F(Quarantine, AnExitWithoutTerminationIsNoCrash) {
+  std::string clip = library.media("v/clip.mp4", 20000);
+  // The child ends through exit(); under a leak checker that may end in an
+  // abort after the exit handlers, so only a timeout is a failure here.
+  EXPECT_NE(crashInChild([&] {
+              // The analyser never returns; the host exits meanwhile.
+              fakes::scriptChapter([](const std::string &) {
+                for (;;) ::pause();
+                return 0;
+              });
+              importPath(clip);
+              if (waitUntil([] { return fakes::fakeCallCount("QelAutoChapterExtractor") == 1; })) std::exit(0);
+            }),
+            -1);
+  start();
+  ResultCode result = 0;
+  EXPECT_TRUE(listed("", &result).empty());
+  EXPECT_EQ(result, VELQUIN_NO_ROW);
 }
 
 TEST_F(Quarantine, ACleanEndLeavesNothingToQuarantine) {
