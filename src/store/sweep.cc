@@ -115,9 +115,24 @@ ResultCode dropOrphanAlbums(Sweep &sweep) {
   return 0;
 }
 
-void removeOrphanFiles(Sweep &sweep) {
+// Another process's import holds the write lock from its first row to its
+// commit, and its files are on disk before its rows are visible here; so
+// the files are listed and removed only while this connection holds the
+// write lock itself. When it cannot be had within the busy budget, the files
+// wait for a later sweep.
+void removeOrphanFiles(Sweep &sweep, bool insideHostTransaction) {
   FrameworkCore *core = runtime().core;
-  if (core != nullptr && core->thumbnailDir) removeOrphanThumbnails(sweep.db, *core->thumbnailDir);
+  if (core == nullptr || !core->thumbnailDir) return;
+  if (insideHostTransaction) {
+    // A write that changes nothing takes the lock, which then stays with
+    // the host's transaction as its own next write would keep it.
+    if (executeStatement("DELETE FROM Thumbnails WHERE 0;", sweep.db) != 0) return;
+    removeOrphanThumbnails(sweep.db, *core->thumbnailDir);
+    return;
+  }
+  if (executeStatement("BEGIN IMMEDIATE;", sweep.db) != 0) return;
+  removeOrphanThumbnails(sweep.db, *core->thumbnailDir);
+  executeStatement("COMMIT;", sweep.db);
 }
 
 }  // namespace
@@ -139,7 +154,7 @@ ResultCode sweepLibrary(SweepMode mode) {
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     result = dropOrphanAlbums(sweep);
     transaction.commitPending();
-    removeOrphanFiles(sweep);
+    removeOrphanFiles(sweep, control.hostTransactionOpen);
   }
   if (!control.hostTransactionOpen) {
     // Inside the host's transaction the writer stays held until command 10.

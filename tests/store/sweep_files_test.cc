@@ -2,6 +2,7 @@
 // but only files with the names the extractors give, only old ones, and
 // never one that a row of the host's open transaction names.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <ctime>
 #include <string>
@@ -82,6 +83,21 @@ TEST_F(SweepFiles, AFileNamedInsideTheHostsTransactionStays) {
   EXPECT_TRUE(pathExists(named));
   VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr);
   EXPECT_EQ(rows("Thumbnails"), 1);
+}
+
+// Another process in the middle of a batch: its rows are not visible yet,
+// its files are. While it holds the write lock, no file is removed.
+TEST_F(SweepFiles, NothingIsRemovedWhileAnotherProcessWrites) {
+  std::string orphan = oldThumb(std::string(kId) + ".jpg");
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open(library.dbPath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  captureStdout([] { VelquinAPI(VELQUIN_CMD_SWEEP, nullptr); });  // waits out its busy budget
+  EXPECT_TRUE(pathExists(orphan));
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  VelquinAPI(VELQUIN_CMD_SWEEP, nullptr);
+  EXPECT_FALSE(pathExists(orphan));
 }
 
 }  // namespace
