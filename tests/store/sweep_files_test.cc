@@ -41,7 +41,7 @@ TEST_F(SweepFiles, OnlyUnnamedFilesWithGeneratedNamesAreRemoved) {
       {"3" + id.substr(1) + "-artwork.jpg", false},   // named by an album
       {"notes.txt", false},                // foreign names
       {"cover.jpg", false},
-      {"0F8FAD5B-D9CB-469F-A165-70867728950E.jpg", false},
+      {"ABCDEF01-D9CB-469F-A165-70867728950E.jpg", false},  // upper case (a name of its own on Windows too)
       {id + ".jpeg", false},
       {id + "-chapter01.jpg", false},
       {id + "-chapter.jpg", false},
