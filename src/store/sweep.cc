@@ -48,18 +48,22 @@ void removeEntry(Sweep &sweep, const std::string &path, MediaKind kind) {
     return;
   }
   if (!sweep.transaction->beginDeletion()) return;  // printed; the entry stays for the next sweep
-  // The deletion follows the path's own extension, not the table it came
-  // from; an audio entry with a video extension finds nothing to delete and
-  // stays, so it is not reported as removed.
+  // Only an entry whose rows went is reported.
   sqlite3_int64 changesBefore = sqlite3_total_changes64(sweep.db.mainConnection);
   ResultCode deleted = deleteFileMetadata(path.c_str(), kind, sweep.db);
   if (deleted == 0 && sqlite3_total_changes64(sweep.db.mainConnection) > changesBefore)
     sweep.transaction->deletionDone(path.c_str());
 }
 
-void sweepPath(Sweep &sweep, const std::string &path) {
+// `listedKind` is the kind of the table the path was listed from.
+void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind) {
+  // The deletion goes by the path's extension. A path whose extension is of
+  // another kind than its table (or of none) is never deleted from this
+  // table: that deletion could only find rows of the other kind's table,
+  // whose own pass deals with them. So it is not even looked at, and the
+  // dry run does not report it.
   MediaKind kind = classifyPath(path.c_str());
-  if (kind <= VELQUIN_KIND_UNSUPPORTED) return;  // never deleted, so not even looked at
+  if (kind != listedKind) return;
   if (fileExists(path.c_str())) return;
   if (sweep.mode != SweepMode::DropOffline && sweep.offline.looksOffline(path)) {
     notifySweepEvent(VELQUIN_EVENT_OFFLINE, path.c_str());
@@ -76,7 +80,7 @@ void sweepKind(Sweep &sweep, MediaKind kind) {
   int64_t after = 0;
   while (listStoredPathPage(sweep.db, kind, after, kPathsPerPage, page) == 0) {
     for (const std::optional<std::string> &path : page.paths) {
-      if (path) sweepPath(sweep, *path);
+      if (path) sweepPath(sweep, *path, kind);
     }
     if (sweep.transaction != nullptr) sweep.transaction->commitPending();
     after = page.lastRowid;
