@@ -86,18 +86,27 @@ TEST_F(SweepFiles, AFileNamedInsideTheHostsTransactionStays) {
 }
 
 // Another process in the middle of a batch: its rows are not visible yet,
-// its files are. While it holds the write lock, no file is removed.
+// its files are. While it holds the write lock, no file is removed, and no
+// entry is deleted half (nor reported); the next sweep does both.
 TEST_F(SweepFiles, NothingIsRemovedWhileAnotherProcessWrites) {
   std::string orphan = oldThumb(std::string(kId) + ".jpg");
+  library.media("m/still-here.bin");
+  storeAudio("A1", library.file("m/gone.mp3"));
+  sql("INSERT INTO Audio_Genres (genreSystem, genres, audio_id) VALUES ('ID3v2', 'Rock', 'A1');");
   sqlite3 *other = nullptr;
   ASSERT_EQ(sqlite3_open(library.dbPath().c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
-  captureStdout([] { VelquinAPI(VELQUIN_CMD_SWEEP, nullptr); });  // waits out its busy budget
+  captureStdout([] { VelquinAPI(VELQUIN_CMD_SWEEP, nullptr); });  // waits out its busy budget twice
   EXPECT_TRUE(pathExists(orphan));
+  EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 0u);
   ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
+  EXPECT_EQ(rows("Audio_Genres") + rows("Audios") + rows("AudioExtraInfo"), 3);
+
   VelquinAPI(VELQUIN_CMD_SWEEP, nullptr);
   EXPECT_FALSE(pathExists(orphan));
+  EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 1u);
+  EXPECT_EQ(rows("Audio_Genres") + rows("Audios") + rows("AudioExtraInfo"), 0);
 }
 
 }  // namespace
