@@ -238,7 +238,9 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * track refers to are removed with their artwork, and so are the files of
  * the thumbnail directory itself that carry a name the extractors give
  * ("<id>.jpg", "<id>-chapter<n>.jpg", "<id>-artwork.<ext>") when no row names
- * them and they are over a minute old; no other file there is touched.
+ * them and they are over a minute old; no other file there is touched, and
+ * none while another process holds the database's write lock (its batch's
+ * rows are not visible yet; the files wait for a later sweep).
  * The deletions are committed in chunks (every 256 entries, or each second),
  * so an interrupted sweep keeps what it removed, and events 8 follow the
  * commit of their chunk. Inside the host's transaction (command 9) nothing

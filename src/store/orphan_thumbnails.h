@@ -21,8 +21,9 @@ bool isGeneratedFileName(const std::string &name);
 // every file with a generated name that no Thumbnails, Chapters, Summaries
 // or Albums row names and that is at least a minute old. The rows are read
 // on the main connection, so the rows of a transaction open there (the
-// host's batch) count; the age spares a file that another process's import
-// has written and is about to name. A name counts as named when any row's
+// host's batch) count. The caller holds the write lock, so no other process
+// has uncommitted rows; the age spares a file that another process's import
+// has written and not yet named. A name counts as named when any row's
 // path ends in it, whatever directory that path gives. Nothing is removed
 // when the rows cannot be read. Answers the number of files removed.
 int removeOrphanThumbnails(MetadataDb &db, const std::string &thumbnailDir);

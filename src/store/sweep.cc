@@ -48,18 +48,22 @@ void removeEntry(Sweep &sweep, const std::string &path, MediaKind kind) {
     return;
   }
   if (!sweep.transaction->beginDeletion()) return;  // printed; the entry stays for the next sweep
-  // The deletion follows the path's own extension, not the table it came
-  // from; an audio entry with a video extension finds nothing to delete and
-  // stays, so it is not reported as removed.
+  // Only an entry whose rows went is reported.
   sqlite3_int64 changesBefore = sqlite3_total_changes64(sweep.db.mainConnection);
   ResultCode deleted = deleteFileMetadata(path.c_str(), kind, sweep.db);
   if (deleted == 0 && sqlite3_total_changes64(sweep.db.mainConnection) > changesBefore)
     sweep.transaction->deletionDone(path.c_str());
 }
 
-void sweepPath(Sweep &sweep, const std::string &path) {
+// `listedKind` is the kind of the table the path was listed from.
+void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind) {
+  // The deletion goes by the path's extension. A path whose extension is of
+  // another kind than its table (or of none) is never deleted from this
+  // table: that deletion could only find rows of the other kind's table,
+  // whose own pass deals with them. So it is not even looked at, and the
+  // dry run does not report it.
   MediaKind kind = classifyPath(path.c_str());
-  if (kind <= VELQUIN_KIND_UNSUPPORTED) return;  // never deleted, so not even looked at
+  if (kind != listedKind) return;
   if (fileExists(path.c_str())) return;
   if (sweep.mode != SweepMode::DropOffline && sweep.offline.looksOffline(path)) {
     notifySweepEvent(VELQUIN_EVENT_OFFLINE, path.c_str());
@@ -76,7 +80,7 @@ void sweepKind(Sweep &sweep, MediaKind kind) {
   int64_t after = 0;
   while (listStoredPathPage(sweep.db, kind, after, kPathsPerPage, page) == 0) {
     for (const std::optional<std::string> &path : page.paths) {
-      if (path) sweepPath(sweep, *path);
+      if (path) sweepPath(sweep, *path, kind);
     }
     if (sweep.transaction != nullptr) sweep.transaction->commitPending();
     after = page.lastRowid;
@@ -115,9 +119,24 @@ ResultCode dropOrphanAlbums(Sweep &sweep) {
   return 0;
 }
 
-void removeOrphanFiles(Sweep &sweep) {
+// Another process's import holds the write lock from its first row to its
+// commit, and its files are on disk before its rows are visible here; so
+// the files are listed and removed only while this connection holds the
+// write lock itself. When it cannot be had within the busy budget, the files
+// wait for a later sweep.
+void removeOrphanFiles(Sweep &sweep, bool insideHostTransaction) {
   FrameworkCore *core = runtime().core;
-  if (core != nullptr && core->thumbnailDir) removeOrphanThumbnails(sweep.db, *core->thumbnailDir);
+  if (core == nullptr || !core->thumbnailDir) return;
+  if (insideHostTransaction) {
+    // A write that changes nothing takes the lock, which then stays with
+    // the host's transaction as its own next write would keep it.
+    if (executeStatement("DELETE FROM Thumbnails WHERE 0;", sweep.db) != 0) return;
+    removeOrphanThumbnails(sweep.db, *core->thumbnailDir);
+    return;
+  }
+  if (executeStatement("BEGIN IMMEDIATE;", sweep.db) != 0) return;
+  removeOrphanThumbnails(sweep.db, *core->thumbnailDir);
+  executeStatement("COMMIT;", sweep.db);
 }
 
 }  // namespace
@@ -139,7 +158,7 @@ ResultCode sweepLibrary(SweepMode mode) {
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     result = dropOrphanAlbums(sweep);
     transaction.commitPending();
-    removeOrphanFiles(sweep);
+    removeOrphanFiles(sweep, control.hostTransactionOpen);
   }
   if (!control.hostTransactionOpen) {
     // Inside the host's transaction the writer stays held until command 10.

@@ -2,6 +2,7 @@
 // but only files with the names the extractors give, only old ones, and
 // never one that a row of the host's open transaction names.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <ctime>
 #include <string>
@@ -40,7 +41,7 @@ TEST_F(SweepFiles, OnlyUnnamedFilesWithGeneratedNamesAreRemoved) {
       {"3" + id.substr(1) + "-artwork.jpg", false},   // named by an album
       {"notes.txt", false},                // foreign names
       {"cover.jpg", false},
-      {"0F8FAD5B-D9CB-469F-A165-70867728950E.jpg", false},
+      {"ABCDEF01-D9CB-469F-A165-70867728950E.jpg", false},  // upper case (a name of its own on Windows too)
       {id + ".jpeg", false},
       {id + "-chapter01.jpg", false},
       {id + "-chapter.jpg", false},
@@ -82,6 +83,30 @@ TEST_F(SweepFiles, AFileNamedInsideTheHostsTransactionStays) {
   EXPECT_TRUE(pathExists(named));
   VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr);
   EXPECT_EQ(rows("Thumbnails"), 1);
+}
+
+// Another process in the middle of a batch: its rows are not visible yet,
+// its files are. While it holds the write lock, no file is removed, and no
+// entry is deleted half (nor reported); the next sweep does both.
+TEST_F(SweepFiles, NothingIsRemovedWhileAnotherProcessWrites) {
+  std::string orphan = oldThumb(std::string(kId) + ".jpg");
+  library.media("m/still-here.bin");
+  storeAudio("A1", library.file("m/gone.mp3"));
+  sql("INSERT INTO Audio_Genres (genreSystem, genres, audio_id) VALUES ('ID3v2', 'Rock', 'A1');");
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open(library.dbPath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  captureStdout([] { VelquinAPI(VELQUIN_CMD_SWEEP, nullptr); });  // waits out its busy budget twice
+  EXPECT_TRUE(pathExists(orphan));
+  EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 0u);
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(rows("Audio_Genres") + rows("Audios") + rows("AudioExtraInfo"), 3);
+
+  VelquinAPI(VELQUIN_CMD_SWEEP, nullptr);
+  EXPECT_FALSE(pathExists(orphan));
+  EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 1u);
+  EXPECT_EQ(rows("Audio_Genres") + rows("Audios") + rows("AudioExtraInfo"), 0);
 }
 
 }  // namespace

@@ -73,13 +73,16 @@ TEST_F(Sweep, OnlyTheExtensionDecidesWhatIsDeleted) {
   storeText("X2", library.media("m/here.pdf"));
   sql("INSERT INTO Videos (id) VALUES ('V2');");
   sql("INSERT INTO VideoExtraInfo (video_id, filePath) VALUES ('V2', NULL);");
-  EXPECT_EQ(sweep(), 10);
+  for (int32_t command : {VELQUIN_CMD_SWEEP_DRY_RUN, VELQUIN_CMD_SWEEP}) {
+    EventRecorder::clear();
+    EXPECT_EQ(VelquinAPI(command, nullptr), 10);
+    // Only what is (or would be) removed is reported: the audio entry stays.
+    ASSERT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 1u) << command;
+    EXPECT_EQ(EventRecorder::events().back().path, library.file("m/gone.pdf"));
+  }
   EXPECT_EQ(rows("VideoExtraInfo"), 2);
   EXPECT_EQ(rows("AudioExtraInfo") + rows("Audios"), 2);
   EXPECT_EQ(library.queryValue("SELECT group_concat(id) FROM Texts;"), "X2");
-  // Only what was removed is reported: the audio entry stayed.
-  ASSERT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 1u);
-  EXPECT_EQ(EventRecorder::events().back().path, library.file("m/gone.pdf"));
 }
 
 TEST_F(Sweep, AlbumsWithoutTracksAreDroppedWithTheirArtwork) {
