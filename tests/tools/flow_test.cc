@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -362,6 +363,67 @@ TEST(ToolFlow, QuarantineIsListedAndLifted) {
   EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::array());
   ToolRun retried = home.run({"quarantine", "--retry"});
   EXPECT_EQ(retried.exitCode, 0) << retried.err;
+}
+
+// A small file system of its own, mounted for the test and removed after.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string &dir, const std::string &size) : dir_(dir) {
+    fs::create_directories(dir);
+    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  bool grow(const std::string &size) {
+    return ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT, ("size=" + size).c_str()) == 0;
+  }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+// Whether the framework answers why a statement failed, as the one that
+// reports failed commits does.
+bool frameworkTellsSqliteReasons() {
+  TestLibrary probe;
+  if (probe.init(nullptr) != 0) return false;
+  ResultCode answer = VelquinAPI(18, nullptr);
+  VelquinTerminate();
+  return answer != VELQUIN_NOT_INITIALISED;
+}
+
+TEST(ToolFlow, AFullDiskFailsWhatWasNotStoredAndALaterRunStoresIt) {
+  ToolHome home;
+  SmallDisk disk(home.path("small"), "300k");  // room for the schema and a few files
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  if (!frameworkTellsSqliteReasons()) GTEST_SKIP() << "this framework does not report failed commits yet";
+  std::string library = libraryOfCopies(home, 10);
+  std::string config = home.path("small.conf");
+  writeText(config, "DB_PATH=" + home.path("small/lib.db") + "\nTHUMBNAIL_PATH=" + home.path("small/thumbs") + "\n");
+
+  ToolRun full = home.run({"--config", config, "import", "--no-wait", library});
+  EXPECT_EQ(full.exitCode, 1) << full.out << full.err;
+  ASSERT_GT(full.count("failed").value_or(0), 0) << full.out;
+  EXPECT_NE(full.err.find("the disk is full"), std::string::npos) << full.err;
+  auto storedIn = [&] {
+    ToolRun counted = home.run({"--config", config, "sql", "--json",
+                                "SELECT (SELECT count(*) FROM AudioExtraInfo) + (SELECT count(*) FROM VideoExtraInfo)"
+                                " + (SELECT count(*) FROM ImageExtraInfo) + (SELECT count(*) FROM Texts) AS n"});
+    nlohmann::json rows = nlohmann::json::parse(counted.out, nullptr, false);
+    return rows.is_array() && !rows.empty() ? std::stol(rows[0]["n"].get<std::string>()) : -1L;
+  };
+  long stored = storedIn();
+  EXPECT_EQ(stored, full.count("imported").value_or(-1)) << "imported means stored";
+
+  ASSERT_TRUE(disk.grow("64m"));
+  ToolRun later = home.run({"--config", config, "import", "--no-wait", library});
+  EXPECT_EQ(later.exitCode, 0) << later.err;
+  EXPECT_EQ(later.count("unchanged"), stored) << "the failed files are not taken for unchanged";
+  EXPECT_EQ(later.count("imported"), 10 * kSampleFiles - stored);
+  EXPECT_EQ(storedIn(), 10 * kSampleFiles);
 }
 
 TEST(ToolFlowCli, VersionUnknownCommandsQuietAndTheThumbnailDirectory) {

@@ -37,8 +37,8 @@ void addFlowCommands(CLI::App &app, FlowArguments &arguments);
 // answers the exit code (2); nothing otherwise.
 std::optional<int> refuseUnknownCommand(CLI::App &app, int argc, char **argv);
 
-// The levels of edits that turn one name into another (insert, delete,
-// substitute), for the suggestion.
+// How many single-character edits (insert, delete, substitute) turn one
+// name into the other: the nearest subcommand is suggested.
 std::size_t editDistance(const std::string &a, const std::string &b);
 
 // Runs the subcommand when it is one of these; nothing otherwise.

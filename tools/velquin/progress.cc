@@ -40,7 +40,9 @@ std::string Progress::barText(std::size_t done, std::size_t total, const std::st
   double rate = elapsed > 0 ? done / elapsed : 0;
   std::string eta = rate > 0 && total >= done ? formatDuration((total - done) / rate) : "-";
   // The parts in the order they are given up when the line is narrow.
-  std::string count = fmt::format(" {}/{} {}", done, total, unit);
+  // Padded to the total's width, so that the bar does not jitter as it counts.
+  std::string totalText = std::to_string(total);
+  std::string count = fmt::format(" {:>{}}/{} {}", done, totalText.size(), totalText, unit);
   std::string parts[] = {fmt::format("  {:.1f}/s", rate), fmt::format("  elapsed {}", formatDuration(elapsed)),
                          fmt::format("  eta {}", eta)};
   std::string tail = count;
