@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 #include "console.h"
 #include "errors.h"
@@ -16,11 +18,48 @@ namespace velquin::tool {
 
 namespace {
 
-TypedRows select(const ListOptions &options, Scope scope) {
+QuerySql queryOf(const ListOptions &options, Scope scope) {
   Query query = parseQuery(options.query, scope);
   std::vector<SortKey> sort = parseSort(options.sort, scope);
-  QuerySql sql = buildQuerySql(query, sort, scope);
+  return buildQuerySql(query, sort, scope);
+}
+
+TypedRows select(const ListOptions &options, Scope scope) {
+  QuerySql sql = queryOf(options, scope);
   return runTyped(sql.sql, sql.bindings);
+}
+
+// Every form but the table prints an item as soon as it is read, so that a
+// library of any size is never held whole.
+void streamItems(const ListOptions &options) {
+  QuerySql sql = queryOf(options, Scope::Items);
+  OutputFormat form = options.output.format();
+  std::optional<FieldFormat> format;
+  if (form == OutputFormat::Human && !options.paths) format.emplace(options.format, Scope::Items);
+  JsonStream json(form);
+  std::vector<std::string> columns;
+  std::size_t path = 0;
+  streamTyped(
+      sql.sql, sql.bindings,
+      [&](const std::vector<std::string> &names) {
+        columns = names;
+        path = static_cast<std::size_t>(std::find(columns.begin(), columns.end(), "path") - columns.begin());
+        if (form == OutputFormat::Csv) print("{}", csvLine(columns));
+      },
+      [&](std::vector<Value> &row) {
+        if (form == OutputFormat::Csv) {
+          std::vector<std::string> fields;
+          for (const Value &value : row) fields.push_back(valueText(value));
+          print("{}", csvLine(fields));
+        } else if (form != OutputFormat::Human) {
+          json.add(rowToJson(columns, row, options.output.nulls));
+        } else if (format) {
+          print("{}\n", format->render(columns, row));
+        } else {
+          print("{}\n", valueText(row[path]));
+        }
+      });
+  if (form == OutputFormat::Json || form == OutputFormat::JsonLines) json.finish();
 }
 
 // The tracks of every album, by album id, in track order.
@@ -64,16 +103,7 @@ TextTable tableOf(const TypedRows &rows, const std::vector<const char *> &column
   return table;
 }
 
-void printItems(const TypedRows &items, const ListOptions &options) {
-  if (options.paths) {
-    for (std::size_t r = 0; r < items.rows.size(); ++r) print("{}\n", cell(items, r, "path"));
-    return;
-  }
-  if (!options.format.empty()) {
-    FieldFormat format(options.format, Scope::Items);
-    for (const auto &row : items.rows) print("{}\n", format.render(items.columns, row));
-    return;
-  }
+void printItemTable(const TypedRows &items) {
   if (items.rows.empty()) return;
   printFitted(tableOf(items, {"kind", "artist", "title", "album", "year", "length", "path"}, true));
 }
@@ -153,9 +183,11 @@ void addListOptions(CLI::App *command, ListOptions &options, bool albums) {
 
 int runList(Session &, const ListOptions &options) {
   if (options.albums) return listAlbums(options, true);
-  TypedRows items = select(options, Scope::Items);
-  if (options.output.format() == OutputFormat::Human) printItems(items, options);
-  else printCsvOrJson(items, options, nullptr);
+  // The table measures every row before it prints one.
+  if (options.output.format() == OutputFormat::Human && !options.paths && options.format.empty())
+    printItemTable(select(options, Scope::Items));
+  else
+    streamItems(options);
   return kExitSuccess;
 }
 

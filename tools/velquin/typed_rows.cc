@@ -56,25 +56,35 @@ int TypedRows::indexOf(const std::string &column) const {
   return -1;
 }
 
-TypedRows runTyped(const std::string &sql, const std::vector<Binding> &bindings) {
+void streamTyped(const std::string &sql, const std::vector<Binding> &bindings,
+                 const std::function<void(const std::vector<std::string> &)> &onColumns,
+                 const std::function<void(std::vector<Value> &)> &onRow) {
   sqlite3 *db = VelquinGetDBInst();
   if (db == nullptr) sqlFailure(db);
   sqlite3_stmt *raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) sqlFailure(db);
   Statement statement(raw);
   for (std::size_t i = 0; i < bindings.size(); ++i) bind(db, raw, static_cast<int>(i + 1), bindings[i]);
-  TypedRows out;
-  int columns = sqlite3_column_count(raw);
-  for (int c = 0; c < columns; ++c) out.columns.emplace_back(sqlite3_column_name(raw, c));
+  std::vector<std::string> columns;
+  int count = sqlite3_column_count(raw);
+  for (int c = 0; c < count; ++c) columns.emplace_back(sqlite3_column_name(raw, c));
+  onColumns(columns);
+  std::vector<Value> row;
   for (;;) {
     int step = sqlite3_step(raw);
     if (step == SQLITE_DONE) break;
     if (step != SQLITE_ROW) sqlFailure(db);
-    std::vector<Value> row;
-    row.reserve(static_cast<std::size_t>(columns));
-    for (int c = 0; c < columns; ++c) row.push_back(columnValue(raw, c));
-    out.rows.push_back(std::move(row));
+    row.clear();
+    for (int c = 0; c < count; ++c) row.push_back(columnValue(raw, c));
+    onRow(row);
   }
+}
+
+TypedRows runTyped(const std::string &sql, const std::vector<Binding> &bindings) {
+  TypedRows out;
+  streamTyped(
+      sql, bindings, [&](const std::vector<std::string> &columns) { out.columns = columns; },
+      [&](std::vector<Value> &row) { out.rows.push_back(std::move(row)); });
   return out;
 }
 
