@@ -186,10 +186,20 @@ std::string fieldWords() {
   return words;
 }
 
+std::string joined(const std::vector<std::string> &words, const std::string &separator) {
+  std::string out;
+  for (const std::string &word : words) out += (out.empty() ? "" : separator) + word;
+  return out;
+}
+
 std::string bash(CLI::App &app) {
   std::vector<CommandDoc> commands = commandsOf(app);
   std::vector<OptionDoc> global = optionsOf(app);
-  std::string names, valued = joinNames(global, true);
+  std::string names;
+  // The global options that take a value: their value is no command.
+  std::vector<std::string> valued;
+  for (const OptionDoc &option : global)
+    if (!option.value.empty()) valued.insert(valued.end(), option.names.begin(), option.names.end());
   for (const CommandDoc &command : commands) {
     names += (names.empty() ? "" : " ") + command.name;
     for (const std::string &alias : command.aliases) names += " " + alias;
@@ -199,7 +209,7 @@ std::string bash(CLI::App &app) {
                     "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} command= i\n"
                     "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
                     "    case ${COMP_WORDS[i]} in\n"
-                    "      " + (valued.empty() ? std::string("--") : [&] { std::string s = valued; for (char &c : s) if (c == ' ') c = '|'; return s; }()) + ") ((i++)) ;;\n"
+                    "      " + (valued.empty() ? std::string("--") : joined(valued, "|")) + ") ((i++)) ;;\n"
                     "      -*) ;;\n"
                     "      *) command=${COMP_WORDS[i]}; break ;;\n"
                     "    esac\n"
@@ -248,16 +258,9 @@ std::string zshSpecs(const std::vector<OptionDoc> &options) {
                                       (option.positional == "query" ? "" : "_files"));
       continue;
     }
-    std::string names = option.names.size() == 1 ? option.names[0] : "{" + [&] {
-      std::string joined;
-      for (const std::string &name : option.names) joined += (joined.empty() ? "" : ",") + name;
-      return joined;
-    }() + "}";
-    std::string exclusive = option.names.size() > 1 ? "(" + [&] {
-      std::string joined;
-      for (const std::string &name : option.names) joined += (joined.empty() ? "" : " ") + name;
-      return joined;
-    }() + ")" : "";
+    std::string names = option.names.size() == 1 ? option.names[0] : "{" + joined(option.names, ",") + "}";
+    // Two names of one option exclude each other.
+    std::string exclusive = option.names.size() > 1 ? "(" + joined(option.names, " ") + ")" : "";
     std::string spec = exclusive + names + "[" + zshDescription(option.description) + "]";
     if (!option.value.empty()) spec += ":" + option.value + ":" + (option.value == "FILE" ? "_files" : "");
     out += " \\\n    " + singleQuoted(spec);
