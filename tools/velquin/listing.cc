@@ -1,7 +1,6 @@
 #include "listing.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -121,19 +120,20 @@ void printAlbums(const TypedRows &albums, const ListOptions &options, const std:
   std::optional<FieldFormat> format;
   if (!options.format.empty()) format.emplace(options.format, Scope::Albums);
   if (!tracks && !format) {
-    if (!albums.rows.empty()) printFitted(shortenIds(tableOf(albums, {"id", "artist", "album", "year", "trackcount", "length"}, true), 0));
+    if (!albums.rows.empty())
+      printFitted(shortenIds(tableOf(albums, {"id", "artist", "album", "year", "trackcount", "length"}, true), 0));
     return;
   }
   for (std::size_t r = 0; r < albums.rows.size(); ++r) {
-    print("{}\n", format ? format->render(albums.columns, albums.rows[r]) : cutToWidth(albumHeading(albums, r), outputWidth()));
+    print("{}\n",
+          format ? format->render(albums.columns, albums.rows[r]) : cutToWidth(albumHeading(albums, r), outputWidth()));
     if (!tracks) continue;
     auto found = tracks->find(cell(albums, r, "id"));
     if (found != tracks->end()) printFitted(tableOf(found->second, {"track", "title", "artist", "length"}, false), 3);
   }
 }
 
-void printCsvOrJson(const TypedRows &rows, const ListOptions &options,
-                    const std::map<std::string, TypedRows> *tracks) {
+void printCsvOrJson(const TypedRows &rows, const ListOptions &options, const std::map<std::string, TypedRows> *tracks) {
   if (options.output.format() == OutputFormat::Csv) {
     printCsv(rows);
     return;
@@ -146,7 +146,8 @@ void printCsvOrJson(const TypedRows &rows, const ListOptions &options,
       nlohmann::ordered_json list = nlohmann::ordered_json::array();
       auto found = tracks->find(valueText(row[static_cast<std::size_t>(idColumn)]));
       if (found != tracks->end())
-        for (const auto &track : found->second.rows) list.push_back(rowToJson(found->second.columns, track, options.output.nulls));
+        for (const auto &track : found->second.rows)
+          list.push_back(rowToJson(found->second.columns, track, options.output.nulls));
       object["tracks"] = std::move(list);
     }
     objects.push_back(std::move(object));
@@ -161,8 +162,10 @@ int listAlbums(const ListOptions &options, bool withTracks) {
   if (withTracks) tracks = tracksByAlbum();
   const std::map<std::string, TypedRows> *withThem = withTracks ? &tracks : nullptr;
   // A CSV line has no room for a list: it holds the albums alone.
-  if (options.output.format() == OutputFormat::Human) printAlbums(albums, options, withThem);
-  else printCsvOrJson(albums, options, options.output.format() == OutputFormat::Csv ? nullptr : withThem);
+  if (options.output.format() == OutputFormat::Human)
+    printAlbums(albums, options, withThem);
+  else
+    printCsvOrJson(albums, options, options.output.format() == OutputFormat::Csv ? nullptr : withThem);
   if (options.output.format() == OutputFormat::Human && albums.rows.empty()) print("no albums\n");
   return kExitSuccess;
 }
@@ -170,10 +173,12 @@ int listAlbums(const ListOptions &options, bool withTracks) {
 }  // namespace
 
 void addListOptions(CLI::App *command, ListOptions &options, bool albums) {
-  command->add_option("query", options.query, "Query terms: field:value, field:low..high, free text, ^ for not, ',' for or");
+  command->add_option("query", options.query,
+                      "Query terms: field:value, field:low..high, free text, ^ for not, ',' for or");
   command->add_option("-s,--sort", options.sort, "Sort on a field; a trailing '-' sorts descending (repeatable)")
       ->allow_extra_args(false);
-  CLI::Option *format = command->add_option("-f,--format", options.format, "Print each line as FORMAT: '$artist - $title', '${year:-?}'");
+  CLI::Option *format =
+      command->add_option("-f,--format", options.format, "Print each line as FORMAT: '$artist - $title', '${year:-?}'");
   if (!albums) {
     command->add_flag("-a,--albums", options.albums, "List albums, each with its tracks");
     command->add_flag("-p,--path", options.paths, "Print only the paths")->excludes(format);

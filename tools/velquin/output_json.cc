@@ -14,8 +14,10 @@ nlohmann::ordered_json valueToJson(const Value &value) {
   return std::visit(
       [](const auto &v) -> nlohmann::ordered_json {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return nullptr;
-        else return v;
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return nullptr;
+        else
+          return v;
       },
       value);
 }

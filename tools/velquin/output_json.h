@@ -4,7 +4,6 @@
 #define VELQUIN_TOOL_OUTPUT_JSON_H
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 

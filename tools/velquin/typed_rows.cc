@@ -1,8 +1,7 @@
 #include "typed_rows.h"
 
-#include <sqlite3.h>
-
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -26,9 +25,12 @@ void bind(sqlite3 *db, sqlite3_stmt *statement, int index, const Binding &bindin
   int result = std::visit(
       [&](const auto &value) {
         using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, int64_t>) return sqlite3_bind_int64(statement, index, value);
-        else if constexpr (std::is_same_v<T, double>) return sqlite3_bind_double(statement, index, value);
-        else return sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        if constexpr (std::is_same_v<T, int64_t>)
+          return sqlite3_bind_int64(statement, index, value);
+        else if constexpr (std::is_same_v<T, double>)
+          return sqlite3_bind_double(statement, index, value);
+        else
+          return sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
       },
       binding);
   if (result != SQLITE_OK) sqlFailure(db);
@@ -92,9 +94,12 @@ std::string valueText(const Value &value) {
   return std::visit(
       [](const auto &v) -> std::string {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return {};
-        else if constexpr (std::is_same_v<T, std::string>) return v;
-        else return fmt::format("{}", v);
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return {};
+        else if constexpr (std::is_same_v<T, std::string>)
+          return v;
+        else
+          return fmt::format("{}", v);
       },
       value);
 }
