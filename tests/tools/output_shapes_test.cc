@@ -182,6 +182,15 @@ TEST(ToolOutput, CsvReadsBackAsTheSameValues) {
   }
   EXPECT_TRUE(awkward) << "the title with a comma, quotes and a newline went through";
 
+  // Albums: one line each, every album field, the tracks left to ls.
+  auto albums = readCsv(library.run({"albums", "--csv"}).out);
+  ASSERT_EQ(albums->size(), 3u);
+  EXPECT_EQ((*albums)[0], (std::vector<std::string>{"id", "album", "artist", "year", "date", "genre", "trackcount",
+                                                     "length", "size"}));
+  EXPECT_EQ((*albums)[2][1], "Harbour Lights");
+  EXPECT_EQ((*albums)[2][6], "2");
+  EXPECT_EQ(*readCsv(library.run({"ls", "-a", "--csv"}).out), *albums);
+
   auto stats = readCsv(library.run({"stats", "--csv"}).out);
   ASSERT_EQ(stats->size(), 2u);
   EXPECT_EQ((*stats)[0][1], "audioFiles");

@@ -84,8 +84,7 @@ bool editAtomically(const std::string &path, const std::function<bool(const std:
   name.push_back('\0');
   int suffix = static_cast<int>(target.filename().string().size() + 1);
   Descriptor copyFd(::mkstemps(name.data(), suffix));
-  if (copyFd.get() < 0)
-    fail(kExitPartialFailure, "cannot write beside {}: {}", path, std::strerror(errno));
+  if (copyFd.get() < 0) fail(kExitPartialFailure, "cannot write beside {}: {}", path, std::strerror(errno));
   TemporaryCopy copy(name.data());
   if (!copyBytes(original.get(), copyFd.get()) || ::fchmod(copyFd.get(), status.st_mode & 07777) != 0)
     fail(kExitPartialFailure, "cannot copy {}: {}", path, std::strerror(errno));

@@ -1,8 +1,8 @@
 #include "command_docs.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 
 #include "coded_values.h"
@@ -73,19 +73,22 @@ std::vector<CommandDoc> commandsOf(CLI::App &app) {
 std::string roff(const std::string &text) {
   std::string out;
   for (char c : text) {
-    if (c == '\\') out += "\\e";
-    else if (c == '-') out += "\\-";
-    else out += c;
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-')
+      out += "\\-";
+    else
+      out += c;
   }
   if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
   return out;
 }
 
 std::string usageOf(const OptionDoc &option) {
-  if (!option.positional.empty())
-    return fmt::format("\\fI{}\\fR{}", roff(option.positional), option.many ? "..." : "");
+  if (!option.positional.empty()) return fmt::format("\\fI{}\\fR{}", roff(option.positional), option.many ? "..." : "");
   std::string names;
-  for (const std::string &name : option.names) names += (names.empty() ? "" : ", ") + fmt::format("\\fB{}\\fR", roff(name));
+  for (const std::string &name : option.names)
+    names += (names.empty() ? "" : ", ") + fmt::format("\\fB{}\\fR", roff(name));
   if (!option.value.empty()) names += fmt::format(" \\fI{}\\fR", roff(option.value));
   return names;
 }
@@ -113,7 +116,8 @@ constexpr const char *kQueryText[] = {
 
 std::string manPage(CLI::App &app) {
   std::string out = ".TH VELQUIN 1 \"\" \"velquin\" \"User Commands\"\n.SH NAME\nvelquin \\- " +
-                    roff(app.get_description()) + "\n.SH SYNOPSIS\n.B velquin\n[\\fIOPTIONS\\fR] \\fICOMMAND\\fR "
+                    roff(app.get_description()) +
+                    "\n.SH SYNOPSIS\n.B velquin\n[\\fIOPTIONS\\fR] \\fICOMMAND\\fR "
                     "[\\fIARGUMENTS\\fR]\n.SH DESCRIPTION\n"
                     "velquin imports media files (audio tracks, videos, images and text documents) into a metadata "
                     "library, analyses them in the background (mood of tracks, colour and composition of images, "
@@ -128,7 +132,8 @@ std::string manPage(CLI::App &app) {
     out += ".SS \"" + usage + "\"\n" + roff(command.description) + ".\n";
     if (!command.aliases.empty()) {
       std::string aliases;
-      for (const std::string &alias : command.aliases) aliases += (aliases.empty() ? "" : ", ") + ("\\fB" + roff(alias) + "\\fR");
+      for (const std::string &alias : command.aliases)
+        aliases += (aliases.empty() ? "" : ", ") + ("\\fB" + roff(alias) + "\\fR");
       out += "Also: " + aliases + ".\n";
     }
     std::vector<OptionDoc> named;
@@ -146,15 +151,18 @@ std::string manPage(CLI::App &app) {
     out += ".TP\n\\fB" + roff(field.name) + "\\fR\n" + roff(field.meaning) + "\n";
   out += ".SH CODED VALUES\n.TP\n\\fBmood\\fR\n" + roff(codeList("mood")) + "\n.TP\n\\fBcolor\\fR\n" +
          roff(codeList("color")) + "\n.TP\n\\fBcomposition\\fR\n" + roff(codeList("composition")) + "\n";
-  out += ".SH EXIT STATUS\n.TP\n0\nsuccess\n.TP\n1\npartial failure: some files failed, a path was missing, or the "
-         "item asked for is not in the library\n.TP\n2\nusage error\n.TP\n3\nthe library could not be opened or a "
-         "database operation failed\n";
-  out += ".SH FILES\n.TP\n\\fI$XDG_CONFIG_HOME/velquin/velquin.conf\\fR\nthe configuration (DB_PATH=, "
-         "THUMBNAIL_PATH=), created on first use\n.TP\n\\fI$XDG_DATA_HOME/velquin/library.db\\fR\nthe library's "
-         "database\n.TP\n\\fI$XDG_CACHE_HOME/velquin/thumbnails\\fR\nthumbnails and album artwork\n";
-  out += ".SH EXAMPLES\n.nf\nvelquin import ~/Music\nvelquin ls artist:tide year:2010..2019 \\-s year\n"
-         "velquin ls \\-f '$artist \\- $title (${year:\\-?})' mood:5\nvelquin ls \\-a \\-\\-json\n"
-         "velquin update \\-\\-write song.mp3 title='New title'\n.fi\n";
+  out +=
+      ".SH EXIT STATUS\n.TP\n0\nsuccess\n.TP\n1\npartial failure: some files failed, a path was missing, or the "
+      "item asked for is not in the library\n.TP\n2\nusage error\n.TP\n3\nthe library could not be opened or a "
+      "database operation failed\n";
+  out +=
+      ".SH FILES\n.TP\n\\fI$XDG_CONFIG_HOME/velquin/velquin.conf\\fR\nthe configuration (DB_PATH=, "
+      "THUMBNAIL_PATH=), created on first use\n.TP\n\\fI$XDG_DATA_HOME/velquin/library.db\\fR\nthe library's "
+      "database\n.TP\n\\fI$XDG_CACHE_HOME/velquin/thumbnails\\fR\nthumbnails and album artwork\n";
+  out +=
+      ".SH EXAMPLES\n.nf\nvelquin import ~/Music\nvelquin ls artist:tide year:2010..2019 \\-s year\n"
+      "velquin ls \\-f '$artist \\- $title (${year:\\-?})' mood:5\nvelquin ls \\-a \\-\\-json\n"
+      "velquin update \\-\\-write song.mp3 title='New title'\n.fi\n";
   return out;
 }
 
@@ -182,60 +190,83 @@ bool takesQuery(const CommandDoc &command) {
 
 std::string fieldWords() {
   std::string words;
-  for (const QueryField &field : fieldsOf(Scope::Items)) words += (words.empty() ? "" : " ") + std::string(field.name) + ":";
+  for (const QueryField &field : fieldsOf(Scope::Items))
+    words += (words.empty() ? "" : " ") + std::string(field.name) + ":";
   return words;
+}
+
+std::string joined(const std::vector<std::string> &words, const std::string &separator) {
+  std::string out;
+  for (const std::string &word : words) out += (out.empty() ? "" : separator) + word;
+  return out;
 }
 
 std::string bash(CLI::App &app) {
   std::vector<CommandDoc> commands = commandsOf(app);
   std::vector<OptionDoc> global = optionsOf(app);
-  std::string names, valued = joinNames(global, true);
+  std::string names;
+  // The global options that take a value: their value is no command.
+  std::vector<std::string> valued;
+  for (const OptionDoc &option : global)
+    if (!option.value.empty()) valued.insert(valued.end(), option.names.begin(), option.names.end());
   for (const CommandDoc &command : commands) {
     names += (names.empty() ? "" : " ") + command.name;
     for (const std::string &alias : command.aliases) names += " " + alias;
   }
-  std::string out = "# bash completion for velquin, generated from its command definitions\n"
-                    "_velquin() {\n"
-                    "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} command= i\n"
-                    "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
-                    "    case ${COMP_WORDS[i]} in\n"
-                    "      " + (valued.empty() ? std::string("--") : [&] { std::string s = valued; for (char &c : s) if (c == ' ') c = '|'; return s; }()) + ") ((i++)) ;;\n"
-                    "      -*) ;;\n"
-                    "      *) command=${COMP_WORDS[i]}; break ;;\n"
-                    "    esac\n"
-                    "  done\n"
-                    "  local options= values= query=\n"
-                    "  case $command in\n"
-                    "    '') COMPREPLY=($(compgen -W \"" + names + " " + joinNames(global, false) + "\" -- \"$cur\")); return ;;\n";
+  std::string out =
+      "# bash completion for velquin, generated from its command definitions\n"
+      "_velquin() {\n"
+      "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} command= i\n"
+      "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
+      "    case ${COMP_WORDS[i]} in\n"
+      "      " +
+      (valued.empty() ? std::string("--") : joined(valued, "|")) +
+      ") ((i++)) ;;\n"
+      "      -*) ;;\n"
+      "      *) command=${COMP_WORDS[i]}; break ;;\n"
+      "    esac\n"
+      "  done\n"
+      "  local options= values= query=\n"
+      "  case $command in\n"
+      "    '') COMPREPLY=($(compgen -W \"" +
+      names + " " + joinNames(global, false) + "\" -- \"$cur\")); return ;;\n";
   for (const CommandDoc &command : commands) {
     std::string patterns = command.name;
     for (const std::string &alias : command.aliases) patterns += "|" + alias;
     out += "    " + patterns + ") options=\"" + joinNames(command.options, false) + "\" values=\"" +
            joinNames(command.options, true) + "\"" + (takesQuery(command) ? " query=1" : "") + " ;;\n";
   }
-  out += "  esac\n"
-         "  case \" $values \" in *\" $prev \"*) [ -n \"$prev\" ] && { COMPREPLY=(); compopt -o default 2>/dev/null; return; } ;; esac\n"
-         "  if [[ $cur == -* ]]; then\n"
-         "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
-         "  elif [ -n \"$query\" ] && [[ $cur != */* ]]; then\n"
-         "    compopt -o nospace 2>/dev/null\n"
-         "    COMPREPLY=($(compgen -W \"" + fieldWords() + "\" -- \"$cur\"))\n"
-         "  else\n"
-         "    compopt -o default 2>/dev/null\n"
-         "    COMPREPLY=()\n"
-         "  fi\n"
-         "}\n"
-         "complete -F _velquin velquin\n";
+  out +=
+      "  esac\n"
+      "  case \" $values \" in *\" $prev \"*) [ -n \"$prev\" ] && { COMPREPLY=(); compopt -o default 2>/dev/null; "
+      "return; } ;; esac\n"
+      "  if [[ $cur == -* ]]; then\n"
+      "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+      "  elif [ -n \"$query\" ] && [[ $cur != */* ]]; then\n"
+      "    compopt -o nospace 2>/dev/null\n"
+      "    COMPREPLY=($(compgen -W \"" +
+      fieldWords() +
+      "\" -- \"$cur\"))\n"
+      "  else\n"
+      "    compopt -o default 2>/dev/null\n"
+      "    COMPREPLY=()\n"
+      "  fi\n"
+      "}\n"
+      "complete -F _velquin velquin\n";
   return out;
 }
 
 std::string zshDescription(const std::string &text) {
   std::string out;
   for (char c : text) {
-    if (c == '[') out += '(';
-    else if (c == ']') out += ')';
-    else if (c == ':') out += "\\:";
-    else out += c;
+    if (c == '[')
+      out += '(';
+    else if (c == ']')
+      out += ')';
+    else if (c == ':')
+      out += "\\:";
+    else
+      out += c;
   }
   return out;
 }
@@ -245,19 +276,12 @@ std::string zshSpecs(const std::vector<OptionDoc> &options) {
   for (const OptionDoc &option : options) {
     if (!option.positional.empty()) {
       out += " \\\n    " + singleQuoted(std::string(option.many ? "*" : "1") + ":" + option.positional + ":" +
-                                      (option.positional == "query" ? "" : "_files"));
+                                        (option.positional == "query" ? "" : "_files"));
       continue;
     }
-    std::string names = option.names.size() == 1 ? option.names[0] : "{" + [&] {
-      std::string joined;
-      for (const std::string &name : option.names) joined += (joined.empty() ? "" : ",") + name;
-      return joined;
-    }() + "}";
-    std::string exclusive = option.names.size() > 1 ? "(" + [&] {
-      std::string joined;
-      for (const std::string &name : option.names) joined += (joined.empty() ? "" : " ") + name;
-      return joined;
-    }() + ")" : "";
+    std::string names = option.names.size() == 1 ? option.names[0] : "{" + joined(option.names, ",") + "}";
+    // Two names of one option exclude each other.
+    std::string exclusive = option.names.size() > 1 ? "(" + joined(option.names, " ") + ")" : "";
     std::string spec = exclusive + names + "[" + zshDescription(option.description) + "]";
     if (!option.value.empty()) spec += ":" + option.value + ":" + (option.value == "FILE" ? "_files" : "");
     out += " \\\n    " + singleQuoted(spec);
@@ -266,12 +290,14 @@ std::string zshSpecs(const std::vector<OptionDoc> &options) {
 }
 
 std::string zsh(CLI::App &app) {
-  std::string out = "#compdef velquin\n# zsh completion for velquin, generated from its command definitions\n"
-                    "_velquin() {\n  local curcontext=$curcontext state line\n  local -a commands\n  commands=(\n";
+  std::string out =
+      "#compdef velquin\n# zsh completion for velquin, generated from its command definitions\n"
+      "_velquin() {\n  local curcontext=$curcontext state line\n  local -a commands\n  commands=(\n";
   std::vector<CommandDoc> commands = commandsOf(app);
   for (const CommandDoc &command : commands) {
     out += "    " + singleQuoted(command.name + ":" + command.description) + "\n";
-    for (const std::string &alias : command.aliases) out += "    " + singleQuoted(alias + ":" + command.description) + "\n";
+    for (const std::string &alias : command.aliases)
+      out += "    " + singleQuoted(alias + ":" + command.description) + "\n";
   }
   out += "  )\n  _arguments -C" + zshSpecs(optionsOf(app)) +
          " \\\n    '1:command:->command' \\\n    '*::argument:->argument'\n"
@@ -287,8 +313,9 @@ std::string zsh(CLI::App &app) {
 }
 
 std::string fish(CLI::App &app) {
-  std::string out = "# fish completion for velquin, generated from its command definitions\n"
-                    "complete -c velquin -f\n";
+  std::string out =
+      "# fish completion for velquin, generated from its command definitions\n"
+      "complete -c velquin -f\n";
   auto optionLine = [](const std::string &condition, const OptionDoc &option) {
     std::string line = "complete -c velquin" + (condition.empty() ? "" : " -n " + singleQuoted(condition));
     for (const std::string &name : option.names)

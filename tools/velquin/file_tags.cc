@@ -1,8 +1,9 @@
 #include "file_tags.h"
 
-#include <exiv2/exiv2.hpp>
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
+
+#include <exiv2/exiv2.hpp>
 
 #include "atomic_edit.h"
 #include "errors.h"
@@ -61,8 +62,10 @@ bool writeAudio(const std::string &copy, const std::vector<FieldValue> &fields) 
   TagLib::PropertyMap properties = file.file()->properties();
   for (const auto &[field, value] : fields) {
     TagLib::String key(keyOf(VELQUIN_KIND_AUDIO, field));
-    if (value.empty()) properties.erase(key);
-    else properties.replace(key, TagLib::StringList(TagLib::String(value, TagLib::String::UTF8)));
+    if (value.empty())
+      properties.erase(key);
+    else
+      properties.replace(key, TagLib::StringList(TagLib::String(value, TagLib::String::UTF8)));
   }
   TagLib::PropertyMap refused = file.file()->setProperties(properties);
   for (const auto &[field, value] : fields)
@@ -125,7 +128,8 @@ void writeFileFields(const std::string &path, MediaKind kind, const std::vector<
     }
   });
   if (!written)
-    fail(kExitPartialFailure, "cannot write into {}{}; the file is unchanged", path, reason.empty() ? "" : ": " + reason);
+    fail(kExitPartialFailure, "cannot write into {}{}; the file is unchanged", path,
+         reason.empty() ? "" : ": " + reason);
 }
 
 }  // namespace velquin::tool

@@ -13,7 +13,8 @@ namespace velquin::tool {
 namespace {
 
 MediaKind kindNamed(const std::string &name) {
-  for (MediaKind kind : {VELQUIN_KIND_AUDIO, VELQUIN_KIND_VIDEO, VELQUIN_KIND_IMAGE, VELQUIN_KIND_TEXT, VELQUIN_KIND_ALBUM})
+  for (MediaKind kind :
+       {VELQUIN_KIND_AUDIO, VELQUIN_KIND_VIDEO, VELQUIN_KIND_IMAGE, VELQUIN_KIND_TEXT, VELQUIN_KIND_ALBUM})
     if (name == kindName(kind)) return kind;
   return VELQUIN_KIND_UNSUPPORTED;
 }
@@ -40,10 +41,11 @@ ItemKey resolveItem(const Session &session, const std::string &argument) {
     return item;
   }
   // Ids compare without regard to letter case, as the tables declare them.
-  TypedRows found = runTyped("SELECT 'album', id, id FROM Albums WHERE id LIKE ?1 ESCAPE '\\'"
-                             " UNION ALL SELECT kind, id, path FROM (" +
-                                 sourceOf(Scope::Items) + ") WHERE id LIKE ?1 ESCAPE '\\' LIMIT 6;",
-                             {prefixPattern(argument)});
+  TypedRows found = runTyped(
+      "SELECT 'album', id, id FROM Albums WHERE id LIKE ?1 ESCAPE '\\'"
+      " UNION ALL SELECT kind, id, path FROM (" +
+          sourceOf(Scope::Items) + ") WHERE id LIKE ?1 ESCAPE '\\' LIMIT 6;",
+      {prefixPattern(argument)});
   if (found.rows.empty() && looksLikeAlbumId(session.mediaTypes(), argument)) return {VELQUIN_KIND_ALBUM, argument};
   // A query that selects one item, such as title:=Lantern.
   if (found.rows.empty() && argument.find(':') != std::string::npos) {
@@ -60,7 +62,8 @@ ItemKey resolveItem(const Session &session, const std::string &argument) {
   if (found.rows.size() > 1) {
     std::string ids;
     for (const auto &row : found.rows) ids += (ids.empty() ? "" : ", ") + valueText(row[1]);
-    fail(kExitUsage, "'{}' starts several ids ({}{}); give more of it", argument, ids, found.rows.size() > 5 ? ", ..." : "");
+    fail(kExitUsage, "'{}' starts several ids ({}{}); give more of it", argument, ids,
+         found.rows.size() > 5 ? ", ..." : "");
   }
   return {kindNamed(valueText(found.rows[0][0])), valueText(found.rows[0][2])};
 }

@@ -1,8 +1,9 @@
 #include "listing.h"
 
 #include <CLI/CLI.hpp>
-
+#include <algorithm>
 #include <map>
+#include <optional>
 
 #include "console.h"
 #include "errors.h"
@@ -16,11 +17,48 @@ namespace velquin::tool {
 
 namespace {
 
-TypedRows select(const ListOptions &options, Scope scope) {
+QuerySql queryOf(const ListOptions &options, Scope scope) {
   Query query = parseQuery(options.query, scope);
   std::vector<SortKey> sort = parseSort(options.sort, scope);
-  QuerySql sql = buildQuerySql(query, sort, scope);
+  return buildQuerySql(query, sort, scope);
+}
+
+TypedRows select(const ListOptions &options, Scope scope) {
+  QuerySql sql = queryOf(options, scope);
   return runTyped(sql.sql, sql.bindings);
+}
+
+// Every form but the table prints an item as soon as it is read, so that a
+// library of any size is never held whole.
+void streamItems(const ListOptions &options) {
+  QuerySql sql = queryOf(options, Scope::Items);
+  OutputFormat form = options.output.format();
+  std::optional<FieldFormat> format;
+  if (form == OutputFormat::Human && !options.paths) format.emplace(options.format, Scope::Items);
+  JsonStream json(form);
+  std::vector<std::string> columns;
+  std::size_t path = 0;
+  streamTyped(
+      sql.sql, sql.bindings,
+      [&](const std::vector<std::string> &names) {
+        columns = names;
+        path = static_cast<std::size_t>(std::find(columns.begin(), columns.end(), "path") - columns.begin());
+        if (form == OutputFormat::Csv) print("{}", csvLine(columns));
+      },
+      [&](std::vector<Value> &row) {
+        if (form == OutputFormat::Csv) {
+          std::vector<std::string> fields;
+          for (const Value &value : row) fields.push_back(valueText(value));
+          print("{}", csvLine(fields));
+        } else if (form != OutputFormat::Human) {
+          json.add(rowToJson(columns, row, options.output.nulls));
+        } else if (format) {
+          print("{}\n", format->render(columns, row));
+        } else {
+          print("{}\n", valueText(row[path]));
+        }
+      });
+  if (form == OutputFormat::Json || form == OutputFormat::JsonLines) json.finish();
 }
 
 // The tracks of every album, by album id, in track order.
@@ -64,16 +102,7 @@ TextTable tableOf(const TypedRows &rows, const std::vector<const char *> &column
   return table;
 }
 
-void printItems(const TypedRows &items, const ListOptions &options) {
-  if (options.paths) {
-    for (std::size_t r = 0; r < items.rows.size(); ++r) print("{}\n", cell(items, r, "path"));
-    return;
-  }
-  if (!options.format.empty()) {
-    FieldFormat format(options.format, Scope::Items);
-    for (const auto &row : items.rows) print("{}\n", format.render(items.columns, row));
-    return;
-  }
+void printItemTable(const TypedRows &items) {
   if (items.rows.empty()) return;
   printFitted(tableOf(items, {"kind", "artist", "title", "album", "year", "length", "path"}, true));
 }
@@ -91,19 +120,20 @@ void printAlbums(const TypedRows &albums, const ListOptions &options, const std:
   std::optional<FieldFormat> format;
   if (!options.format.empty()) format.emplace(options.format, Scope::Albums);
   if (!tracks && !format) {
-    if (!albums.rows.empty()) printFitted(shortenIds(tableOf(albums, {"id", "artist", "album", "year", "trackcount", "length"}, true), 0));
+    if (!albums.rows.empty())
+      printFitted(shortenIds(tableOf(albums, {"id", "artist", "album", "year", "trackcount", "length"}, true), 0));
     return;
   }
   for (std::size_t r = 0; r < albums.rows.size(); ++r) {
-    print("{}\n", format ? format->render(albums.columns, albums.rows[r]) : cutToWidth(albumHeading(albums, r), outputWidth()));
+    print("{}\n",
+          format ? format->render(albums.columns, albums.rows[r]) : cutToWidth(albumHeading(albums, r), outputWidth()));
     if (!tracks) continue;
     auto found = tracks->find(cell(albums, r, "id"));
     if (found != tracks->end()) printFitted(tableOf(found->second, {"track", "title", "artist", "length"}, false), 3);
   }
 }
 
-void printCsvOrJson(const TypedRows &rows, const ListOptions &options,
-                    const std::map<std::string, TypedRows> *tracks) {
+void printCsvOrJson(const TypedRows &rows, const ListOptions &options, const std::map<std::string, TypedRows> *tracks) {
   if (options.output.format() == OutputFormat::Csv) {
     printCsv(rows);
     return;
@@ -116,7 +146,8 @@ void printCsvOrJson(const TypedRows &rows, const ListOptions &options,
       nlohmann::ordered_json list = nlohmann::ordered_json::array();
       auto found = tracks->find(valueText(row[static_cast<std::size_t>(idColumn)]));
       if (found != tracks->end())
-        for (const auto &track : found->second.rows) list.push_back(rowToJson(found->second.columns, track, options.output.nulls));
+        for (const auto &track : found->second.rows)
+          list.push_back(rowToJson(found->second.columns, track, options.output.nulls));
       object["tracks"] = std::move(list);
     }
     objects.push_back(std::move(object));
@@ -131,8 +162,10 @@ int listAlbums(const ListOptions &options, bool withTracks) {
   if (withTracks) tracks = tracksByAlbum();
   const std::map<std::string, TypedRows> *withThem = withTracks ? &tracks : nullptr;
   // A CSV line has no room for a list: it holds the albums alone.
-  if (options.output.format() == OutputFormat::Human) printAlbums(albums, options, withThem);
-  else printCsvOrJson(albums, options, options.output.format() == OutputFormat::Csv ? nullptr : withThem);
+  if (options.output.format() == OutputFormat::Human)
+    printAlbums(albums, options, withThem);
+  else
+    printCsvOrJson(albums, options, options.output.format() == OutputFormat::Csv ? nullptr : withThem);
   if (options.output.format() == OutputFormat::Human && albums.rows.empty()) print("no albums\n");
   return kExitSuccess;
 }
@@ -140,10 +173,12 @@ int listAlbums(const ListOptions &options, bool withTracks) {
 }  // namespace
 
 void addListOptions(CLI::App *command, ListOptions &options, bool albums) {
-  command->add_option("query", options.query, "Query terms: field:value, field:low..high, free text, ^ for not, ',' for or");
+  command->add_option("query", options.query,
+                      "Query terms: field:value, field:low..high, free text, ^ for not, ',' for or");
   command->add_option("-s,--sort", options.sort, "Sort on a field; a trailing '-' sorts descending (repeatable)")
       ->allow_extra_args(false);
-  CLI::Option *format = command->add_option("-f,--format", options.format, "Print each line as FORMAT: '$artist - $title', '${year:-?}'");
+  CLI::Option *format =
+      command->add_option("-f,--format", options.format, "Print each line as FORMAT: '$artist - $title', '${year:-?}'");
   if (!albums) {
     command->add_flag("-a,--albums", options.albums, "List albums, each with its tracks");
     command->add_flag("-p,--path", options.paths, "Print only the paths")->excludes(format);
@@ -153,9 +188,11 @@ void addListOptions(CLI::App *command, ListOptions &options, bool albums) {
 
 int runList(Session &, const ListOptions &options) {
   if (options.albums) return listAlbums(options, true);
-  TypedRows items = select(options, Scope::Items);
-  if (options.output.format() == OutputFormat::Human) printItems(items, options);
-  else printCsvOrJson(items, options, nullptr);
+  // The table measures every row before it prints one.
+  if (options.output.format() == OutputFormat::Human && !options.paths && options.format.empty())
+    printItemTable(select(options, Scope::Items));
+  else
+    streamItems(options);
   return kExitSuccess;
 }
 

@@ -65,7 +65,8 @@ FieldFormat::FieldFormat(const std::string &format, Scope scope) {
       continue;
     }
     const QueryField *field = findField(scope, piece.text);
-    if (field == nullptr) fail(kExitUsage, "format '{}': there is no field '{}'; fields: {}", format, piece.text, fieldList(scope));
+    if (field == nullptr)
+      fail(kExitUsage, "format '{}': there is no field '{}'; fields: {}", format, piece.text, fieldList(scope));
     piece.text = field->name;
     flush();
     pieces_.push_back(std::move(piece));

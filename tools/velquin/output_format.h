@@ -34,7 +34,7 @@ class FieldFormat {
 
  private:
   struct Piece {
-    std::string text;      // literal text, or the field's name
+    std::string text;  // literal text, or the field's name
     bool field = false;
     std::string fallback;  // for a field without a value
   };

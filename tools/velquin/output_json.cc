@@ -14,8 +14,10 @@ nlohmann::ordered_json valueToJson(const Value &value) {
   return std::visit(
       [](const auto &v) -> nlohmann::ordered_json {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return nullptr;
-        else return v;
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return nullptr;
+        else
+          return v;
       },
       value);
 }
@@ -27,14 +29,28 @@ nlohmann::ordered_json rowToJson(const std::vector<std::string> &columns, const 
   return object;
 }
 
-void printJsonDocuments(const std::vector<nlohmann::ordered_json> &objects, OutputFormat format) {
-  if (format == OutputFormat::JsonLines) {
-    for (const nlohmann::ordered_json &object : objects) print("{}\n", dump(object, false));
+void JsonStream::add(const nlohmann::ordered_json &object) {
+  if (format_ == OutputFormat::JsonLines) {
+    print("{}\n", dump(object, false));
     return;
   }
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  for (const nlohmann::ordered_json &object : objects) array.push_back(object);
-  print("{}\n", dump(array, true));
+  // Indented one level inside the array; texts hold no raw line breaks,
+  // JSON escapes them.
+  std::string text = dump(object, true);
+  std::string indented = "  ";
+  for (char c : text) indented += c == '\n' ? std::string("\n  ") : std::string(1, c);
+  print("{}{}", count_++ == 0 ? "[\n" : ",\n", indented);
+}
+
+void JsonStream::finish() {
+  if (format_ == OutputFormat::JsonLines) return;
+  print("{}", count_ == 0 ? "[]\n" : "\n]\n");
+}
+
+void printJsonDocuments(const std::vector<nlohmann::ordered_json> &objects, OutputFormat format) {
+  JsonStream stream(format);
+  for (const nlohmann::ordered_json &object : objects) stream.add(object);
+  stream.finish();
 }
 
 void printJsonDocument(const nlohmann::ordered_json &document, OutputFormat format) {

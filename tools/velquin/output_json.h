@@ -4,7 +4,6 @@
 #define VELQUIN_TOOL_OUTPUT_JSON_H
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
@@ -18,9 +17,21 @@ nlohmann::ordered_json valueToJson(const Value &value);
 // One row as an object, keys in column order.
 nlohmann::ordered_json rowToJson(const std::vector<std::string> &columns, const std::vector<Value> &row, bool nulls);
 
-// The documents: an array (--json) or one compact object per line
-// (--jsonl). Invalid UTF-8 in stored texts becomes U+FFFD rather than an
-// error.
+// Objects printed as they come: the elements of an indented array (--json)
+// or one compact object per line (--jsonl). Invalid UTF-8 in stored texts
+// becomes U+FFFD rather than an error.
+class JsonStream {
+ public:
+  explicit JsonStream(OutputFormat format) : format_(format) {}
+  void add(const nlohmann::ordered_json &object);
+  // Ends the array; call once after the last object.
+  void finish();
+
+ private:
+  OutputFormat format_;
+  std::size_t count_ = 0;
+};
+
 void printJsonDocuments(const std::vector<nlohmann::ordered_json> &objects, OutputFormat format);
 void printJsonDocument(const nlohmann::ordered_json &document, OutputFormat format);
 

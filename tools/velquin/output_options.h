@@ -18,7 +18,10 @@ struct OutputOptions {
   bool nulls = false;  // keep NULLs in JSON as null instead of leaving the key out
 
   OutputFormat format() const {
-    return json ? OutputFormat::Json : jsonLines ? OutputFormat::JsonLines : csv ? OutputFormat::Csv : OutputFormat::Human;
+    return json        ? OutputFormat::Json
+           : jsonLines ? OutputFormat::JsonLines
+           : csv       ? OutputFormat::Csv
+                       : OutputFormat::Human;
   }
 };
 

@@ -36,27 +36,22 @@ std::string buildItemsSource() {
       ", v.date, v.genre, " + secondsOf("v.playLength") + ", " + integerOf("x.fileSize") +
       ", x.fileMediaType, NULL, NULL, NULL, v.width, v.height, v.bitrate, v.description, NULL, x.modificationDate"
       " FROM Videos v JOIN VideoExtraInfo x ON x.video_id = v.id";
-  std::string image =
-      "SELECT i.id, 'image', x.filePath, x.fileName, i.title, i.artist, NULL, NULL, NULL, NULL, " + yearOf("i.date") +
-      ", i.date, NULL, NULL, " + integerOf("x.fileSize") +
-      ", x.fileMediaType, NULL, i.color, i.composition, i.width, i.height, NULL, i.description, NULL,"
-      " x.modificationDate FROM Images i JOIN ImageExtraInfo x ON x.image_id = i.id";
-  std::string text = "SELECT t.id, 'text', t.filePath, t.fileName, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-                     "NULL, NULL, " +
-                     integerOf("t.fileSize") +
-                     ", t.fileMediaType, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, t.modificationDate"
-                     " FROM Texts t";
-  // The first SELECT of a compound names its columns.
+  std::string image = "SELECT i.id, 'image', x.filePath, x.fileName, i.title, i.artist, NULL, NULL, NULL, NULL, " +
+                      yearOf("i.date") + ", i.date, NULL, NULL, " + integerOf("x.fileSize") +
+                      ", x.fileMediaType, NULL, i.color, i.composition, i.width, i.height, NULL, i.description, NULL,"
+                      " x.modificationDate FROM Images i JOIN ImageExtraInfo x ON x.image_id = i.id";
+  std::string text =
+      "SELECT t.id, 'text', t.filePath, t.fileName, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+      "NULL, NULL, " +
+      integerOf("t.fileSize") +
+      ", t.fileMediaType, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, t.modificationDate"
+      " FROM Texts t";
+  // The first SELECT of a compound names its columns: an empty one that
+  // only names them keeps the four kinds alike.
   std::string names;
-  for (const QueryField &field : fieldsOf(Scope::Items)) names += std::string(names.empty() ? "" : ", ") + field.name;
-  return "SELECT " + names + " FROM (SELECT NULL AS " +
-         [&] {
-           std::string aliases;
-           for (const QueryField &field : fieldsOf(Scope::Items))
-             aliases += std::string(aliases.empty() ? "" : ", NULL AS ") + field.name;
-           return aliases;
-         }() +
-         " WHERE 0 UNION ALL " + audio + " UNION ALL " + video + " UNION ALL " + image + " UNION ALL " + text + ")";
+  for (const QueryField &field : fieldsOf(Scope::Items))
+    names += std::string(names.empty() ? "SELECT " : ", ") + "NULL AS " + field.name;
+  return names + " WHERE 0 UNION ALL " + audio + " UNION ALL " + video + " UNION ALL " + image + " UNION ALL " + text;
 }
 
 // The tracks' count, duration and size in one pass over Audio_Album: a
@@ -75,9 +70,9 @@ struct Alias {
   const char *alias;
   const char *name;
 };
-constexpr Alias kAliases[] = {{"performer", "artist"}, {"creator", "artist"},     {"description", "comment"},
-                              {"filename", "name"},    {"duration", "length"},    {"type", "format"},
-                              {"colour", "color"},     {"albumartistname", "albumartist"}};
+constexpr Alias kAliases[] = {
+    {"performer", "artist"}, {"creator", "artist"}, {"description", "comment"}, {"filename", "name"},
+    {"duration", "length"},  {"type", "format"},    {"colour", "color"},        {"albumartistname", "albumartist"}};
 
 }  // namespace
 

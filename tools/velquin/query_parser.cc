@@ -116,7 +116,9 @@ bool parseDate(const std::string &text, DateBound &bound) {
   static const std::regex form(R"((\d{4})(?:[-:](\d{2})(?:[-:](\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2}))?)?)?)?)");
   std::smatch m;
   if (!std::regex_match(text, m, form)) return false;
-  auto in = [&](int index, int low, int high) { return !m[index].matched || (std::stoi(m[index]) >= low && std::stoi(m[index]) <= high); };
+  auto in = [&](int index, int low, int high) {
+    return !m[index].matched || (std::stoi(m[index]) >= low && std::stoi(m[index]) <= high);
+  };
   if (!in(2, 1, 12) || !in(3, 1, 31) || !in(4, 0, 23) || !in(5, 0, 59) || !in(6, 0, 59)) return false;
   std::string month = m[2].matched ? m[2].str() : "01", day = m[3].matched ? m[3].str() : "01";
   bound.start = m[1].str() + "-" + month + "-" + day;

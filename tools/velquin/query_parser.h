@@ -28,8 +28,8 @@ enum class Match { Contains, Exact, Equals, Range, Missing };
 struct Term {
   const QueryField *field = nullptr;  // null for free text
   Match match = Match::Contains;
-  std::string value;        // Contains, Exact, Equals
-  std::string low, high;    // Range; an open end is empty
+  std::string value;      // Contains, Exact, Equals
+  std::string low, high;  // Range; an open end is empty
   bool negated = false;
 };
 

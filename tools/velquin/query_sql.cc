@@ -139,8 +139,8 @@ QuerySql buildQuerySql(const Query &query, const std::vector<SortKey> &sort, Sco
   else
     for (const char *name : albumTies) order += (order.empty() ? "" : ", ") + orderTerm(*findField(scope, name), false);
   QuerySql out;
-  out.sql = "SELECT * FROM (" + sourceOf(scope) + ")" + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " +
-            order + ";";
+  out.sql =
+      "SELECT * FROM (" + sourceOf(scope) + ")" + (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + order + ";";
   out.bindings = std::move(builder.bindings);
   return out;
 }

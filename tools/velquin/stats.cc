@@ -54,7 +54,9 @@ int runStats(Session &session, const OutputOptions &output) {
   switch (output.format()) {
     case OutputFormat::Csv: printCsv(counts); break;
     case OutputFormat::Json:
-    case OutputFormat::JsonLines: printJsonDocument(rowToJson(counts.columns, counts.rows[0], output.nulls), output.format()); break;
+    case OutputFormat::JsonLines:
+      printJsonDocument(rowToJson(counts.columns, counts.rows[0], output.nulls), output.format());
+      break;
     case OutputFormat::Human: {
       print("library of {}\n", session.configPath());
       std::vector<std::pair<std::string, std::string>> pairs;
@@ -63,7 +65,8 @@ int runStats(Session &session, const OutputOptions &output) {
         std::string text = valueText(value);
         if (const double *seconds = std::get_if<double>(&value)) text = durationText(*seconds);
         if (std::string(kCounts[i].key) == "totalSize")
-          if (const int64_t *bytes = std::get_if<int64_t>(&value)) text = fmt::format("{} ({} bytes)", sizeText(*bytes), *bytes);
+          if (const int64_t *bytes = std::get_if<int64_t>(&value))
+            text = fmt::format("{} ({} bytes)", sizeText(*bytes), *bytes);
         pairs.emplace_back(kCounts[i].label, text);
       }
       for (const std::string &line : fitPairs(pairs, outputWidth(), 2)) print("{}\n", line);

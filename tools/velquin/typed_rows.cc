@@ -1,8 +1,7 @@
 #include "typed_rows.h"
 
-#include <sqlite3.h>
-
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -26,9 +25,12 @@ void bind(sqlite3 *db, sqlite3_stmt *statement, int index, const Binding &bindin
   int result = std::visit(
       [&](const auto &value) {
         using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, int64_t>) return sqlite3_bind_int64(statement, index, value);
-        else if constexpr (std::is_same_v<T, double>) return sqlite3_bind_double(statement, index, value);
-        else return sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        if constexpr (std::is_same_v<T, int64_t>)
+          return sqlite3_bind_int64(statement, index, value);
+        else if constexpr (std::is_same_v<T, double>)
+          return sqlite3_bind_double(statement, index, value);
+        else
+          return sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
       },
       binding);
   if (result != SQLITE_OK) sqlFailure(db);
@@ -56,25 +58,35 @@ int TypedRows::indexOf(const std::string &column) const {
   return -1;
 }
 
-TypedRows runTyped(const std::string &sql, const std::vector<Binding> &bindings) {
+void streamTyped(const std::string &sql, const std::vector<Binding> &bindings,
+                 const std::function<void(const std::vector<std::string> &)> &onColumns,
+                 const std::function<void(std::vector<Value> &)> &onRow) {
   sqlite3 *db = VelquinGetDBInst();
   if (db == nullptr) sqlFailure(db);
   sqlite3_stmt *raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) sqlFailure(db);
   Statement statement(raw);
   for (std::size_t i = 0; i < bindings.size(); ++i) bind(db, raw, static_cast<int>(i + 1), bindings[i]);
-  TypedRows out;
-  int columns = sqlite3_column_count(raw);
-  for (int c = 0; c < columns; ++c) out.columns.emplace_back(sqlite3_column_name(raw, c));
+  std::vector<std::string> columns;
+  int count = sqlite3_column_count(raw);
+  for (int c = 0; c < count; ++c) columns.emplace_back(sqlite3_column_name(raw, c));
+  onColumns(columns);
+  std::vector<Value> row;
   for (;;) {
     int step = sqlite3_step(raw);
     if (step == SQLITE_DONE) break;
     if (step != SQLITE_ROW) sqlFailure(db);
-    std::vector<Value> row;
-    row.reserve(static_cast<std::size_t>(columns));
-    for (int c = 0; c < columns; ++c) row.push_back(columnValue(raw, c));
-    out.rows.push_back(std::move(row));
+    row.clear();
+    for (int c = 0; c < count; ++c) row.push_back(columnValue(raw, c));
+    onRow(row);
   }
+}
+
+TypedRows runTyped(const std::string &sql, const std::vector<Binding> &bindings) {
+  TypedRows out;
+  streamTyped(
+      sql, bindings, [&](const std::vector<std::string> &columns) { out.columns = columns; },
+      [&](std::vector<Value> &row) { out.rows.push_back(std::move(row)); });
   return out;
 }
 
@@ -82,9 +94,12 @@ std::string valueText(const Value &value) {
   return std::visit(
       [](const auto &v) -> std::string {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return {};
-        else if constexpr (std::is_same_v<T, std::string>) return v;
-        else return fmt::format("{}", v);
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return {};
+        else if constexpr (std::is_same_v<T, std::string>)
+          return v;
+        else
+          return fmt::format("{}", v);
       },
       value);
 }

@@ -6,6 +6,7 @@
 #define VELQUIN_TOOL_TYPED_ROWS_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,6 +30,12 @@ struct TypedRows {
 // Runs `sql` on the host connection with `bindings` as ?1, ?2, ...; throws
 // ToolError (exit 3) with SQLite's message when it fails.
 TypedRows runTyped(const std::string &sql, const std::vector<Binding> &bindings = {});
+
+// The same, handing the column names to `columns` once and then each row to
+// `row` as it is read, so that a long listing is never held whole.
+void streamTyped(const std::string &sql, const std::vector<Binding> &bindings,
+                 const std::function<void(const std::vector<std::string> &)> &columns,
+                 const std::function<void(std::vector<Value> &)> &row);
 
 // The value as a person reads it: integers plainly, reals in their shortest
 // exact form, NULL as an empty text.
