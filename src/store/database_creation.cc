@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "common/sqlite_owners.h"
+#include "store/extra_indexes.h"
 #include "store/schema.h"
 
 namespace velquin {
@@ -104,6 +105,14 @@ SchemaOutcome runCreationTexts(sqlite3 *connection) {
     if (!endTransaction(connection, "ROLLBACK")) return fileFailure(connection);
     if (text.label) logLine("@#@# (%s) ROLLBACK \n", text.label);
     if (i + 1 == kCreationTexts.size()) lastTextFailed = true;
+  }
+  // A new library gets the large-library indexes with its schema, so that a
+  // creation is complete or absent as a whole, indexes included.
+  // An index whose table a failed text left out is passed over, as that
+  // text's failure is.
+  for (const ExtraIndex &index : kExtraIndexes) {
+    int rc = sqlite3_exec(connection, index.sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && !failedForTheText(rc)) return fileFailure(connection);
   }
   if (!endTransaction(connection, "COMMIT;")) return fileFailure(connection);
   return lastTextFailed ? SchemaOutcome::lastTextFailed : SchemaOutcome::complete;

@@ -97,7 +97,7 @@ TEST_F(DatabaseFile, ANewDatabaseStepsOverAnOlderStagingFileAndKeepsIt) {
   EXPECT_EQ(tableCount(), 17);
   ASSERT_EQ(VelquinTerminate(), 0);
   EXPECT_EQ(readText(leftover), "half a database");
-  EXPECT_EQ(directoryListing(dir.path()),
+  EXPECT_EQ(libraryListing(dir.path()),
             (std::vector<std::string>{"lib.db", fs::path(leftover).filename().string(), "velquin.conf"}));
 }
 

@@ -47,6 +47,15 @@ std::vector<std::string> directoryListing(const std::string &directory) {
   return names;
 }
 
+std::vector<std::string> libraryListing(const std::string &directory) {
+  std::vector<std::string> names = directoryListing(directory);
+  const std::string journal = ".inflight";
+  std::erase_if(names, [&](const std::string &name) {
+    return name.size() > journal.size() && name.compare(name.size() - journal.size(), journal.size(), journal) == 0;
+  });
+  return names;
+}
+
 std::string realPathOf(const std::string &path) {
   char resolved[PATH_MAX];
   return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;

@@ -132,7 +132,7 @@ TEST_F(StartUpFaults, ATransientOpenFailureHarmsNothingAndTheNextStartWorks) {
       } else {
         EXPECT_EQ(schemaOf(library->dbPath()), referenceSchema());
       }
-      EXPECT_EQ(directoryListing(library->root()), kLibraryListing);  // no staging file, no journal left
+      EXPECT_EQ(libraryListing(library->root()), kLibraryListing);  // no staging file, no journal left
       if (HasFailure()) break;
     }
     EXPECT_TRUE(firstStartOutlastedTheFault);
@@ -162,7 +162,7 @@ TEST_F(StartUpFaults, ACreationOnAFullDiskLeavesNoFileBehind) {
     if (run.starts[0].started == 0) {
       completed = true;
       EXPECT_EQ(schemaOf(library.dbPath()), referenceSchema());
-      EXPECT_EQ(directoryListing(library.root()), kLibraryListing);
+      EXPECT_EQ(libraryListing(library.root()), kLibraryListing);
       continue;
     }
     ++refused;
@@ -205,7 +205,7 @@ TEST_F(StartUpFaults, UnwritableAndFullDatabasesKeepTheirBytes) {
     EXPECT_EQ(run.starts[0].ran, c.ran) << run.output;
     if (c.existing) {
       EXPECT_TRUE(holdsBytes(library->dbPath(), bytes));
-      EXPECT_EQ(directoryListing(library->root()), kLibraryListing);
+      EXPECT_EQ(libraryListing(library->root()), kLibraryListing);
     } else {
       EXPECT_EQ(directoryListing(library->root()), kListingWithoutDatabase);
     }
@@ -249,7 +249,7 @@ TEST_F(StartUpFaults, ProcessesStartingTogetherShareOneCompleteNewDatabase) {
     EXPECT_EQ(schemaOf(library.dbPath()), referenceSchema());
     EXPECT_EQ(library.queryValue("PRAGMA integrity_check;"), "ok");
     EXPECT_EQ(library.queryCount("SELECT count(*) FROM Texts WHERE id LIKE 'host-%';"), kProcesses);
-    EXPECT_EQ(directoryListing(library.root()), kLibraryListing);
+    EXPECT_EQ(libraryListing(library.root()), kLibraryListing);
     if (HasFailure()) break;  // one failing round says it all
   }
 }

@@ -179,6 +179,13 @@ int runQuarantine(Session &, bool retry, const std::vector<std::string> &files, 
     ArgumentVector vector(paths);
     ResultCode result = VelquinAPI(VELQUIN_CMD_LIFT_QUARANTINE, vector.get());
     if (result == VELQUIN_NOT_INITIALISED) fail(kExitFramework, "this framework keeps no quarantine");
+    // 10: none of the files was quarantined; for a retry of everything that
+    // is an empty quarantine, not a failure.
+    if (result == VELQUIN_NO_ROW && paths.empty()) {
+      print("no quarantined files\n");
+      return kExitSuccess;
+    }
+    if (result == VELQUIN_NO_ROW) fail(kExitPartialFailure, "none of these files is quarantined");
     if (result != 0) failed("cannot lift the quarantine", result);
     if (paths.empty()) print("every quarantined file is read again at its next import\n");
     for (const std::string &path : paths) print("{} is read again at its next import\n", path);
