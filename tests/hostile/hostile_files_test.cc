@@ -118,6 +118,19 @@ const HostileCase kCases[] = {
        EXPECT_EQ(s.query("SELECT count(*) FROM AudioExtraInfo;"), "1");
        return result;
      }},
+    {"TwoHundredChaptersSideBySideAreImported", VELQUIN_OK,
+     [](Scene &s) {
+       // An audiobook: many chapter frames, each one level deep.
+       std::string frames = h::id3v2TextFrame("TIT2", "Audiobook");
+       for (int i = 0; i < 200; ++i) {
+         std::string fields = "c" + std::to_string(i) + std::string(1, '\0') + std::string(16, '\0');
+         frames += h::id3v2Frame("CHAP", fields + h::id3v2TextFrame("TIT2", "Chapter " + std::to_string(i)));
+       }
+       writeBytes(s.file("book.mp3"), h::id3v2Tag(frames) + h::mpegFrames(8));
+       int32_t result = s.import(siblings().audio, {s.file("book.mp3")});
+       EXPECT_EQ(s.query("SELECT title FROM Audios;"), "Audiobook");
+       return result;
+     }},
     {"MoovAtomsNested600000DeepAsAVideo", 21,
      [](Scene &s) {
        writeBytes(s.file("deep.mp4"), h::nestedMoovFile(600000));
