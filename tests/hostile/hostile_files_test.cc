@@ -141,6 +141,22 @@ const HostileCase kCases[] = {
        writeBytes(s.file("deep.mkv"), h::nestedMatroskaFile(600000));
        return s.import(siblings().video, {s.file("deep.mkv")});
      }},
+    // Exiv2 walks XMP and TIFF structures too; these stay harmless.
+    {"XmpPropertiesNested200000Deep", VELQUIN_OK,
+     [](Scene &s) {
+       writeBytes(s.file("deep-xmp.png"), h::nestedXmpPng(200000));
+       return s.import(siblings().image, {s.file("deep-xmp.png")});
+     }},
+    {"SubIfdsChained100000Deep", VELQUIN_OK,
+     [](Scene &s) {
+       writeBytes(s.file("chained.png"), h::chainedIfdPng(100000, 0x014A));
+       return s.import(siblings().image, {s.file("chained.png")});
+     }},
+    {"ExifIfdsChained100000Deep", VELQUIN_OK,
+     [](Scene &s) {
+       writeBytes(s.file("chained.png"), h::chainedIfdPng(100000, 0x8769));
+       return s.import(siblings().image, {s.file("chained.png")});
+     }},
     {"MoovAtomsNested600000DeepForTheMoodAnalyser", kMoodUnreadable,
      [](Scene &s) {
        writeBytes(s.file("deep.m4a"), h::nestedMoovFile(600000));
