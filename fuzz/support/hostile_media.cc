@@ -82,7 +82,9 @@ std::string pngWith(const std::string &extra) {
          pngChunk("IEND", "");
 }
 
-std::string jpegStart() { return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20); }
+std::string jpegStart() {
+  return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+}
 
 }  // namespace
 
@@ -303,7 +305,8 @@ std::vector<NamedSeed> hugeDeclaredSizeSeeds() {
     mkv.append(32, '\0');
     seeds.push_back({"huge-element.mkv", mkv});
   }
-  seeds.push_back({"huge-length.pdf", "%PDF-1.7\n1 0 obj\n<< /Length 999999999999 >>\nstream\nxx\nendstream\nendobj\n"});
+  seeds.push_back(
+      {"huge-length.pdf", "%PDF-1.7\n1 0 obj\n<< /Length 999999999999 >>\nstream\nxx\nendstream\nendobj\n"});
   return seeds;
 }
 

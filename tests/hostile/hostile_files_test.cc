@@ -218,7 +218,9 @@ const HostileCase kCases[] = {
 
     // FIFOs in every role: each answers like an unreadable file, at once.
     {"FifoAsTheTrack", 21,
-     [](Scene &s) { return withFifos({s.file("x.mp3")}, [&] { return s.import(siblings().audio, {s.file("x.mp3")}); }); }},
+     [](Scene &s) {
+       return withFifos({s.file("x.mp3")}, [&] { return s.import(siblings().audio, {s.file("x.mp3")}); });
+     }},
     {"FifoAsTheXmlCompanion", VELQUIN_IMPORTED_PARTLY,
      [](Scene &s) {
        EXPECT_TRUE(makeSmallTrack(s.file("t.mp3"), "Companion"));
@@ -233,7 +235,9 @@ const HostileCase kCases[] = {
        return result;
      }},
     {"FifoAsTheVideo", 21,
-     [](Scene &s) { return withFifos({s.file("v.mp4")}, [&] { return s.import(siblings().video, {s.file("v.mp4")}); }); }},
+     [](Scene &s) {
+       return withFifos({s.file("v.mp4")}, [&] { return s.import(siblings().video, {s.file("v.mp4")}); });
+     }},
     {"FifoAsTheSidecarBesideTheVideo", VELQUIN_IMPORTED_PARTLY,
      [](Scene &s) {
        EXPECT_TRUE(makeSmallVideo(s.file("v.mp4")));
@@ -246,7 +250,9 @@ const HostileCase kCases[] = {
                         [&] { return s.import(siblings().video, {s.file("v.mp4"), s.file("other.mta")}); });
      }},
     {"FifoAsTheImage", 21,
-     [](Scene &s) { return withFifos({s.file("p.jpg")}, [&] { return s.import(siblings().image, {s.file("p.jpg")}); }); }},
+     [](Scene &s) {
+       return withFifos({s.file("p.jpg")}, [&] { return s.import(siblings().image, {s.file("p.jpg")}); });
+     }},
     {"FifoAsTheDocument", 21,
      [](Scene &s) { return withFifos({s.file("d.pdf")}, [&] { return s.importText(s.file("d.pdf")); }); }},
     {"FifoAsTheVideoForChapters", kChapterUnreadable,
@@ -299,7 +305,9 @@ TEST_P(HostileFile, AnswersAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Regression, HostileFile, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HostileCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace velquin::testing
