@@ -51,6 +51,9 @@ int main(int argc, char **argv) {
   seeds.push_back({"picture.mp3", h::largePictureMp3(4096, "Seed")});
   seeds.push_back({"deep-atoms.mp4", h::nestedMoovFile(kDepth)});
   seeds.push_back({"deep-tags.mkv", h::nestedMatroskaFile(kDepth)});
+  seeds.push_back({"deep-xmp.png", h::nestedXmpPng(kDepth)});
+  seeds.push_back({"chained-subifds.png", h::chainedIfdPng(kDepth, 0x014A)});
+  seeds.push_back({"chained-exif-ifds.png", h::chainedIfdPng(kDepth, 0x8769)});
   bool ok = true;
   for (const NamedSeed &seed : seeds) ok = write(argv[1], seed) && ok;
   return ok ? 0 : 1;

@@ -45,7 +45,46 @@ std::string ebmlHeader() {
   return out + body;
 }
 
-std::string jpegStart() { return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20); }
+uint32_t crc32(const std::string &bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string pngChunk(const std::string &type, const std::string &data) {
+  std::string out;
+  appendBigEndian(out, data.size(), 4);
+  out += type + data;
+  appendBigEndian(out, crc32(type + data), 4);
+  return out;
+}
+
+// A 1x1 RGB PNG with `extra` chunks before its pixels. The pixel data is one
+// stored (uncompressed) deflate block: a filter byte and three zeros.
+std::string pngWith(const std::string &extra) {
+  std::string header;
+  appendBigEndian(header, 1, 4);
+  appendBigEndian(header, 1, 4);
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  std::string raw(4, '\0');
+  std::string pixels("\x78\x01\x01\x04\x00\xFB\xFF", 7);
+  pixels += raw;
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  appendBigEndian(pixels, (b << 16) | a, 4);
+  return std::string("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + extra + pngChunk("IDAT", pixels) +
+         pngChunk("IEND", "");
+}
+
+std::string jpegStart() {
+  return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+}
 
 }  // namespace
 
@@ -152,6 +191,35 @@ std::string nestedMatroskaFile(int depth) {
   return out;
 }
 
+std::string nestedXmpPng(int depth) {
+  const std::string open = "<x:a rdf:parseType=\"Resource\">", close = "</x:a>";
+  std::string xmp =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\">";
+  xmp.reserve(xmp.size() + (open.size() + close.size()) * static_cast<std::size_t>(depth) + 100);
+  for (int i = 0; i < depth; ++i) xmp += open;
+  for (int i = 0; i < depth; ++i) xmp += close;
+  xmp += "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+  return pngWith(pngChunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp));
+}
+
+std::string chainedIfdPng(int depth, uint16_t pointerTag) {
+  std::string tiff("MM\x00\x2A", 4);
+  appendBigEndian(tiff, 8, 4);
+  for (int i = 0; i < depth; ++i) {
+    uint64_t next = 8 + 18 * static_cast<uint64_t>(i + 1);
+    appendBigEndian(tiff, 1, 2);
+    appendBigEndian(tiff, pointerTag, 2);
+    appendBigEndian(tiff, 4, 2);  // LONG
+    appendBigEndian(tiff, 1, 4);
+    appendBigEndian(tiff, next, 4);
+    appendBigEndian(tiff, 0, 4);  // no next IFD
+  }
+  appendBigEndian(tiff, 0, 2);
+  appendBigEndian(tiff, 0, 4);
+  return pngWith(pngChunk("eXIf", tiff));
+}
+
 std::vector<NamedSeed> hugeDeclaredSizeSeeds() {
   std::vector<NamedSeed> seeds;
   {
@@ -237,7 +305,8 @@ std::vector<NamedSeed> hugeDeclaredSizeSeeds() {
     mkv.append(32, '\0');
     seeds.push_back({"huge-element.mkv", mkv});
   }
-  seeds.push_back({"huge-length.pdf", "%PDF-1.7\n1 0 obj\n<< /Length 999999999999 >>\nstream\nxx\nendstream\nendobj\n"});
+  seeds.push_back(
+      {"huge-length.pdf", "%PDF-1.7\n1 0 obj\n<< /Length 999999999999 >>\nstream\nxx\nendstream\nendobj\n"});
   return seeds;
 }
 

@@ -45,6 +45,14 @@ std::string nestedMoovFile(int depth);
 // `depth` levels deep (unknown-sized Clusters and BlockGroups).
 std::string nestedMatroskaFile(int depth);
 
+// A 1x1 PNG whose XMP packet (an iTXt chunk) nests `depth` resource
+// properties, each inside the last.
+std::string nestedXmpPng(int depth);
+// A 1x1 PNG whose Exif (an eXIf chunk) chains `depth` IFDs, each one's only
+// entry pointing to the next through tag `pointerTag` (0x014A SubIFDs,
+// 0x8769 the Exif IFD).
+std::string chainedIfdPng(int depth, uint16_t pointerTag);
+
 // Files declaring sizes their data cannot have: each of these is small.
 struct NamedSeed {
   std::string name;  // a file name with the extension of its format

@@ -36,8 +36,9 @@ AtomNesting measureAtomNesting(const sibling::RegularFile &file, const sibling::
   // The end offsets of the containers being walked, innermost last.
   std::vector<uint64_t> open;
   uint64_t at = 0;
-  for (int atoms = 0;; ++atoms) {
+  for (int64_t atoms = 0;; ++atoms) {
     if (atoms % kAtomsPerClockCheck == 0 && deadline.passed()) return AtomNesting::kTimedOut;
+    if (atoms > kMostAtoms) return AtomNesting::kTooMany;
     while (!open.empty() && at >= open.back()) open.pop_back();
     // At the top level a header must fit in the file; inside a container
     // TagLib reads on while it is short of the container's end.

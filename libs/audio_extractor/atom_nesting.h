@@ -6,6 +6,8 @@
 #ifndef VELQUIN_AUDIO_EXTRACTOR_ATOM_NESTING_H
 #define VELQUIN_AUDIO_EXTRACTOR_ATOM_NESTING_H
 
+#include <cstdint>
+
 #include "sibling_support/regular_file.h"
 #include "sibling_support/time_budget.h"
 
@@ -13,8 +15,12 @@ namespace velquin::audio {
 
 // Deeper than any real file: such a file is refused.
 inline constexpr int kDeepestAtomNesting = 32;
+// More atoms than any real file has (a fragmented file of several hours has
+// tens of thousands): TagLib keeps an object of about a hundred bytes per
+// atom, so a file of tiny atoms would cost gigabytes.
+inline constexpr int64_t kMostAtoms = 1'000'000;
 
-enum class AtomNesting { kFine, kTooDeep, kTimedOut };
+enum class AtomNesting { kFine, kTooDeep, kTooMany, kTimedOut };
 
 // Walks the file's atoms the way TagLib's MP4 reader does (the same
 // container atoms, the same header forms and the same stopping rules),

@@ -99,7 +99,8 @@ int32_t importAudio(CommandArguments *arguments, ImportState &state, const char 
   if (!regular) return kAudioNotReadable;
   switch (measureAtomNesting(*regular, deadline)) {
     case AtomNesting::kFine: break;
-    case AtomNesting::kTooDeep: return VELQUIN_REFUSED_STRUCTURE;
+    case AtomNesting::kTooDeep:
+    case AtomNesting::kTooMany: return VELQUIN_REFUSED_STRUCTURE;
     case AtomNesting::kTimedOut: return VELQUIN_TIMED_OUT;
   }
   TagReadOutcome outcome = readAudioFile(path, *regular, deadline);

@@ -26,7 +26,8 @@
 //       so that it could block). Nothing was written.
 //   23  VELQUIN_REFUSED_STRUCTURE: MP4 atoms or ID3v2 chapter frames nest
 //       deeper than any real file's (32 levels), a crafted file meant to
-//       exhaust the stack of TagLib's recursive readers. It is refused before
+//       exhaust the stack of TagLib's recursive readers; or an MP4 file
+//       holds more than a million atoms (atom_nesting.h). It is refused before
 //       TagLib recurses (atom_nesting.h, bounded_stream.h). Nothing was
 //       written.
 //   24  VELQUIN_TIMED_OUT: reading the file took longer than the budget.

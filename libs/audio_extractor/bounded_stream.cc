@@ -12,6 +12,10 @@ namespace {
 
 // A frame header is the id and four bytes of size (then two of flags).
 constexpr std::size_t kIdAndSize = 8;
+// No single read is larger: TagLib's largest legitimate block is a whole
+// ID3v2 tag (at most 256 MB), and a size declared past that would only
+// allocate (a ByteVector counts its bytes in 32 bits, too).
+constexpr uint64_t kLargestRead = 512u << 20;
 
 uint32_t bigEndian(const unsigned char *p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -56,7 +60,7 @@ TagLib::ByteVector BoundedStream::readBlock(unsigned long length) {
   if (length == 0 || at >= size) return TagLib::ByteVector();
   // Never more than the file holds: a declared size is no reason to
   // allocate.
-  std::size_t wanted = static_cast<std::size_t>(std::min<uint64_t>(length, size - at));
+  std::size_t wanted = static_cast<std::size_t>(std::min<uint64_t>({length, size - at, kLargestRead}));
   std::size_t ahead = static_cast<std::size_t>(std::min<uint64_t>(kIdAndSize - 1, size - at - wanted));
   TagLib::ByteVector block(static_cast<unsigned int>(wanted + ahead), '\0');
   std::size_t got = 0;

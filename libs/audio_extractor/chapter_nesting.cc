@@ -20,7 +20,8 @@ bool isChapterId(std::string_view id) {
 }
 
 uint32_t frameSize(const unsigned char *p, unsigned version) {
-  if (version >= 4) return (uint32_t{p[0] & 0x7Fu} << 21) | (uint32_t{p[1] & 0x7Fu} << 14) | ((p[2] & 0x7Fu) << 7) | (p[3] & 0x7Fu);
+  if (version >= 4)
+    return (uint32_t{p[0] & 0x7Fu} << 21) | (uint32_t{p[1] & 0x7Fu} << 14) | ((p[2] & 0x7Fu) << 7) | (p[3] & 0x7Fu);
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 

@@ -35,7 +35,7 @@
 enum ChapterAnalysisResult : int32_t {
   kChapterSidecarWritten = 0,
   kChapterNoPath = 1,        // null path, or one without a narrow form
-  kChapterUnreadable = 2,    // not a file FFmpeg can open and probe
+  kChapterUnreadable = 2,    // no regular file, or not one FFmpeg can open and probe
   kChapterNoVideo = 3,       // no video stream (audio only, a cover picture)
   kChapterNoDecoder = 4,     // the video's codec cannot be decoded here
   kChapterNoFrames = 5,      // not one picture could be decoded

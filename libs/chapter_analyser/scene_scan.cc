@@ -265,7 +265,8 @@ void tuneCommon(AVCodecContext *decoder) {
 }  // namespace
 
 int32_t scanScenes(const std::string &path, SceneScan &scan) {
-  std::unique_ptr<sibling::MediaFile> media = sibling::MediaFile::open(path, sibling::Deadline(sibling::kChapterAnalysisBudget));
+  std::unique_ptr<sibling::MediaFile> media =
+      sibling::MediaFile::open(path, sibling::Deadline(sibling::kChapterAnalysisBudget));
   if (!media) return kChapterUnreadable;
   AVFormatContext *format = media->context();
   int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

@@ -32,7 +32,8 @@ std::optional<Raster> reduce(const AVFrame &frame) {
 }  // namespace
 
 std::optional<Raster> decodeWithFfmpeg(const char *path) {
-  std::unique_ptr<sibling::MediaFile> media = sibling::MediaFile::open(path, sibling::Deadline(sibling::kImageAnalysisBudget));
+  std::unique_ptr<sibling::MediaFile> media =
+      sibling::MediaFile::open(path, sibling::Deadline(sibling::kImageAnalysisBudget));
   if (!media) return std::nullopt;
   AVFormatContext *format = media->context();
   int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

@@ -53,7 +53,7 @@ enum ImageComposition : int32_t {
 enum ImageAnalysisResult : int32_t {
   kImageAnalysed = 0,
   kImageNoArgument = 1,    // a null path or value address
-  kImageUnreadable = 2,    // the file cannot be opened
+  kImageUnreadable = 2,    // the file cannot be opened, or is no regular file
   kImageNotDecodable = 3,  // neither decoder makes a picture of it
   kImageInternalError = 4  // memory ran out, or another unexpected fault
 };

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 #include "image_extractor/content_type.h"
 #include "image_extractor/ffmpeg_decoder.h"
 #include "image_extractor/image_metadata.h"
@@ -32,6 +34,14 @@ std::optional<DecodedImage> decode(const std::string &path, const sibling::Regul
   return std::nullopt;
 }
 
+// Exiv2 opens files by name. The descriptor's own name in /proc names the
+// file already checked, so a path swapped for a FIFO meanwhile cannot block
+// it; without /proc, the path itself.
+std::string openedPathOf(const sibling::RegularFile &file, const char *path) {
+  std::string opened = "/proc/self/fd/" + std::to_string(file.descriptor());
+  return ::access(opened.c_str(), R_OK) == 0 ? opened : std::string(path);
+}
+
 // The thumbnail as shown: reduced to fit the square box first (cheaper),
 // then turned by the EXIF orientation.
 sibling::RgbImage thumbnailOf(const sibling::RgbImage &decoded, const std::optional<ImageMetadata> &metadata) {
@@ -57,7 +67,7 @@ int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbn
   ContentType type = sniffContentType(*regular);
   if (type == ContentType::Unknown) return kImageNotReadable;
 
-  std::optional<ImageMetadata> metadata = readImageMetadata(path, type);
+  std::optional<ImageMetadata> metadata = readImageMetadata(openedPathOf(*regular, path), type);
   bool wantThumbnail = thumbnailDir != nullptr && *thumbnailDir != '\0';
   std::optional<DecodedImage> decoded =
       decode(path, *regular, type, wantThumbnail ? sibling::kThumbnailLongSide : 0, deadline);

@@ -87,7 +87,8 @@ void halveRate(AudioExcerpt &excerpt) {
 }  // namespace
 
 int32_t decodeExcerpt(const std::string &path, AudioExcerpt &excerpt) {
-  std::unique_ptr<sibling::MediaFile> media = sibling::MediaFile::open(path, sibling::Deadline(sibling::kMoodAnalysisBudget));
+  std::unique_ptr<sibling::MediaFile> media =
+      sibling::MediaFile::open(path, sibling::Deadline(sibling::kMoodAnalysisBudget));
   if (!media) return kMoodUnreadable;
   AVFormatContext *format = media->context();
   int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

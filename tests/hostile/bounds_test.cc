@@ -103,7 +103,15 @@ TEST(BoundedStream, ASeekBeforeTheStartFailsLikeAFileStreams) {
   EXPECT_EQ(stream.tell(), 90);
 }
 
-TEST(AtomNesting, RefusesOnlyPastTheBound) {
+// An "ftyp" atom, then empty "free" atoms up to `count` in all.
+std::string manyAtoms(int64_t count) {
+  std::string out = hostile::nestedMoovFile(0);
+  out.reserve(out.size() + 8 * static_cast<std::size_t>(count));
+  for (int64_t i = 1; i < count; ++i) out += bigEndian32(8) + "free";
+  return out;
+}
+
+TEST(AtomNesting, RefusesOnlyPastTheBounds) {
   struct Case {
     const char *name;
     std::string bytes;
@@ -116,6 +124,8 @@ TEST(AtomNesting, RefusesOnlyPastTheBound) {
        bigEndian32(0xFFFFFFF0u) + "free" + hostile::nestedMoovFile(audio::kDeepestAtomNesting + 1),
        audio::AtomNesting::kFine},
       {"no atoms at all", hostile::mpegFrames(4), audio::AtomNesting::kFine},
+      {"as many atoms as allowed", manyAtoms(audio::kMostAtoms), audio::AtomNesting::kFine},
+      {"one atom more", manyAtoms(audio::kMostAtoms + 1), audio::AtomNesting::kTooMany},
   };
   // "meta" with version and flags (a full atom) and without: both walk on
   // into the children, so the nesting below them counts either way.

@@ -118,6 +118,19 @@ const HostileCase kCases[] = {
        EXPECT_EQ(s.query("SELECT count(*) FROM AudioExtraInfo;"), "1");
        return result;
      }},
+    {"TwoHundredChaptersSideBySideAreImported", VELQUIN_OK,
+     [](Scene &s) {
+       // An audiobook: many chapter frames, each one level deep.
+       std::string frames = h::id3v2TextFrame("TIT2", "Audiobook");
+       for (int i = 0; i < 200; ++i) {
+         std::string fields = "c" + std::to_string(i) + std::string(1, '\0') + std::string(16, '\0');
+         frames += h::id3v2Frame("CHAP", fields + h::id3v2TextFrame("TIT2", "Chapter " + std::to_string(i)));
+       }
+       writeBytes(s.file("book.mp3"), h::id3v2Tag(frames) + h::mpegFrames(8));
+       int32_t result = s.import(siblings().audio, {s.file("book.mp3")});
+       EXPECT_EQ(s.query("SELECT title FROM Audios;"), "Audiobook");
+       return result;
+     }},
     {"MoovAtomsNested600000DeepAsAVideo", 21,
      [](Scene &s) {
        writeBytes(s.file("deep.mp4"), h::nestedMoovFile(600000));
@@ -127,6 +140,22 @@ const HostileCase kCases[] = {
      [](Scene &s) {
        writeBytes(s.file("deep.mkv"), h::nestedMatroskaFile(600000));
        return s.import(siblings().video, {s.file("deep.mkv")});
+     }},
+    // Exiv2 walks XMP and TIFF structures too; these stay harmless.
+    {"XmpPropertiesNested200000Deep", VELQUIN_OK,
+     [](Scene &s) {
+       writeBytes(s.file("deep-xmp.png"), h::nestedXmpPng(200000));
+       return s.import(siblings().image, {s.file("deep-xmp.png")});
+     }},
+    {"SubIfdsChained100000Deep", VELQUIN_OK,
+     [](Scene &s) {
+       writeBytes(s.file("chained.png"), h::chainedIfdPng(100000, 0x014A));
+       return s.import(siblings().image, {s.file("chained.png")});
+     }},
+    {"ExifIfdsChained100000Deep", VELQUIN_OK,
+     [](Scene &s) {
+       writeBytes(s.file("chained.png"), h::chainedIfdPng(100000, 0x8769));
+       return s.import(siblings().image, {s.file("chained.png")});
      }},
     {"MoovAtomsNested600000DeepForTheMoodAnalyser", kMoodUnreadable,
      [](Scene &s) {
@@ -189,7 +218,9 @@ const HostileCase kCases[] = {
 
     // FIFOs in every role: each answers like an unreadable file, at once.
     {"FifoAsTheTrack", 21,
-     [](Scene &s) { return withFifos({s.file("x.mp3")}, [&] { return s.import(siblings().audio, {s.file("x.mp3")}); }); }},
+     [](Scene &s) {
+       return withFifos({s.file("x.mp3")}, [&] { return s.import(siblings().audio, {s.file("x.mp3")}); });
+     }},
     {"FifoAsTheXmlCompanion", VELQUIN_IMPORTED_PARTLY,
      [](Scene &s) {
        EXPECT_TRUE(makeSmallTrack(s.file("t.mp3"), "Companion"));
@@ -204,7 +235,9 @@ const HostileCase kCases[] = {
        return result;
      }},
     {"FifoAsTheVideo", 21,
-     [](Scene &s) { return withFifos({s.file("v.mp4")}, [&] { return s.import(siblings().video, {s.file("v.mp4")}); }); }},
+     [](Scene &s) {
+       return withFifos({s.file("v.mp4")}, [&] { return s.import(siblings().video, {s.file("v.mp4")}); });
+     }},
     {"FifoAsTheSidecarBesideTheVideo", VELQUIN_IMPORTED_PARTLY,
      [](Scene &s) {
        EXPECT_TRUE(makeSmallVideo(s.file("v.mp4")));
@@ -217,7 +250,9 @@ const HostileCase kCases[] = {
                         [&] { return s.import(siblings().video, {s.file("v.mp4"), s.file("other.mta")}); });
      }},
     {"FifoAsTheImage", 21,
-     [](Scene &s) { return withFifos({s.file("p.jpg")}, [&] { return s.import(siblings().image, {s.file("p.jpg")}); }); }},
+     [](Scene &s) {
+       return withFifos({s.file("p.jpg")}, [&] { return s.import(siblings().image, {s.file("p.jpg")}); });
+     }},
     {"FifoAsTheDocument", 21,
      [](Scene &s) { return withFifos({s.file("d.pdf")}, [&] { return s.importText(s.file("d.pdf")); }); }},
     {"FifoAsTheVideoForChapters", kChapterUnreadable,
@@ -270,7 +305,9 @@ TEST_P(HostileFile, AnswersAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Regression, HostileFile, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HostileCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace velquin::testing
