@@ -276,6 +276,19 @@ void drainImageResults(WriterState &state) {
   }
 }
 
+// A pass with nothing to store begins no batch: an empty batch would hold no
+// write lock, and an import that joined it could then meet another
+// process's lock in the middle of its file, where SQLite does not wait.
+bool resultsQueued(WriterState &state) {
+  auto queued = [](std::mutex &lock, const auto &queue) {
+    std::lock_guard guard(lock);
+    return !queue.empty();
+  };
+  return queued(state.control.video.resultLock, state.queues.videoResults) ||
+         queued(state.control.audio.resultLock, state.queues.moodResults) ||
+         queued(state.control.image.resultLock, state.queues.imageResults);
+}
+
 void waitForWake(AnalysisControl &control) {
   std::unique_lock lock(control.writer.writerWakeMutex);
   if (control.writerWakeCount < 1) {
@@ -290,7 +303,7 @@ void runPass(WriterState &state) {
   std::lock_guard batch(state.control.writer.batchLock);
   state.db = runtime().db.load(std::memory_order_acquire);
   settlePending(state);
-  if (state.db != nullptr && beginBatch(state)) {
+  if (state.db != nullptr && resultsQueued(state) && beginBatch(state)) {
     drainVideoResults(state);
     drainMoodResults(state);
     drainImageResults(state);

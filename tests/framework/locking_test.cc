@@ -1,6 +1,6 @@
 // Locks between the framework's connections and the host's: the main
-// connection waits a bounded time for readers, the lookup connection does
-// not wait at all.
+// connection waits a bounded time for readers, the result writer does not
+// wait at all.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,17 +58,15 @@ class LookupLocking : public ::testing::Test {
 
   using Started = ConnectionHooks::Started;
 
-  // The first writer pass on the main connection that starts at or after
-  // statement number `from`: its "BEGIN;" and the statement after it.
-  std::optional<std::pair<Started, Started>> passFrom(std::size_t from, sqlite3 *main) const {
+  // The starts of the writer's "BEGIN IMMEDIATE;" on the main connection
+  // from statement number `from` on.
+  std::vector<Started> batchBeginsFrom(std::size_t from, sqlite3 *main) const {
     auto statements = hooks->started();
-    std::optional<Started> begin;
+    std::vector<Started> begins;
     for (std::size_t i = from; i < statements.size(); ++i) {
-      if (statements[i].connection != main) continue;
-      if (begin) return std::make_pair(*begin, statements[i]);
-      if (statements[i].sql == "BEGIN;") begin = statements[i];
+      if (statements[i].connection == main && statements[i].sql == "BEGIN IMMEDIATE;") begins.push_back(statements[i]);
     }
-    return std::nullopt;
+    return begins;
   }
 
   std::unique_ptr<ConnectionHooks> hooks;
@@ -76,7 +74,7 @@ class LookupLocking : public ::testing::Test {
   TestLibrary library;
 };
 
-TEST_F(LookupLocking, WriterLookupFailsAtOnceAgainstAnExclusiveLockAndRetriesLater) {
+TEST_F(LookupLocking, WriterBatchFailsAtOnceAgainstAnotherWriteLockAndIsStoredLater) {
   std::string first = library.media("first.mp3", 4096);
   std::string second = library.media("second.mp3", 4096);
   // The audio worker holds on at the second file, so the first one's result
@@ -99,18 +97,20 @@ TEST_F(LookupLocking, WriterLookupFailsAtOnceAgainstAnExclusiveLockAndRetriesLat
   sqlite3_busy_timeout(host, 5000);
   ASSERT_EQ(execOn(host, "BEGIN EXCLUSIVE;"), SQLITE_OK);
   std::size_t from = hooks->started().size();
-  VelquinAPI(6, nullptr);
-  // The lookup connection has not read the schema yet, so the lookup fails
-  // in its compile step; the pass shows on the main connection around it.
-  std::optional<std::pair<Started, Started>> pass;
-  ASSERT_TRUE(waitUntil([&] { return (pass = passFrom(from, main)).has_value(); }));
-  EXPECT_EQ(pass->second.sql, "COMMIT;");  // nothing was stored
-  // No wait for the lock, where the main connection would wait five seconds.
-  EXPECT_LT(pass->second.at - pass->first.at, std::chrono::seconds(1));
+  // Two passes asked for in a row: each tries to take the write lock and
+  // gives up at once, where the main connection would otherwise wait.
+  std::vector<Started> begins;
+  captureStdout([&] {
+    VelquinAPI(6, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return (begins = batchBeginsFrom(from, main)).size() >= 1; }));
+    VelquinAPI(6, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return (begins = batchBeginsFrom(from, main)).size() >= 2; }));
+  });
+  EXPECT_LT(begins[1].at - begins[0].at, std::chrono::seconds(1));
   EXPECT_EQ(EventRecorder::count(1), 0u);
   ASSERT_EQ(execOn(host, "COMMIT;"), SQLITE_OK);
 
-  // The result was queued again and is stored at the next pass.
+  // The result stayed queued and is stored at the next pass.
   VelquinAPI(6, nullptr);
   ASSERT_TRUE(waitUntil([] { return EventRecorder::count(1) == 1; }));
   EXPECT_EQ(EventRecorder::events().front().path, first);
