@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 // A few of each kind: tagged and untagged audio (one with a cover), photos
 // with EXIF data, and documents.
 const char *const kCorpusFiles[] = {
-    "audio/gen-id3v23-apic-id3v1.mp3", "audio/mutagen-no-tags.mp3", "audio/exiftool-FLAC.flac",
+    "audio/gen-id3v23-apic-id3v1.mp3", "audio/mutagen-no-tags.mp3", "audio/mutagen-id3v22-test.mp3",
     "audio/mutagen-silence-2s-PCM-44100-16-ID3v23.wav", "image/exiftool-ExifTool.jpg", "image/exiftool-Google.jpg",
     "text/exiftool-PDF.pdf",
 };
@@ -27,11 +27,13 @@ std::string sqlQuoted(const std::string &text) {
   return out + "'";
 }
 
-int64_t countOf(sqlite3 *db, const std::string &sql) {
+std::string countOf(sqlite3 *db, const std::string &sql) {
   sqlite3_stmt *statement = nullptr;
-  int64_t count = -1;
+  std::string count;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-    count = sqlite3_column_int64(statement, 0);
+    count = std::to_string(sqlite3_column_int64(statement, 0));
+  else
+    count = std::string("(") + sqlite3_errmsg(db) + ")";
   sqlite3_finalize(statement);
   return count;
 }
@@ -101,8 +103,8 @@ std::map<std::string, std::string> storedSignatures(const std::string &dbPath, c
     if (!id.empty()) {
       for (const auto &[table, column] : kind.tables)
         signature += std::string(table) + "=" +
-                     std::to_string(countOf(db, "SELECT count(*) FROM " + std::string(table) + " WHERE " + column +
-                                                    " = " + sqlQuoted(id))) + " ";
+                     countOf(db, "SELECT count(*) FROM " + std::string(table) + " WHERE " + column + " = " +
+                                     sqlQuoted(id)) + " ";
     }
     signatures[path] = signature;
   }
