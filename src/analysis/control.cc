@@ -110,11 +110,11 @@ ResultCode commitHostTransaction(AnalysisControl &control, MetadataDb &db) {
   const bool intact = hostTransactionIntact(control, db);
   control.hostTransactionLost = false;
   if (!transactionOpen(db)) {
+    if (!intact) return 15;
     // Committed by somebody (an update, the host's own "COMMIT;") with the
-    // batch before it, or lost. The stray COMMIT fails and prints as it
-    // always has.
+    // batch before it. The stray COMMIT fails and prints as it always has.
     (void)executeStatement("COMMIT;", db);
-    return intact ? 0 : 15;
+    return 0;
   }
   if (intact) return commitOrAbandon(db);
   // Whatever began after the loss is not the host's batch.
