@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "connection_hooks.h"
+#include "fault_vfs.h"
 #include "framework_fixture.h"
 
 namespace velquin::testing {
@@ -115,6 +116,209 @@ TEST_F(LookupLocking, WriterBatchFailsAtOnceAgainstAnotherWriteLockAndIsStoredLa
   ASSERT_TRUE(waitUntil([] { return EventRecorder::count(1) == 1; }));
   EXPECT_EQ(EventRecorder::events().front().path, first);
   EXPECT_EQ(library.queryCount("SELECT count(*) FROM Audios WHERE mood = 4"), 1);
+}
+
+
+// The transactions of imports and updates against failures and another
+// connection's write lock: answers that say what is stored.
+class Transactions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VelquinTerminate();
+    fakes::resetFakes();
+    vfs = std::make_unique<FaultVfs>();  // before the framework opens its connections
+    ASSERT_EQ(library.init(), 0);
+    ASSERT_EQ(VelquinAPI(18, nullptr), 0);  // nothing failed since start-up
+  }
+  void TearDown() override {
+    VelquinTerminate();
+    vfs.reset();
+    setLockWait(kDefaultWait);
+  }
+
+  static constexpr int32_t kDefaultWait = 60000;
+  static void setLockWait(int32_t milliseconds) {
+    ArgVector wait({});
+    wait.withCount(milliseconds);
+    VelquinAPI(19, wait.get());
+  }
+  ResultCode import(int32_t command, const std::string &path) {
+    ArgVector args{path};
+    return VelquinAPI(command, args.get());
+  }
+  // The framework's main connection, as the import extractors saw it.
+  static sqlite3 *mainConnection() {
+    for (const auto &call : fakes::fakeCalls()) {
+      if (call.db != nullptr) return call.db;
+    }
+    return nullptr;
+  }
+  int64_t storedCount(const std::string &path) {
+    return library.queryCount("SELECT count(*) FROM AudioExtraInfo WHERE filePath='" + path + "'");
+  }
+  std::string titleOf(const std::string &path) {
+    return library.queryValue("SELECT title FROM Audios a JOIN AudioExtraInfo e ON a.id = e.audio_id WHERE e.filePath='" +
+                              path + "'");
+  }
+  static AudioUpdate titleUpdate(const char *title) {
+    AudioUpdate update{};
+    update.mood = -1;
+    update.preference = -1;
+    update.title = title;
+    return update;
+  }
+  // An extractor that writes its rows and then loses the transaction, as
+  // SQLite does after SQLITE_FULL or SQLITE_IOERR inside a statement.
+  static void scriptLostTransactionFor(const std::string &victim) {
+    fakes::scriptImport([victim](MediaKind kind, CommandArguments *args, sqlite3 *db, const char *) {
+      int32_t result = fakes::writeDefaultRows(kind, args, db);
+      if (victim == static_cast<const char *>(args[1])) sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+      return result;
+    });
+  }
+
+  std::unique_ptr<FaultVfs> vfs;
+  TestLibrary library;
+};
+
+TEST_F(Transactions, AnUpdateWaitsForAnotherConnectionsWriteLockAndTellsTheHostOnce) {
+  std::string song = library.media("song.mp3", 2000);
+  ASSERT_EQ(import(0, song), 0);
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open(library.dbPath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(execOn(other, "BEGIN IMMEDIATE;"), SQLITE_OK);
+  // The other process's batch takes a second and a half.
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    execOn(other, "COMMIT;");
+  });
+  AudioUpdate update = titleUpdate("changed");
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(VelquinUpdate(2, song.c_str(), &update), 0);
+  auto waited = std::chrono::steady_clock::now() - started;
+  release.join();
+  sqlite3_close(other);
+  EXPECT_GE(waited, std::chrono::milliseconds(1400));
+  EXPECT_EQ(titleOf(song), "changed");
+  ASSERT_EQ(EventRecorder::count(VELQUIN_EVENT_WAITING_FOR_LOCK), 1u);
+  for (const auto &event : EventRecorder::events()) {
+    if (event.code == VELQUIN_EVENT_WAITING_FOR_LOCK) {
+      EXPECT_EQ(event.path, library.dbPath());
+    }
+  }
+}
+
+TEST_F(Transactions, WritesThatCannotTakeTheLockOrWriteAnswer15AndStoreNothing) {
+  std::string song = library.media("song.mp3", 2000);
+  ASSERT_EQ(import(0, song), 0);
+  AudioUpdate update = titleUpdate("changed");
+  std::string later = library.media("later.mp3", 2000);
+  const std::size_t importsBefore = fakes::fakeCallCount("AudioImport");
+
+  // Another connection keeps the write lock longer than the wait.
+  setLockWait(200);
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open(library.dbPath().c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 5000);  // its COMMIT waits for the framework's readers
+  ASSERT_EQ(execOn(other, "BEGIN IMMEDIATE;"), SQLITE_OK);
+  captureStdout([&] {
+    EXPECT_EQ(VelquinUpdate(2, song.c_str(), &update), 15);
+    EXPECT_EQ(VelquinAPI(18, nullptr), SQLITE_BUSY);
+    EXPECT_EQ(import(0, later), 15);
+    EXPECT_EQ(import(9, later), 15);
+    EXPECT_EQ(VelquinAPI(10, nullptr), 15);
+  });
+  ASSERT_EQ(execOn(other, "COMMIT;"), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(fakes::fakeCallCount("AudioImport"), importsBefore);  // no extractor ran outside a transaction
+
+  // A database that takes no writes (as a read-only file would).
+  ASSERT_EQ(VelquinExeQuery("PRAGMA query_only=1;"), 0);
+  captureStdout([&] {
+    EXPECT_EQ(VelquinUpdate(2, song.c_str(), &update), 15);
+    EXPECT_EQ(VelquinAPI(18, nullptr), SQLITE_READONLY);
+    EXPECT_EQ(import(0, later), 15);
+  });
+  ASSERT_EQ(VelquinExeQuery("PRAGMA query_only=0;"), 0);
+
+  EXPECT_EQ(titleOf(song), "song.mp3");
+  EXPECT_EQ(storedCount(later), 0);
+  EXPECT_EQ(sqlite3_get_autocommit(mainConnection()), 1);
+  // With the lock free and writes allowed, the same calls go through.
+  EXPECT_EQ(VelquinUpdate(2, song.c_str(), &update), 0);
+  EXPECT_EQ(import(0, later), 0);
+  EXPECT_EQ(titleOf(song), "changed");
+  EXPECT_EQ(storedCount(later), 1);
+}
+
+TEST_F(Transactions, AnImportWhoseTransactionIsLostAnswers15AndKeepsNothingOfTheFile) {
+  std::string lost = library.media("lost.mp3", 2000);
+  scriptLostTransactionFor(lost);
+  captureStdout([&] { EXPECT_EQ(import(0, lost), 15); });
+  EXPECT_EQ(storedCount(lost), 0);
+  fakes::resetFakes();
+  EXPECT_EQ(import(0, lost), 0);  // the host imports it again
+  EXPECT_EQ(storedCount(lost), 1);
+}
+
+TEST_F(Transactions, ABatchWhoseTransactionIsLostAnswers15UntilCommandTenAndNeverGoesOnInAutocommit) {
+  std::string first = library.media("first.mp3", 2000);
+  std::string lost = library.media("lost.mp3", 2000);
+  std::string after = library.media("after.mp3", 2000);
+  scriptLostTransactionFor(lost);
+  ASSERT_EQ(import(9, first), 0);
+  captureStdout([&] {
+    EXPECT_EQ(import(9, lost), 15);
+    EXPECT_EQ(import(9, after), 15);
+  });
+  EXPECT_EQ(fakes::fakeCallCount("AudioImport"), 2u);  // nothing imported once the batch was lost
+  EXPECT_EQ(VelquinAPI(10, nullptr), 15);
+  for (const std::string &path : {first, lost, after}) EXPECT_EQ(storedCount(path), 0) << path;
+
+  // The next batch is whole again: the host imports the lost one anew.
+  fakes::resetFakes();
+  for (const std::string &path : {first, lost, after}) EXPECT_EQ(import(9, path), 0);
+  EXPECT_EQ(VelquinAPI(10, nullptr), 2);
+  for (const std::string &path : {first, lost, after}) EXPECT_EQ(storedCount(path), 1) << path;
+}
+
+TEST_F(Transactions, ABatchCommittedByAnUpdateGoesOnInATransactionOfItsOwn) {
+  std::string song = library.media("song.mp3", 2000);
+  std::string next = library.media("next.mp3", 2000);
+  ASSERT_EQ(import(9, song), 0);
+  AudioUpdate update = titleUpdate("changed");
+  EXPECT_EQ(VelquinUpdate(2, song.c_str(), &update), 0);  // commits the batch so far
+  EXPECT_EQ(storedCount(song), 1);
+  ASSERT_EQ(import(9, next), 0);
+  EXPECT_EQ(sqlite3_get_autocommit(mainConnection()), 0);
+  EXPECT_EQ(storedCount(next), 0);  // not in autocommit mode
+  EXPECT_EQ(VelquinAPI(10, nullptr), 2);
+  EXPECT_EQ(storedCount(next), 1);
+}
+
+TEST_F(Transactions, CommandZeroAndCommandTenAnswer15WhenTheirCommitFails) {
+  std::string song = library.media("song.mp3", 2000);
+  // The COMMIT's first write, sync or lock fails: armed by the extractor
+  // once its rows are written.
+  fakes::scriptImport([this](MediaKind kind, CommandArguments *args, sqlite3 *db, const char *) {
+    int32_t result = fakes::writeDefaultRows(kind, args, db);
+    vfs->arm(1, SQLITE_IOERR);
+    return result;
+  });
+  captureStdout([&] { EXPECT_EQ(import(0, song), 15); });
+  EXPECT_TRUE(vfs->fired());
+  EXPECT_EQ(VelquinAPI(18, nullptr), SQLITE_IOERR);
+  EXPECT_EQ(storedCount(song), 0);
+
+  captureStdout([&] {
+    EXPECT_EQ(import(9, song), 0);
+    EXPECT_EQ(VelquinAPI(10, nullptr), 15);
+  });
+  EXPECT_EQ(storedCount(song), 0);
+  vfs->disarm();
+  fakes::resetFakes();
+  EXPECT_EQ(import(0, song), 0);
+  EXPECT_EQ(storedCount(song), 1);
 }
 
 }  // namespace
