@@ -110,11 +110,14 @@ ResultCode commitHostTransaction(AnalysisControl &control, MetadataDb &db) {
   const bool intact = hostTransactionIntact(control, db);
   control.hostTransactionLost = false;
   if (!transactionOpen(db)) {
-    if (!intact) return 15;
     // Committed by somebody (an update, the host's own "COMMIT;") with the
-    // batch before it. The stray COMMIT fails and prints as it always has.
+    // batch before it, or lost. The stray COMMIT fails and prints as it
+    // always has, but is no reason for command 18 to report: the loss's
+    // own reason stays.
+    int reason = db.lastMainFailure.load();
     (void)executeStatement("COMMIT;", db);
-    return 0;
+    db.lastMainFailure = reason;
+    return intact ? 0 : 15;
   }
   if (intact) return commitOrAbandon(db);
   // Whatever began after the loss is not the host's batch.

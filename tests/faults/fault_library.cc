@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <sstream>
 
 namespace velquin::testing {
@@ -165,20 +166,18 @@ int finishHost(HostProcess &host, std::string &output) {
 HostAnswers parseHostOutput(const std::string &output) {
   HostAnswers answers;
   std::istringstream lines(output);
-  std::string word;
-  while (lines >> word) {
-    if (word == "file") {
-      int index = 0, code = 0;
-      lines >> index >> code;
-      answers.files[index] = code;
-    } else if (word == "commit") {
-      int code = 0, reason = 0;
-      lines >> code >> reason;
-      answers.commits.push_back({static_cast<int>(answers.files.size()), code});
-      answers.reasons.push_back(reason);
-    } else if (word == "waiting") {
+  std::string line;
+  // The framework's own log lines come in between; only the host's count.
+  while (std::getline(lines, line)) {
+    int first = 0, second = 0;
+    if (std::sscanf(line.c_str(), "file %d %d", &first, &second) == 2) {
+      answers.files[first] = second;
+    } else if (std::sscanf(line.c_str(), "commit %d %d", &first, &second) == 2) {
+      answers.commits.push_back({static_cast<int>(answers.files.size()), first});
+      answers.reasons.push_back(second);
+    } else if (line == "waiting") {
       answers.waited = true;
-    } else if (word == "done") {
+    } else if (line == "done") {
       answers.done = true;
     }
   }
