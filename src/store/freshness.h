@@ -8,7 +8,7 @@ namespace velquin {
 
 // 1 stored and unchanged (or the file's time cannot be read); 0 not stored,
 // the query failed, or the stored entry was stale and has been deleted.
-int checkFreshness(MediaKind kind, const char *path);
+[[nodiscard]] int checkFreshness(MediaKind kind, const char *path);
 
 }  // namespace velquin
 

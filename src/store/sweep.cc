@@ -10,6 +10,7 @@
 #include "store/database.h"
 #include "store/deletion.h"
 #include "store/lookups.h"
+#include "store/write_transaction.h"
 
 namespace velquin {
 namespace {
@@ -49,18 +50,21 @@ ResultCode sweepLibrary() {
   AnalysisControl &control = *rt.control;
   MetadataDb &db = database();
   // Command 5 has paused the writer. When a transaction is open already (the
-  // writer's batch, or the host's of command 9) BEGIN fails, is printed, and
-  // the deletions join that transaction.
-  executeStatement("BEGIN;", db);
-  for (MediaKind kind : kSweptKinds) sweepKind(db, kind);
-  ResultCode result = dropOrphanAlbums(db);
+  // writer's batch, or the host's of command 9) the deletions join it.
+  // Without a transaction (the write lock stayed taken, a read-only
+  // database) it sweeps nothing rather than file by file in autocommit.
+  ResultCode begun = transactionOpen(db) ? 0 : beginWriteTransaction(db);
+  if (begun == 0) {
+    for (MediaKind kind : kSweptKinds) sweepKind(db, kind);
+  }
+  ResultCode result = begun == 0 ? dropOrphanAlbums(db) : begun;
   if (!control.hostTransactionOpen) {
     // The host's transaction is the host's to commit (command 10) or roll
     // back; committing it here would leave command 10 nothing to commit.
     // Otherwise commit first, then let the writer in, as one step against a
     // writer that tests the flag and begins.
     std::lock_guard transaction(control.writer.transactionLock);
-    executeStatement("COMMIT;", db);
+    if (begun == 0 && commitOrAbandon(db) != 0) result = 15;
     control.writerPaused = false;
   }
   wakeWriter(control);

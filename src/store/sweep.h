@@ -9,7 +9,7 @@ namespace velquin {
 
 // 0 albums were listed and examined; 10 the library holds no album; 15 the
 // album list could not be read.
-ResultCode sweepLibrary();
+[[nodiscard]] ResultCode sweepLibrary();
 
 }  // namespace velquin
 
