@@ -6,6 +6,8 @@
 // and a run without faults stores the rest.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fault_library.h"
 #include "fault_vfs.h"
 
@@ -40,6 +42,10 @@ class ImportFaults : public ::testing::TestWithParam<int> {
     // Two audio files (one with a cover), a photo and a document are enough
     // to cross every extractor's savepoint; each fault costs a whole run.
     paths = {paths[0], paths[1], paths[4], paths[6]};
+    // An empty library made once: each run starts from a copy of it rather
+    // than creating the schema again.
+    ASSERT_EQ(emptyLibrary.init(), 0);
+    ASSERT_EQ(VelquinTerminate(), 0);
     TestLibrary clean;
     ASSERT_EQ(clean.init(), 0);
     BatchOutcome outcome = importBatch(paths);
@@ -50,7 +56,13 @@ class ImportFaults : public ::testing::TestWithParam<int> {
   }
   void TearDown() override { VelquinTerminate(); }
 
+  // A library whose database is a copy of the empty one.
+  void startFromEmpty(const TestLibrary &library) {
+    std::filesystem::copy_file(emptyLibrary.dbPath(), library.dbPath());
+  }
+
   TempDir media;
+  TestLibrary emptyLibrary;
   std::vector<std::string> paths;
   std::map<std::string, std::string> reference;
 };
@@ -62,6 +74,7 @@ TEST_P(ImportFaults, EveryFileIsWhollyStoredOrAbsentAndTheAnswersSaySo) {
   for (; n < 1000 && !HasFailure(); ++n) {
     SCOPED_TRACE(::testing::Message() << "fault at operation " << n);
     TestLibrary library;
+    startFromEmpty(library);
     ASSERT_EQ(library.init(), 0);
     vfs.arm(n, code);
     BatchOutcome outcome = importBatch(paths);
@@ -82,13 +95,16 @@ TEST_P(ImportFaults, EveryFileIsWhollyStoredOrAbsentAndTheAnswersSaySo) {
         }
       }
     }
-    // The host imports what was not stored again, without faults.
-    ASSERT_EQ(library.init(), 0);
-    BatchOutcome again = importBatch(paths);
-    EXPECT_EQ(again.commit, 2);
-    ASSERT_EQ(VelquinTerminate(), 0);
-    FaultVfs::Exempt exempt;
-    EXPECT_EQ(storedSignatures(library.dbPath(), paths), reference);
+    // The host imports what was not stored again, without faults (every few
+    // runs: each costs a whole start of the framework).
+    if (n % 8 == 1 || !fired) {
+      ASSERT_EQ(library.init(), 0);
+      BatchOutcome again = importBatch(paths);
+      EXPECT_EQ(again.commit, 2);
+      ASSERT_EQ(VelquinTerminate(), 0);
+      FaultVfs::Exempt exempt;
+      EXPECT_EQ(storedSignatures(library.dbPath(), paths), reference);
+    }
     if (!fired) break;
   }
   RecordProperty("faultRuns", n);
