@@ -48,9 +48,10 @@ std::map<std::string, std::string> readSignatures(const std::string &file, std::
 }
 
 // The child's part, inside its own mount namespace: two runs of the host,
-// the first on a tmpfs of `bytes`, the second after the tmpfs was enlarged.
+// the first on a tmpfs of `bytes`, the second after the tmpfs was enlarged,
+// and a third importing `extra` once the file system is read-only.
 [[noreturn]] void runInSmallFileSystem(const std::string &mountPoint, uintmax_t bytes, const std::string &results,
-                                       const std::vector<std::string> &paths) {
+                                       const std::vector<std::string> &paths, const std::string &extra) {
   std::string size = "size=" + std::to_string(bytes);
   if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, size.c_str()) != 0)
@@ -66,6 +67,11 @@ std::map<std::string, std::string> readSignatures(const std::string &file, std::
     writeSignatures(results + "/stored" + std::to_string(run) + ".txt", dbPath, paths);
     if (run == 1 && mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT, "size=256m") != 0) _exit(3);
   }
+  if (mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0) _exit(4);
+  HostProcess host = startHost(config, 3, {extra});
+  std::string output;
+  int status = finishHost(host, output);
+  std::ofstream(results + "/run3.txt") << "status " << status << "\n" << output;
   _exit(0);
 }
 
@@ -93,8 +99,10 @@ TEST(DiskFull, FailedBatchesAreReportedWithTheirReasonAndARunWithRoomStoresTheRe
 
   TempDir mountPoint;
   TempDir results;
+  std::string extra = media.file("extra.pdf");
+  std::filesystem::copy_file(paths.back(), extra);
   pid_t child = fork();
-  if (child == 0) runInSmallFileSystem(mountPoint.path(), room, results.path(), paths);
+  if (child == 0) runInSmallFileSystem(mountPoint.path(), room, results.path(), paths, extra);
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
@@ -134,6 +142,14 @@ TEST(DiskFull, FailedBatchesAreReportedWithTheirReasonAndARunWithRoomStoresTheRe
   EXPECT_EQ(integrity, "ok");
   EXPECT_EQ(rerun, stored);
   for (const auto &[end, commit] : parseHostOutput(readText(results.file("run2.txt"))).commits) EXPECT_EQ(commit, 2);
+
+  // On a read-only file system a new file is refused, with the reason.
+  HostAnswers readOnly = parseHostOutput(readText(results.file("run3.txt")));
+  EXPECT_TRUE(readOnly.done) << readText(results.file("run3.txt"));
+  EXPECT_EQ(readOnly.files[0], 15);
+  ASSERT_EQ(readOnly.commits.size(), 1u);
+  EXPECT_EQ(readOnly.commits[0].second, 15);
+  EXPECT_EQ(readOnly.reasons[0], SQLITE_READONLY);
 }
 
 }  // namespace
