@@ -16,6 +16,7 @@ constexpr const char kStoreImage[] = "UPDATE Images SET color=?1, composition=?2
 constexpr const char kStoreThumbnail[] =
     "INSERT INTO Thumbnails(content_id , width, height, resolution, fileSize, filePath) values "
     "(?1,?2,?3,?4,?5,?6)";
+
 // Steps a write once and finalizes it: true when it ran to completion. The
 // step's failure is remembered for command 18 (finalize then repeats it).
 bool stepOnce(sqlite3 *connection, Statement &statement) {

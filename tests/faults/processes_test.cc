@@ -1,5 +1,6 @@
 // Host processes that die or compete: a batched import killed with SIGKILL
-// at random moments, and two processes importing into one library at once.
+// at random moments (after a random number of answered files), and two
+// processes importing into one library at once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,6 +14,16 @@
 namespace velquin::testing {
 namespace {
 
+// Reads the host's output until it has answered `count` files (or ended).
+void readUntilFileAnswers(const HostProcess &host, int count, std::string &output) {
+  char buffer[512];
+  while (parseHostOutput(output).files.size() < static_cast<std::size_t>(count)) {
+    ssize_t got = read(host.output, buffer, sizeof buffer);
+    if (got <= 0) return;
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 class HostProcesses : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -22,15 +33,13 @@ class HostProcesses : public ::testing::Test {
   }
 
   // A whole run of the host, in a library of its own, for the rows every
-  // file must end up with and the time a run takes.
+  // file must end up with.
   void runReference() {
     TempDir other;
     writeConfig(other.file("velquin.conf"), other.file("lib.db"), other.file("thumbs"));
-    auto started = std::chrono::steady_clock::now();
     HostProcess host = startHost(other.file("velquin.conf"), 4, paths);
     std::string output;
     ASSERT_EQ(finishHost(host, output), 0) << output;
-    runTime = std::chrono::steady_clock::now() - started;
     reference = storedSignatures(other.file("lib.db"), paths);
     for (const std::string &path : paths) ASSERT_FALSE(reference[path].empty()) << path;
   }
@@ -42,31 +51,34 @@ class HostProcesses : public ::testing::Test {
   TempDir dir;
   std::vector<std::string> paths;
   std::map<std::string, std::string> reference;
-  std::chrono::steady_clock::duration runTime{};
 };
 
 TEST_F(HostProcesses, AKilledBatchLeavesEveryFileWhollyStoredOrAbsentAndARerunStoresTheRest) {
   runReference();
   std::mt19937 random(20261224);
-  // The database is created first: the kills fall into the imports.
-  HostProcess creator = startHost(config(), 4, {});
-  std::string created;
-  ASSERT_EQ(finishHost(creator, created), 0);
-  const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(runTime);
-  std::uniform_int_distribution<int64_t> moment(0, longest.count());
+  std::uniform_int_distribution<int> fileNumber(0, static_cast<int>(paths.size()) - 1);
+  std::uniform_int_distribution<int> extraMicroseconds(0, 20000);
+  int killedMidway = 0;  // rounds after which some files, but not all, were stored
   for (int round = 0; round < 15; ++round) {
     SCOPED_TRACE(::testing::Message() << "round " << round);
     HostProcess host = startHost(config(), 4, paths);
-    // A random moment of the run is the point of the test, not a wait.
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    // Killed once it has answered a random number of files, a little later.
+    std::string seen;
+    readUntilFileAnswers(host, fileNumber(random), seen);
+    std::this_thread::sleep_for(std::chrono::microseconds(extraMicroseconds(random)));
     kill(host.pid, SIGKILL);
     std::string output;
     finishHost(host, output);
     EXPECT_EQ(integrityOf(dbPath()), "ok");
     auto stored = storedSignatures(dbPath(), paths);
-    for (const std::string &path : paths)
+    std::size_t whole = 0;
+    for (const std::string &path : paths) {
       EXPECT_TRUE(stored[path].empty() || stored[path] == reference[path]) << path << ": " << stored[path];
+      whole += !stored[path].empty();
+    }
+    killedMidway += whole > 0 && whole < paths.size();
   }
+  RecordProperty("killedMidway", killedMidway);
   HostProcess rerun = startHost(config(), 4, paths);
   std::string output;
   ASSERT_EQ(finishHost(rerun, output), 0) << output;
