@@ -321,5 +321,33 @@ TEST_F(Transactions, CommandZeroAndCommandTenAnswer15WhenTheirCommitFails) {
   EXPECT_EQ(storedCount(song), 1);
 }
 
+// Count-up over one update: whichever write, sync or lock fails, the update
+// answers 0 exactly when its new value is committed.
+TEST_F(Transactions, AnUpdateAnswers0ExactlyWhenItsValueIsCommittedWhateverFileOperationFails) {
+  std::string song = library.media("song.mp3", 2000);
+  ASSERT_EQ(import(0, song), 0);
+  for (int code : {SQLITE_FULL, SQLITE_IOERR, SQLITE_BUSY}) {
+    int n = 1;
+    for (; n < 200; ++n) {
+      SCOPED_TRACE(::testing::Message() << "code " << code << ", fault at operation " << n);
+      std::string title = "title " + std::to_string(code) + "/" + std::to_string(n);
+      AudioUpdate update = titleUpdate(title.c_str());
+      std::string before = titleOf(song);
+      vfs->arm(n, code);
+      ResultCode result = -1;
+      captureStdout([&] { result = VelquinUpdate(2, song.c_str(), &update); });
+      bool fired = vfs->fired();
+      vfs->disarm();
+      FaultVfs::Exempt exempt;
+      EXPECT_EQ(library.queryValue("PRAGMA integrity_check"), "ok");
+      EXPECT_EQ(titleOf(song), result == 0 ? title : before) << "answered " << result;
+      EXPECT_EQ(sqlite3_get_autocommit(mainConnection()), 1);
+      if (!fired) break;
+    }
+    EXPECT_GT(n, 2);
+    EXPECT_LT(n, 200);
+  }
+}
+
 }  // namespace
 }  // namespace velquin::testing
