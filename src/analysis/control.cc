@@ -107,18 +107,22 @@ bool hostTransactionIntact(AnalysisControl &control, MetadataDb &db) {
 // Command 10: 0 committed (or nothing was open); 15 lost or not committed.
 ResultCode commitHostTransaction(AnalysisControl &control, MetadataDb &db) {
   control.hostTransactionOpen = false;
-  ResultCode verdict = 0;
-  if (!hostTransactionIntact(control, db)) {
-    verdict = 15;
-    // Whatever began after the loss is not the host's batch.
-    (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
-  } else if (transactionOpen(db)) {
-    verdict = commitOrAbandon(db);
-  }
-  // Not open and not rolled back: somebody committed it (an update, the
-  // host's own "COMMIT;"), with all of the batch that came before.
+  const bool intact = hostTransactionIntact(control, db);
   control.hostTransactionLost = false;
-  return verdict;
+  if (!transactionOpen(db)) {
+    // Committed by somebody (an update, the host's own "COMMIT;") with the
+    // batch before it, or lost. The stray COMMIT fails and prints as it
+    // always has, but is no reason for command 18 to report: the loss's
+    // own reason stays.
+    int reason = db.lastMainFailure.load();
+    (void)executeStatement("COMMIT;", db);
+    db.lastMainFailure = reason;
+    return intact ? 0 : 15;
+  }
+  if (intact) return commitOrAbandon(db);
+  // Whatever began after the loss is not the host's batch.
+  (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
+  return 15;
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, Work
 // The writer's test at termination: true when no worker is active any more.
 // Every 11th failed test prints the watchdog line and re-signals workers
 // that are active and still have queued paths.
-bool checkWorkersFinished(AnalysisQueues &queues, AnalysisControl &control, int32_t &watchdogCount);
+[[nodiscard]] bool checkWorkersFinished(AnalysisQueues &queues, AnalysisControl &control, int32_t &watchdogCount);
 
 }  // namespace velquin
 

@@ -17,9 +17,9 @@ inline constexpr std::chrono::seconds kWriterPassInterval{10};
 void writerMain();
 
 // 0 stored; 11 no record; 13 no id; 15 database failure.
-ResultCode writeMoodResult(MetadataDb &db, const char *id, const MoodResult *record);
+[[nodiscard]] ResultCode writeMoodResult(MetadataDb &db, const char *id, const MoodResult *record);
 // Thumbnail descriptions that were inserted are taken off the record.
-ResultCode writeImageResult(MetadataDb &db, const char *id, ImageResult *record);
+[[nodiscard]] ResultCode writeImageResult(MetadataDb &db, const char *id, ImageResult *record);
 
 }  // namespace velquin
 

@@ -7,7 +7,7 @@
 
 namespace velquin {
 
-ResultCode dispatchCommand(int32_t code, CommandArguments *arguments);
+[[nodiscard]] ResultCode dispatchCommand(int32_t code, CommandArguments *arguments);
 
 }  // namespace velquin
 

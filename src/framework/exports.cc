@@ -12,6 +12,7 @@
 #include "records/read.h"
 #include "records/update.h"
 #include "store/database.h"
+#include "store/sqlite_failures.h"
 #include "velquin.h"
 
 namespace {
@@ -77,7 +78,8 @@ VELQUIN_EXPORT ResultCode VelquinExeQueryRet(const char *sql, ResultTable *table
     *table = nullptr;
     velquin::TableOwner result;
     velquin::SqliteText error;
-    if (result.query(velquin::database().mainConnection, sql, error) != SQLITE_OK) {
+    sqlite3 *main = velquin::database().mainConnection;
+    if (velquin::noteSqliteResult(main, result.query(main, sql, error)) != SQLITE_OK) {
       velquin::logLine("@# SQLite3 Execute Error : %s\n", error ? error.get() : "");
       return 15;
     }

@@ -23,13 +23,13 @@ const char *readErrorMessageOf(MediaFamily family);
 // connection and answers 0 with *table handed to the host, 10 with *table
 // null when nothing matched, 15 when the selector has no table (*table left
 // as it was) or SQLite failed (*table null). All arguments are present.
-ResultCode readVideoMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+[[nodiscard]] ResultCode readVideoMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
                              int32_t *columns);
-ResultCode readAudioMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+[[nodiscard]] ResultCode readAudioMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
                              int32_t *columns);
-ResultCode readImageMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+[[nodiscard]] ResultCode readImageMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
                              int32_t *columns);
-ResultCode readTextMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+[[nodiscard]] ResultCode readTextMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
                             int32_t *columns);
 
 }  // namespace velquin

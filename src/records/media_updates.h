@@ -16,9 +16,9 @@ namespace velquin {
 // "BEGIN;" and "COMMIT;" bracket every call, whatever was open on the
 // connection before: a transaction already open there (an import, a writer
 // batch, the host's own) is joined and then committed with the update.
-ResultCode updateVideoMetadata(UpdateSelector selector, const char *path, const void *record);
-ResultCode updateAudioMetadata(UpdateSelector selector, const char *path, const void *record);
-ResultCode updateImageMetadata(UpdateSelector selector, const char *path, const void *record);
+[[nodiscard]] ResultCode updateVideoMetadata(UpdateSelector selector, const char *path, const void *record);
+[[nodiscard]] ResultCode updateAudioMetadata(UpdateSelector selector, const char *path, const void *record);
+[[nodiscard]] ResultCode updateImageMetadata(UpdateSelector selector, const char *path, const void *record);
 
 }  // namespace velquin
 

@@ -8,10 +8,10 @@ namespace velquin {
 
 // The kind selection of VelquinRead (after its entry checks): classifies
 // the path, forces the album kind for selectors 50 and 60, then readMetadata.
-ResultCode readByPath(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+[[nodiscard]] ResultCode readByPath(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
                       int32_t *columns);
 
-ResultCode readMetadata(MediaKind kind, ReadSelector selector, const char *path, ResultTable *table,
+[[nodiscard]] ResultCode readMetadata(MediaKind kind, ReadSelector selector, const char *path, ResultTable *table,
                         int32_t *rows, int32_t *columns);
 
 }  // namespace velquin

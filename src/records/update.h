@@ -8,9 +8,9 @@ namespace velquin {
 
 // The kind selection of VelquinUpdate (after its entry checks): classifies
 // the path, forces the album kind for selectors 51 and 61, then updateMetadata.
-ResultCode updateByPath(UpdateSelector selector, const char *path, const void *record);
+[[nodiscard]] ResultCode updateByPath(UpdateSelector selector, const char *path, const void *record);
 
-ResultCode updateMetadata(MediaKind kind, UpdateSelector selector, const char *path, const void *record);
+[[nodiscard]] ResultCode updateMetadata(MediaKind kind, UpdateSelector selector, const char *path, const void *record);
 
 }  // namespace velquin
 

@@ -74,7 +74,7 @@ struct BindingSource {
 // Binds every parameter of `statement`. False when the fetched row lacks a
 // column the bindings name or a stored real cannot be read again; nothing
 // has been written then.
-bool bindRecord(sqlite3_stmt *statement, const RecordBindings &bindings, const BindingSource &source);
+[[nodiscard]] bool bindRecord(sqlite3_stmt *statement, const RecordBindings &bindings, const BindingSource &source);
 
 }  // namespace velquin
 

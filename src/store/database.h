@@ -37,11 +37,11 @@ ResultCode closeDatabase(MetadataDb &db);
 
 // Runs one SQL text on the main connection: 0 done; 11 no text; 15 SQLite
 // failed (printed as "@# SQLite3 Execute Error : %s\n").
-ResultCode executeStatement(const char *sql, MetadataDb &db);
+[[nodiscard]] ResultCode executeStatement(const char *sql, MetadataDb &db);
 
 // The same with an explicit connection, for callers that run a sequence of
 // texts on the main connection with the same message.
-ResultCode executeOn(sqlite3 *connection, const char *sql);
+[[nodiscard]] ResultCode executeOn(sqlite3 *connection, const char *sql);
 
 }  // namespace velquin
 

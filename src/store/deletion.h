@@ -10,17 +10,17 @@
 namespace velquin {
 
 // Command 4: the first path of the vector, a file path or a 36-character album id.
-ResultCode deleteCommand(CommandArguments *arguments);
+[[nodiscard]] ResultCode deleteCommand(CommandArguments *arguments);
 
 // By kind: 1 audio, 2 video, 4 image, 5 album (key = album id), 6 text,
 // 7 the whole library; 11 for a null key or a kind of 8 or more; 12 otherwise.
-ResultCode deleteFileMetadata(const char *key, MediaKind kind, MetadataDb &db);
+[[nodiscard]] ResultCode deleteFileMetadata(const char *key, MediaKind kind, MetadataDb &db);
 
 // Deletes the album when no Audio_Album row refers to it any more.
 void dropOrphanAlbum(const char *albumId, MetadataDb &db);
 
 // Command 7: every row of the sixteen tables and the files they name.
-ResultCode clearLibrary(MetadataDb &db);
+[[nodiscard]] ResultCode clearLibrary(MetadataDb &db);
 
 }  // namespace velquin
 

@@ -15,9 +15,9 @@ namespace velquin {
 // is null. 0 rows found (in `table`, one column, NULL cells as null); 10 no
 // row; 15 the query failed (printed). In both failures the table is empty.
 // `count` is set to 0 first.
-ResultCode listThumbnailFiles(const char *ownerId, TableOwner &table, int32_t &count, MetadataDb &db);
-ResultCode listKeyFrameFiles(const char *videoId, TableOwner &table, int32_t &count, MetadataDb &db);
-ResultCode listArtworkFiles(const char *albumId, TableOwner &table, int32_t &count, MetadataDb &db);
+[[nodiscard]] ResultCode listThumbnailFiles(const char *ownerId, TableOwner &table, int32_t &count, MetadataDb &db);
+[[nodiscard]] ResultCode listKeyFrameFiles(const char *videoId, TableOwner &table, int32_t &count, MetadataDb &db);
+[[nodiscard]] ResultCode listArtworkFiles(const char *albumId, TableOwner &table, int32_t &count, MetadataDb &db);
 
 // Removes the file named by each of the first `count` rows, skipping NULL
 // cells, but only when it lies inside the configured thumbnail directory:

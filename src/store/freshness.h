@@ -10,7 +10,7 @@ namespace velquin {
 // the query failed, or the stored entry was stale and has been deleted.
 // Stale means another modification time, or another size than the stored
 // fileSize text (when one is stored).
-int checkFreshness(MediaKind kind, const char *path);
+[[nodiscard]] int checkFreshness(MediaKind kind, const char *path);
 
 }  // namespace velquin
 

@@ -25,13 +25,13 @@ inline bool isDbLockedMarker(const std::optional<std::string> &outcome) {
 // query failed, whatever SQLite's reason), or nothing. Kinds 1, 2, 4 and 5
 // (5: the album of the audio file at that path). Runs on the lookup
 // connection when `onLookupConnection` is set, else on the main connection.
-std::optional<std::string> lookupIdByPath(MetadataDb &db, const char *path, MediaKind kind,
+[[nodiscard]] std::optional<std::string> lookupIdByPath(MetadataDb &db, const char *path, MediaKind kind,
                                           bool onLookupConnection);
 
 // Every stored filePath of kind 1, 2 or 4, or every album id for kind 5, on
 // the lookup connection: 0 rows found; 10 none (table empty); 15 the query
 // failed; 1 another kind (table untouched). `count` is set to 0 first.
-ResultCode listStoredPaths(MetadataDb &db, MediaKind kind, TableOwner &table, int32_t &count);
+[[nodiscard]] ResultCode listStoredPaths(MetadataDb &db, MediaKind kind, TableOwner &table, int32_t &count);
 
 // One page of the stored filePaths of kind 1, 2, 4 or 6 (Texts), in rowid
 // order after `afterRowid`, on the lookup connection. The statement is done

@@ -15,10 +15,10 @@ namespace velquin {
 // quoted literal). A failure prints the execute-error line and the sequence
 // goes on; only the last statement decides the result: 0 done, 11 its text
 // could not be built (memory), 15 it failed.
-ResultCode runKeyedSequence(MetadataDb &db, std::span<const char *const> statements, const char *key);
+[[nodiscard]] ResultCode runKeyedSequence(MetadataDb &db, std::span<const char *const> statements, const char *key);
 
 // The same for fixed texts, which are run as they stand.
-ResultCode runFixedSequence(MetadataDb &db, std::span<const char *const> statements);
+[[nodiscard]] ResultCode runFixedSequence(MetadataDb &db, std::span<const char *const> statements);
 
 }  // namespace velquin
 

@@ -18,7 +18,7 @@ enum class SweepMode {
 // 0 albums were listed and examined; 10 the library holds no album; 15 the
 // album list could not be read. Runs on the host's thread; the events go to
 // the host's callback on that thread.
-ResultCode sweepLibrary(SweepMode mode = SweepMode::Standard);
+[[nodiscard]] ResultCode sweepLibrary(SweepMode mode = SweepMode::Standard);
 
 }  // namespace velquin
 

@@ -1,7 +1,9 @@
 #include "store/write_transaction.h"
 
 #include "store/busy_wait.h"
+#include "common/log.h"
 #include "store/database.h"
+#include "store/sqlite_failures.h"
 
 namespace velquin {
 namespace {
@@ -26,6 +28,15 @@ ResultCode beginWriteTransaction(MetadataDb &db) {
 }
 
 ResultCode beginWriteTransactionNow(MetadataDb &db) {
+  // A database file that opened read-only (a read-only file system, a file
+  // without write permission) still lets BEGIN IMMEDIATE through; the
+  // writes would fail one by one inside the extractors, where the framework
+  // cannot see why. Refused here, with the reason for command 18.
+  if (sqlite3_db_readonly(db.mainConnection, "main") == 1) {
+    noteSqliteResult(db.mainConnection, SQLITE_READONLY);
+    logLine("@# SQLite3 Execute Error : %s\n", sqlite3_errstr(SQLITE_READONLY));
+    return 15;
+  }
   return executeStatement("BEGIN IMMEDIATE;", db);
 }
 

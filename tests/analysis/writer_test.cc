@@ -73,7 +73,8 @@ TEST_F(Writer, ResultsWaitOutAWriteLockWithoutSpinningAndAreStoredOnce) {
     }
   });
   double cpuUsed = processCpuSeconds() - cpuBefore;
-  EXPECT_NE(log.find("@# SQLite Read Error(UUID) : "), std::string::npos);
+  // The batch fails to take the write lock, at once, and stores nothing.
+  EXPECT_NE(log.find("@# SQLite3 Execute Error : database is locked"), std::string::npos) << log;
   EXPECT_EQ(EventRecorder::count(1), 0u);
   // Two seconds of a locked database: a writer that retried without pause
   // would have burnt most of that on one core.
@@ -88,53 +89,75 @@ TEST_F(Writer, ResultsWaitOutAWriteLockWithoutSpinningAndAreStoredOnce) {
   EXPECT_EQ(library.queryCount("SELECT count(*) FROM Audios WHERE mood=3"), 5);
 }
 
-// The callback runs inside the writer's batch, so holding its first call
-// keeps a writer pass open for as long as a test needs.
+// Holds a writer pass open in the middle of its batch: the lookup of the
+// second of two results waits at a gate (on the lookup connection, so the
+// main connection stays free), after the first result was written.
 class HeldWriter : public FrameworkTest {
  protected:
   void SetUp() override {
-    FrameworkTest::SetUp();
     gate = std::make_unique<Gate>();
-    holdFirstEvent = true;
-    ASSERT_EQ(VelquinTerminate(), 0);
-    ASSERT_EQ(VelquinInit(library.configPath().c_str(), &holdingCallback), 0);
+    sqlite3_auto_extension(hookEntryPoint());
+    FrameworkTest::SetUp();
   }
   void TearDown() override {
     gate->open();
     FrameworkTest::TearDown();
+    sqlite3_cancel_auto_extension(hookEntryPoint());
   }
-  // Imports one file and waits until the writer is inside its pass.
+  // Imports two files and waits until the writer has stored the first
+  // one's mood and waits for the second one's lookup.
   void holdAPassOpen() {
-    ASSERT_EQ(import(0, {library.media("held.mp3", 2000)}), 0);
-    ASSERT_TRUE(waitUntil([] { return fakes::fakeCallCount("QelMoodExtractor") == 1; }));
+    ASSERT_EQ(import(0, {library.media("held1.mp3", 2000)}), 0);
+    ASSERT_EQ(import(0, {library.media("held2.mp3", 2000)}), 0);
+    ASSERT_TRUE(waitUntil([] { return fakes::fakeCallCount("QelMoodExtractor") == 2; }));
     VelquinAPI(6, nullptr);
     ASSERT_TRUE(gate->waitForArrivals(1));
   }
-  static void holdingCallback(int32_t event, const char *path) {
-    EventRecorder::callback(event, path);
-    if (holdFirstEvent.exchange(false)) gate->pass();
+  std::string moodOf(const std::string &fileName) {
+    return library.queryValue("SELECT mood FROM Audios a JOIN AudioExtraInfo e ON a.id=e.audio_id WHERE e.fileName='" +
+                              fileName + "'");
   }
+
+  static int onStatement(unsigned, void *, void *statement, void *) {
+    const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+    std::string text = sql ? sql : "";
+    if (text.starts_with("SELECT audio_id FROM") && text.find("held2.mp3") != std::string::npos &&
+        holdLookup.exchange(false))
+      gate->pass();
+    return 0;
+  }
+  static int installHook(sqlite3 *connection, char **, const sqlite3_api_routines *) {
+    sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, onStatement, nullptr);
+    return SQLITE_OK;
+  }
+  static void (*hookEntryPoint())(void) { return reinterpret_cast<void (*)(void)>(installHook); }
+
   static inline std::unique_ptr<Gate> gate;
-  static inline std::atomic<bool> holdFirstEvent{true};
+  static inline std::atomic<bool> holdLookup{true};
 };
 
 TEST_F(HeldWriter, AnImportDuringAnOpenBatchJoinsItAndOneCommitEndsBoth) {
+  holdLookup = true;
   holdAPassOpen();
   sqlite3 *main = mainConnection();
   EXPECT_EQ(sqlite3_get_autocommit(main), 0);  // the writer's batch is open
+  EXPECT_EQ(moodOf("held1.mp3"), "<null>");     // written, not committed
 
   std::string log = captureStdout([&] { EXPECT_EQ(import(0, {library.media("joined.mp3", 2000)}), 0); });
   EXPECT_EQ(log.find("cannot start a transaction"), std::string::npos) << log;  // no BEGIN of its own
   EXPECT_EQ(sqlite3_get_autocommit(main), 1);  // its COMMIT ended the writer's batch too
-  EXPECT_EQ(library.queryValue("SELECT mood FROM Audios a JOIN AudioExtraInfo e ON a.id=e.audio_id "
-                               "WHERE e.fileName='held.mp3'"),
-            "3");
+  EXPECT_EQ(moodOf("held1.mp3"), "3");
   EXPECT_EQ(library.queryCount("SELECT count(*) FROM AudioExtraInfo WHERE fileName='joined.mp3'"), 1);
+  EXPECT_EQ(EventRecorder::count(1), 0u);  // told only once the writer learns of the commit
   gate->open();
-  ASSERT_TRUE(storedEvents(1, 2));
+  // The held result finds its batch gone and waits for the next one.
+  ASSERT_TRUE(storedEvents(1, 3));
+  EXPECT_EQ(moodOf("held2.mp3"), "3");
+  EXPECT_EQ(moodOf("joined.mp3"), "3");
 }
 
 TEST_F(HeldWriter, TheHostTransactionStaysWholeWhenCommandNineMeetsAnOpenBatch) {
+  holdLookup = true;
   holdAPassOpen();
   sqlite3 *main = mainConnection();
   ASSERT_EQ(import(9, {library.media("a.mp3", 2000)}), 0);
@@ -145,10 +168,29 @@ TEST_F(HeldWriter, TheHostTransactionStaysWholeWhenCommandNineMeetsAnOpenBatch) 
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(sqlite3_get_autocommit(main), 0);
   EXPECT_EQ(library.queryCount("SELECT count(*) FROM AudioExtraInfo WHERE fileName IN ('a.mp3','b.mp3')"), 0);
+  EXPECT_EQ(EventRecorder::count(1), 0u);
   EXPECT_EQ(VelquinAPI(10, nullptr), 2);
   EXPECT_TRUE(waitUntil([&] { return sqlite3_get_autocommit(main) == 1; }));  // the writer's own batch may follow
   EXPECT_EQ(library.queryCount("SELECT count(*) FROM AudioExtraInfo WHERE fileName IN ('a.mp3','b.mp3')"), 2);
-  ASSERT_TRUE(storedEvents(1, 3));
+  ASSERT_TRUE(storedEvents(1, 4));
+  EXPECT_EQ(library.queryCount("SELECT count(*) FROM Audios WHERE mood=3"), 4);
+}
+
+// A batch that SQLite rolls back (here: the host's ROLLBACK through the
+// main connection while the writer's pass is held) takes its results along:
+// they are not told, but queued again and stored by a later batch.
+TEST_F(HeldWriter, ResultsOfALostBatchAreStoredAgainAndToldOnce) {
+  holdLookup = true;
+  holdAPassOpen();
+  std::string log = captureStdout([] { EXPECT_EQ(VelquinExeQuery("ROLLBACK;"), 0); });
+  EXPECT_EQ(moodOf("held1.mp3"), "<null>");
+  gate->open();
+  ASSERT_TRUE(storedEvents(1, 2));
+  VelquinAPI(6, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(EventRecorder::count(1), 2u);
+  EXPECT_EQ(moodOf("held1.mp3"), "3");
+  EXPECT_EQ(moodOf("held2.mp3"), "3");
 }
 
 }  // namespace
