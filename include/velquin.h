@@ -501,8 +501,12 @@ VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
  *      - the path names a directory, a FIFO, a device, or anything but a
  *        regular file (a FIFO is never opened);
  *      - the file is not a SQLite database (a text file, a damaged header);
- *      - the file cannot be opened for writing: a read-only database is
- *        refused here rather than started to fail every later write;
+ *      - the file may be written but could not be opened for writing just
+ *        now (SQLite would fall back to reading it).
+ *      A file that this process may not write at all (no write permission,
+ *      a read-only file system) starts as a read-only library: reads work,
+ *      and every import, update and result answers 15 (command 18 then says
+ *      SQLITE_READONLY, 8);
  *      - opening or reading it failed just now (too many open files, a
  *        permission, another process's lock held past five seconds): a
  *        later start may work;

@@ -123,8 +123,10 @@ std::optional<std::string> readWholeFile(const char *utf8Path);
 // new content, never half of one.
 bool replaceWholeFile(const char *utf8Path, const std::string &content);
 
-// The process id, to make names of temporary files unique.
-unsigned long processId();
+// Whether this process may write the file (access(W_OK); _waccess on
+// Windows): false for a file without write permission or on a read-only
+// file system.
+bool writableByThisProcess(const char *utf8Path);
 
 }  // namespace velquin
 

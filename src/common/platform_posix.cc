@@ -299,7 +299,7 @@ std::optional<std::string> readWholeFile(const char *utf8Path) {
 
 bool replaceWholeFile(const char *utf8Path, const std::string &content) {
   if (utf8Path == nullptr) return false;
-  std::string temporary = std::string(utf8Path) + ".new-" + std::to_string(processId());
+  std::string temporary = std::string(utf8Path) + ".new-" + std::to_string(currentProcessId());
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     // A leftover of this process id (an earlier crash): remove the name,
@@ -324,6 +324,6 @@ bool replaceWholeFile(const char *utf8Path, const std::string &content) {
   return false;
 }
 
-unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
+bool writableByThisProcess(const char *utf8Path) { return utf8Path != nullptr && ::access(utf8Path, W_OK) == 0; }
 
 }  // namespace velquin

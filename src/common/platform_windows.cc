@@ -294,7 +294,7 @@ std::optional<std::string> readWholeFile(const char *utf8Path) {
 
 bool replaceWholeFile(const char *utf8Path, const std::string &content) {
   if (utf8Path == nullptr) return false;
-  std::string temporary = std::string(utf8Path) + ".new-" + std::to_string(processId());
+  std::string temporary = std::string(utf8Path) + ".new-" + std::to_string(currentProcessId());
   auto wideTemporary = utf8ToWide(temporary.c_str());
   auto wideFinal = utf8ToWide(utf8Path);
   if (!wideTemporary || !wideFinal) return false;
@@ -312,6 +312,9 @@ bool replaceWholeFile(const char *utf8Path, const std::string &content) {
   return false;
 }
 
-unsigned long processId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
+bool writableByThisProcess(const char *utf8Path) {
+  auto wide = utf8ToWide(utf8Path);
+  return wide && _waccess(asWide(*wide), 2) == 0;
+}
 
 }  // namespace velquin

@@ -96,8 +96,10 @@ ResultCode openDatabase(MetadataDb &db) {
     // SQLite quietly opens the file for reading only when opening it for
     // writing fails, even for a passing reason such as a shortage of file
     // descriptors: a framework started on such a connection could not store
-    // anything.
-    if (sqlite3_db_readonly(*connection, "main") == 1) {
+    // anything. A file that cannot be written at all (its permission, a
+    // read-only file system) is a read-only library: it is read, and every
+    // write answers 15.
+    if (sqlite3_db_readonly(*connection, "main") == 1 && writableByThisProcess(db.dbPath->c_str())) {
       logLine("@# Database file %s is not usable: it cannot be opened for writing\n", db.dbPath->c_str());
       return 15;
     }

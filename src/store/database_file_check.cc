@@ -52,9 +52,11 @@ ResultCode checkDatabaseFile(const std::string &path) {
     return refuse(path, probe.connection ? sqlite3_errmsg(probe.connection) : "SQLite cannot open it");
   }
   // SQLite falls back to reading when the file cannot be opened for writing,
-  // for whatever reason (no permission, no descriptor left); every import,
-  // result and update would then fail, so the start does.
-  if (sqlite3_db_readonly(probe.connection, "main") == 1) return refuse(path, "it cannot be opened for writing");
+  // for whatever reason. For a file that this process may write, that was a
+  // passing failure (no descriptor left) and the start fails; a file that it
+  // may not write is a read-only library, read as such.
+  if (sqlite3_db_readonly(probe.connection, "main") == 1 && writableByThisProcess(path.c_str()))
+    return refuse(path, "it cannot be opened for writing just now");
   // Another process may be writing to the library at this moment.
   sqlite3_busy_timeout(probe.connection, kMainConnectionBusyTimeoutMs);
   if (sqlite3_exec(probe.connection, "PRAGMA schema_version;", nullptr, nullptr, nullptr) != SQLITE_OK) {

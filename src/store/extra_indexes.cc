@@ -41,12 +41,13 @@ bool ensureExtraIndexes(sqlite3 *connection) {
   if (executeOn(connection, "BEGIN IMMEDIATE;") != 0) return false;
   for (std::size_t i = 0; i < missingCount; ++i) {
     if (executeOn(connection, missing[i]->sql) != 0) {
-      executeOn(connection, "ROLLBACK;");
+      (void)executeOn(connection, "ROLLBACK;");  // printed on failure; the answer is false already
       return false;
     }
   }
   if (executeOn(connection, "COMMIT;") == 0) return true;
-  executeOn(connection, "ROLLBACK;");  // a failed COMMIT may leave the transaction open
+  // A failed COMMIT may leave the transaction open; a failed ROLLBACK is printed.
+  (void)executeOn(connection, "ROLLBACK;");
   return false;
 }
 

@@ -59,7 +59,9 @@ int checkFreshness(MediaKind kind, const char *path) {
   }
   // Stale, or stored without a date: the import writes the file anew. Inside
   // the import's transaction, so the deletion commits or rolls back with it.
-  deleteFileMetadata(path, kind, db);
+  // A failed deletion has been printed. One that lost the transaction makes
+  // the import answer 15 through its transaction check.
+  (void)deleteFileMetadata(path, kind, db);
   return 0;
 }
 

@@ -136,7 +136,10 @@ void removeOrphanFiles(Sweep &sweep, bool insideHostTransaction) {
   }
   if (executeStatement("BEGIN IMMEDIATE;", sweep.db) != 0) return;
   removeOrphanThumbnails(sweep.db, *core->thumbnailDir);
-  executeStatement("COMMIT;", sweep.db);
+  // The transaction only held the lock and wrote nothing: a failed COMMIT
+  // (printed) loses nothing, but must not leave it open.
+  if (executeStatement("COMMIT;", sweep.db) != 0 && !sqlite3_get_autocommit(sweep.db.mainConnection))
+    (void)executeStatement("ROLLBACK;", sweep.db);
 }
 
 }  // namespace
@@ -158,6 +161,7 @@ ResultCode sweepLibrary(SweepMode mode) {
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     result = dropOrphanAlbums(sweep);
     transaction.commitPending();
+    if (transaction.commitFailed()) result = VELQUIN_DB_FAILURE;
     removeOrphanFiles(sweep, control.hostTransactionOpen);
   }
   if (!control.hostTransactionOpen) {

@@ -15,7 +15,11 @@ SweepTransaction::SweepTransaction(MetadataDb &db, AnalysisControl &control)
     : db_(db), control_(control), hostOwned_(control.hostTransactionOpen) {
   std::lock_guard transaction(control_.writer.transactionLock);
   control_.writerPaused = true;
-  if (!hostOwned_ && !sqlite3_get_autocommit(db_.mainConnection)) executeStatement("COMMIT;", db_);
+  // A batch of the writer's still open is committed first, so that the
+  // sweep's chunks are its own. When that fails the deletions join the open
+  // batch and the first chunk's COMMIT tries again.
+  if (!hostOwned_ && !sqlite3_get_autocommit(db_.mainConnection) && executeStatement("COMMIT;", db_) != 0)
+    commitFailed_ = true;
 }
 
 SweepTransaction::~SweepTransaction() { commitPending(); }
@@ -55,7 +59,11 @@ void SweepTransaction::commitPending() {
     std::lock_guard transaction(control_.writer.transactionLock);
     committed = executeStatement("COMMIT;", db_) == 0;
     // A COMMIT that failed on a lock leaves the transaction open.
-    if (!committed && !sqlite3_get_autocommit(db_.mainConnection)) executeStatement("ROLLBACK;", db_);
+    if (!committed) {
+      commitFailed_ = true;
+      // A failed ROLLBACK is printed; SQLite then ends the transaction itself.
+      if (!sqlite3_get_autocommit(db_.mainConnection)) (void)executeStatement("ROLLBACK;", db_);
+    }
   }
   std::vector<std::string> removed;
   removed.swap(unreported_);

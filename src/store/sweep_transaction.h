@@ -37,6 +37,9 @@ class SweepTransaction {
   // be opened (the write lock not had within the busy budget): the deletion
   // must then be skipped, so that no entry is left half deleted.
   bool beginDeletion();
+  // Whether a COMMIT of the sweep failed: its deletions were not kept, and
+  // the sweep answers 15.
+  bool commitFailed() const { return commitFailed_; }
   // After a deletion: `removedPath` is reported with event 8 once its chunk
   // is committed (at once inside the host's transaction); commits when the
   // chunk is full or old enough.
@@ -50,6 +53,7 @@ class SweepTransaction {
   AnalysisControl &control_;
   bool hostOwned_;
   bool chunkOpen_ = false;
+  bool commitFailed_ = false;
   int32_t chunkDeletions_ = 0;
   std::chrono::steady_clock::time_point chunkStart_{};
   std::vector<std::string> unreported_;

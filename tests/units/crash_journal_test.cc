@@ -24,7 +24,7 @@ class TempDir {
   TempDir() {
     static int serial = 0;
     path_ = (fs::temp_directory_path() /
-             ("velquin-journal-" + std::to_string(processId()) + "-" + std::to_string(++serial)))
+             ("velquin-journal-" + std::to_string(currentProcessId()) + "-" + std::to_string(++serial)))
                 .string();
     fs::remove_all(path_);
     fs::create_directories(path_);
