@@ -15,6 +15,9 @@ CachedSavepoint::CachedSavepoint(StatementCache &statements) : statements_(state
 
 CachedSavepoint::~CachedSavepoint() {
   if (!opened_ || done_) return;
+  // SQLite rolled the whole transaction back already: nothing to undo, and
+  // a failing ROLLBACK TO would replace the connection's error with its own.
+  if (sqlite3_get_autocommit(statements_.db())) return;
   StatementUse(statements_, kRollBack).run();
   StatementUse(statements_, kRelease).run();
 }

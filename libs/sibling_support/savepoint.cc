@@ -8,6 +8,10 @@ Savepoint::Savepoint(sqlite3 *db, std::string name) : db_(db), name_(std::move(n
 
 Savepoint::~Savepoint() {
   if (!opened_ || done_) return;
+  // SQLite rolled the whole transaction back already (a full disk, an I/O
+  // error): there is nothing to undo, and a failing ROLLBACK TO would
+  // replace the connection's error with its own.
+  if (sqlite3_get_autocommit(db_)) return;
   sqlite3_exec(db_, ("ROLLBACK TO " + name_ + ";").c_str(), nullptr, nullptr, nullptr);
   sqlite3_exec(db_, ("RELEASE " + name_ + ";").c_str(), nullptr, nullptr, nullptr);
 }

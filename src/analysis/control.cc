@@ -4,6 +4,7 @@
 #include "common/log.h"
 #include "framework/runtime.h"
 #include "store/database.h"
+#include "store/sqlite_failures.h"
 #include "store/write_transaction.h"
 
 namespace velquin {
@@ -130,6 +131,10 @@ ResultCode commitHostTransaction(AnalysisControl &control, MetadataDb &db) {
 ResultCode checkHostTransaction(AnalysisControl &control, MetadataDb &db) {
   std::lock_guard transaction(control.writer.transactionLock);
   if (!hostTransactionIntact(control, db)) {
+    // At the first sight of the loss, the code of the statement that lost
+    // the transaction is still the connection's latest: it is the reason
+    // that command 18 gives.
+    if (!control.hostTransactionLost) noteConnectionFailure(db.mainConnection);
     control.hostTransactionLost = true;
     return 15;
   }

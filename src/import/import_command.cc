@@ -12,6 +12,7 @@
 #include "import/quarantine.h"
 #include "store/database.h"
 #include "store/freshness.h"
+#include "store/sqlite_failures.h"
 #include "store/write_transaction.h"
 
 namespace velquin {
@@ -141,7 +142,9 @@ ResultCode importChosenPath(CommandArguments *arguments, FrameworkCore &core) {
 ResultCode endImportTransaction(AnalysisControl &control, MetadataDb &db, ResultCode result) {
   if (rollbackCount(db) != control.importRollbacks || !transactionOpen(db)) {
     // SQLite rolled the transaction back under the extractor; whatever
-    // began after that is not this import's.
+    // began after that is not this import's. The failed statement's code is
+    // still the connection's latest: command 18's reason.
+    noteConnectionFailure(db.mainConnection);
     (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
     return VELQUIN_DB_FAILURE;
   }

@@ -100,7 +100,7 @@ ResultCode openDatabase(MetadataDb &db) {
     // read-only file system) is a read-only library: it is read, and every
     // write answers 15.
     if (sqlite3_db_readonly(*connection, "main") == 1 && writableByThisProcess(db.dbPath->c_str())) {
-      logLine("@# Database file %s is not usable: it cannot be opened for writing\n", db.dbPath->c_str());
+      logLine("@# Database file %s is not usable: it cannot be opened for writing just now\n", db.dbPath->c_str());
       return 15;
     }
     if (!connectionIsSerialized(*connection)) {

@@ -210,7 +210,7 @@ TEST_F(StartUpFaults, UnwritableAndFullDatabasesKeepTheirBytes) {
       EXPECT_EQ(directoryListing(library->root()), kListingWithoutDatabase);
     }
     if (c.existing && c.started != 0) {
-      EXPECT_NE(run.output.find("@# Database file " + library->dbPath() + " is not usable: it cannot be opened for writing\n"),
+      EXPECT_NE(run.output.find("@# Database file " + library->dbPath() + " is not usable: it cannot be opened for writing just now\n"),
                 std::string::npos)
           << run.output;
     }
