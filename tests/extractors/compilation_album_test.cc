@@ -66,7 +66,9 @@ TEST_F(CompilationAlbums, OneFolderOneTitleWithoutAlbumArtistIsOneAlbum) {
     }
     EXPECT_EQ(albums.size(), albumByLetter.size());  // different letters, different albums
     EXPECT_EQ(rowCount("Albums"), static_cast<int64_t>(albumByLetter.size()));
-    if (command == 9) EXPECT_EQ(VelquinAPI(10, nullptr), 2);
+    if (command == 9) {
+      EXPECT_EQ(VelquinAPI(10, nullptr), 2);
+    }
   }
 }
 
