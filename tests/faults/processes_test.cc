@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -79,7 +80,12 @@ TEST_F(HostProcesses, AKilledBatchLeavesEveryFileWhollyStoredOrAbsentAndARerunSt
     killedMidway += whole > 0 && whole < paths.size();
   }
   RecordProperty("killedMidway", killedMidway);
+  // A kill that lands inside a sibling's parse cannot be told from a crash
+  // there, so that file is quarantined: the re-run retries it, as a host
+  // would after such an end.
+  ::setenv("VELQUIN_HOST_RETRY_QUARANTINED", "1", 1);
   HostProcess rerun = startHost(config(), 4, paths);
+  ::unsetenv("VELQUIN_HOST_RETRY_QUARANTINED");
   std::string output;
   ASSERT_EQ(finishHost(rerun, output), 0) << output;
   HostAnswers answers = parseHostOutput(output);

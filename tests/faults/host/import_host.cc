@@ -2,6 +2,8 @@
 // process to kill: imports the given files in batches (command 9 for each
 // file, command 10 after every `batch` files) and prints each answer.
 //   import_host <config> <batch> <path>...
+// With VELQUIN_HOST_RETRY_QUARANTINED set in the environment it first lifts
+// the crash quarantine of every file (command 12), printing "lifted <code>".
 // Output lines: "file <index> <code>", "commit <code> <last SQLite error>",
 // "waiting" (event 64), and "done" at the end.
 #include <cstdint>
@@ -31,6 +33,10 @@ void commitBatch() {
 int main(int argc, char **argv) {
   if (argc < 3) return 2;
   if (VelquinInit(argv[1], &onEvent) != 0) return 3;
+  if (std::getenv("VELQUIN_HOST_RETRY_QUARANTINED") != nullptr) {
+    CommandArguments all[1] = {reinterpret_cast<void *>(static_cast<intptr_t>(0))};
+    std::printf("lifted %d\n", VelquinAPI(VELQUIN_CMD_LIFT_QUARANTINE, all));
+  }
   const int batch = std::atoi(argv[2]);
   int inBatch = 0;
   for (int i = 3; i < argc; ++i) {
