@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <chrono>
+#include <thread>
+#include <future>
 #include <regex>
 #include <sstream>
 
@@ -424,6 +427,50 @@ TEST(ToolFlow, AFullDiskFailsWhatWasNotStoredAndALaterRunStoresIt) {
   EXPECT_EQ(later.count("unchanged"), stored) << "the failed files are not taken for unchanged";
   EXPECT_EQ(later.count("imported"), 10 * kSampleFiles - stored);
   EXPECT_EQ(storedIn(), 10 * kSampleFiles);
+}
+
+// Another process holding the library's write lock makes an import wait its
+// turn, and say so, instead of failing its files; two imports started
+// together on one library both finish and store every file once.
+TEST(ToolFlow, ImportsWaitForAnotherProcessAndShareALibrary) {
+  ToolHome home;
+  std::string library = libraryOfCopies(home, 4);
+  ASSERT_EQ(home.run({"stats"}).exitCode, 0);  // the library and its database exist
+
+  sqlite3 *holder = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(databaseOf(home).c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  // The lock is held for a while (longer than the second after which the
+  // tool speaks), then given back.
+  std::thread release([holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr);
+  });
+  ToolRun waited = home.run({"import", "--no-wait", library + "/copy0"});
+  release.join();
+  sqlite3_close(holder);
+  EXPECT_EQ(waited.exitCode, 0) << waited.err;
+  EXPECT_EQ(occurrences(waited.err, "waiting for another process"), 1u) << waited.err;
+  EXPECT_EQ(waited.count("imported"), kSampleFiles) << waited.out;
+
+  // Both runs cover copy1 to copy3, in opposite orders of their arguments.
+  auto first = std::async(std::launch::async, [&] {
+    return home.run({"import", "--no-wait", "--batch-size", "2", library + "/copy1", library + "/copy2", library + "/copy3"});
+  });
+  auto second = std::async(std::launch::async, [&] {
+    return home.run({"import", "--no-wait", "--batch-size", "2", library + "/copy3", library + "/copy2", library + "/copy1"});
+  });
+  ToolRun one = first.get();
+  ToolRun two = second.get();
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(two.exitCode, 0) << two.err;
+  EXPECT_EQ(one.count("failed").value_or(0) + two.count("failed").value_or(0), 0) << one.out << two.out;
+  EXPECT_EQ(one.count("imported").value_or(0) + two.count("imported").value_or(0), 3 * kSampleFiles)
+      << one.out << two.out;
+  EXPECT_EQ(storedFiles(home), 4 * kSampleFiles);
+  EXPECT_EQ(scalar(home, "SELECT count(*) FROM (SELECT filePath FROM AudioExtraInfo GROUP BY filePath HAVING count(*) > 1)"),
+            "0");
+  EXPECT_EQ(scalar(home, "PRAGMA integrity_check;"), "ok");
 }
 
 TEST(ToolFlowCli, VersionUnknownCommandsQuietAndTheThumbnailDirectory) {
