@@ -42,40 +42,50 @@ void queueFor(WorkerKind kind, const std::string &path) {
 
 bool importedFine(ResultCode result) { return result == 0 || result == VELQUIN_IMPORTED_PARTLY; }
 
-// Runs the extractor of the selection's kind and queues the chosen path for
-// its analysis. `core.currentPath` is set.
-ResultCode runImport(int32_t outcome, CommandArguments *arguments, FrameworkCore &core) {
+// Runs the extractor of the selection's kind. `core.currentPath` is set.
+ResultCode runExtractor(int32_t outcome, CommandArguments *arguments, FrameworkCore &core) {
   sqlite3 *main = database().mainConnection;
   const char *thumbnails = core.thumbnailDir ? core.thumbnailDir->c_str() : nullptr;
-  const std::string &path = *core.currentPath;
   switch (outcome) {
-    case kImportImage: {
-      ResultCode result = ImageImport(arguments, main, thumbnails);
+    case kImportImage:
+      return ImageImport(arguments, main, thumbnails);
+    case kImportVideo:
+      return VideoImport(arguments, main, thumbnails);
+    case kImportAudio:
+      return AudioImport(arguments, main, thumbnails);
+    case kImportText:
+      return TextImport(arguments, main);
+    case kUnchangedWithoutSidecar:
+      return VELQUIN_UNCHANGED;
+    default:
+      return VELQUIN_NOT_SUPPORTED;
+  }
+}
+
+// Queues the chosen path for the analysis of its kind after the extractor's
+// answer. Apart from the extractor call, so that a worker that starts on the
+// path at once is never taken for part of its parse by the crash journal.
+void queueForAnalysis(int32_t outcome, ResultCode result, CommandArguments *arguments, const std::string &path) {
+  switch (outcome) {
+    case kImportImage:
       if (importedFine(result)) queueFor(WorkerKind::Image, path);
-      return result;
-    }
-    case kImportVideo: {
-      ResultCode result = VideoImport(arguments, main, thumbnails);
+      return;
+    case kImportVideo:
       if (importedFine(result) && !isWmvPath(path) && !anyArgumentContains(arguments, ".mta"))
         queueFor(WorkerKind::Video, path);
-      return result;
-    }
-    case kImportAudio: {
-      ResultCode result = AudioImport(arguments, main, thumbnails);
+      return;
+    case kImportAudio:
       if (importedFine(result) && !anyArgumentContains(arguments, ".xml")) queueFor(WorkerKind::Audio, path);
-      return result;
-    }
-    case kImportText:
-      return TextImport(arguments, main);  // text documents get no analysis
+      return;
     case kUnchangedWithoutSidecar:
       // Only a video has a chapter result to make again; other kinds stay
       // unqueued rather than reaching the chapter analyser as non-videos.
       if (classifyPath(path.c_str()) == VELQUIN_KIND_VIDEO && !isWmvPath(path) &&
           !anyArgumentContains(arguments, ".mta"))
         queueFor(WorkerKind::Video, path);
-      return VELQUIN_UNCHANGED;
+      return;
     default:
-      return VELQUIN_NOT_SUPPORTED;
+      return;  // text documents get no analysis
   }
 }
 
@@ -132,8 +142,10 @@ ResultCode importChosenPath(CommandArguments *arguments, FrameworkCore &core) {
   int32_t outcome = selectImportPath(core, arguments);
   if (outcome == kUnchangedWithSidecar) return VELQUIN_UNCHANGED;
   if (!core.currentPath) return VELQUIN_NOT_SUPPORTED;
-  return importUnlessQuarantined(outcome, *core.currentPath,
-                                 [&] { return runImport(outcome, arguments, core); });
+  const std::string path = *core.currentPath;
+  ResultCode result = importUnlessQuarantined(outcome, path, [&] { return runExtractor(outcome, arguments, core); });
+  queueForAnalysis(outcome, result, arguments, path);
+  return result;
 }
 
 // The end of a command-0 import: its own transaction committed, or the

@@ -123,6 +123,9 @@ ResultCode closeDatabase(MetadataDb &db) {
     // terminated, after this close). sqlite3_close would refuse such a
     // connection and leave it open for good; sqlite3_close_v2 ends it now
     // and lets SQLite free it when the last statement is finalized.
+    // Such a late end may roll back what the connection still held open,
+    // after this MetadataDb (which the rollback counter lives in) is gone.
+    sqlite3_rollback_hook(*connection, nullptr, nullptr);
     if (sqlite3_close_v2(*connection) != SQLITE_OK) result = 15;
     *connection = nullptr;
   }
