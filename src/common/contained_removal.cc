@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_descriptor.h"
 #include "common/platform.h"
 
 #if defined(_WIN32)
@@ -52,27 +53,14 @@ std::optional<std::vector<std::string>> componentsBelow(const std::string &outer
 
 #if !defined(_WIN32)
 
-class DirectoryDescriptor {
- public:
-  explicit DirectoryDescriptor(int fd) : fd_(fd) {}
-  ~DirectoryDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  DirectoryDescriptor(const DirectoryDescriptor &) = delete;
-  DirectoryDescriptor &operator=(const DirectoryDescriptor &) = delete;
-  int get() const { return fd_; }
-  // Steps into a subdirectory; a link, or anything not a directory, fails.
-  bool descend(const std::string &name) {
-    int next = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return false;
-    ::close(fd_);
-    fd_ = next;
-    return true;
-  }
-
- private:
-  int fd_;
-};
+// Steps from a directory into its subdirectory; a link, or anything not a
+// directory, fails.
+bool descend(FileDescriptor &directory, const std::string &name) {
+  int next = ::openat(directory.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (next < 0) return false;
+  directory.reset(next);
+  return true;
+}
 
 // The path names only say where to go; the removal itself works on
 // descriptors, each directory opened from the one above it without
@@ -80,11 +68,10 @@ class DirectoryDescriptor {
 // resolved makes the walk fail instead of leading it outside.
 bool removeBelow(const std::string &realDirectory, const std::vector<std::string> &components,
                  std::string_view leaf) {
-  DirectoryDescriptor directory(
-      ::open(realDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (directory.get() < 0) return false;
+  FileDescriptor directory(::open(realDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!directory) return false;
   for (const std::string &component : components) {
-    if (!directory.descend(component)) return false;
+    if (!descend(directory, component)) return false;
   }
   // unlinkat removes a link itself, never its target.
   return ::unlinkat(directory.get(), std::string(leaf).c_str(), 0) == 0;

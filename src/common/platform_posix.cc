@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/file_descriptor.h"
+
 namespace velquin {
 namespace {
 
@@ -163,35 +165,10 @@ PathKind pathKindOf(const char *utf8Path) {
   return PathKind::otherKind;
 }
 
-namespace {
-
-// A file descriptor, closed with its owner.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor &) = delete;
-  Descriptor &operator=(const Descriptor &) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes now; false when the close reported an error (a write that failed late).
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 std::optional<std::string> readFileStart(const char *utf8Path, std::size_t count) {
   if (utf8Path == nullptr) return std::nullopt;
-  Descriptor fd(::open(utf8Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  FileDescriptor fd(::open(utf8Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd) return std::nullopt;
   struct stat st;
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -211,14 +188,14 @@ std::optional<std::string> readFileStart(const char *utf8Path, std::size_t count
 ExclusiveCreation createFileExclusively(const char *utf8Path) {
   if (utf8Path == nullptr) return ExclusiveCreation::failed;
   // SQLite's own mode for the database files it creates.
-  Descriptor fd(::open(utf8Path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644));
+  FileDescriptor fd(::open(utf8Path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644));
   if (!fd) return errno == EEXIST ? ExclusiveCreation::nameTaken : ExclusiveCreation::failed;
   return fd.close() ? ExclusiveCreation::created : ExclusiveCreation::failed;
 }
 
 bool flushFileToDisk(const char *utf8Path) {
   if (utf8Path == nullptr) return false;
-  Descriptor fd(::open(utf8Path, O_RDWR | O_CLOEXEC | O_NOCTTY));
+  FileDescriptor fd(::open(utf8Path, O_RDWR | O_CLOEXEC | O_NOCTTY));
   if (!fd) return false;
   if (::fsync(fd.get()) != 0) return false;
   return fd.close();

@@ -53,8 +53,9 @@ void expectShape(const nlohmann::json &object, const Shape &shape, bool nulls, c
     EXPECT_TRUE(hasType(value, documented->second)) << key << " = " << value;
   }
   for (const std::string &key : required) EXPECT_TRUE(object.contains(key)) << key << " missing in " << object;
-  if (nulls)
+  if (nulls) {
     for (const auto &[key, type] : shape) EXPECT_TRUE(object.contains(key)) << key << " missing in " << object;
+  }
 }
 
 nlohmann::json jsonOf(const ToolRun &run) {

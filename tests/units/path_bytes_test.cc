@@ -30,7 +30,9 @@ TEST(PathBytes, EveryPathSurvivesTheWideFormUnchanged) {
     SCOPED_TRACE(c.name);
     auto wide = utf8ToWide(c.path.c_str());
     ASSERT_TRUE(wide.has_value());
-    if (!c.wide.empty()) EXPECT_EQ(*wide, c.wide);
+    if (!c.wide.empty()) {
+      EXPECT_EQ(*wide, c.wide);
+    }
     auto back = wideToAnsi(wide->c_str());
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, c.path);
