@@ -201,21 +201,6 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * could not commit it. A transaction whose COMMIT failed is rolled back,
  * so that it never lingers half-done on the connection. */
 
-/* Answers SQLite's primary result code of the framework's most recent
- * failed SQLite call on its main connection: SQLITE_BUSY 5 (the database is
- * locked by another process), SQLITE_READONLY 8, SQLITE_IOERR 10,
- * SQLITE_CORRUPT 11, SQLITE_FULL 13 (the disk is full), ...; 0 when none
- * failed since VelquinInit. The vector is not read. Lets a host say why an
- * import or an update answered 15. Host's thread; the result writer's own
- * failures count as well. */
-#define VELQUIN_CMD_LAST_SQLITE_ERROR  18
-
-/* Sets how long foreground write transactions (imports, updates) wait for
- * another process's write lock when they begin: slot 0 of the vector holds
- * the milliseconds, as (void *)(intptr_t)ms; 0 means fail at once. Answers
- * 0; 11 for a null vector; 1 for a negative value. Lasts until the process
- * ends, across VelquinTerminate and VelquinInit. */
-#define VELQUIN_CMD_SET_LOCK_WAIT      19
 /* Command 12 lifts the crash quarantine (see VELQUIN_QUARANTINED) of the
  * vector's paths, compared as exact text; a vector with a count of 0 lifts
  * every quarantined file. Null paths in the vector are passed over. Answers
@@ -224,6 +209,7 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * vector. Host's thread; the list file is rewritten at once. Code 13 is
  * reserved for the quarantine too and answers 2 for now. */
 #define VELQUIN_CMD_LIFT_QUARANTINE    12
+
 /* The sweep (commands 5, 14, 15). Every stored audio, video, image and text
  * document path is tested; a file that no longer opens for reading (missing,
  * unreadable, not a regular file) is either vanished or offline:
@@ -251,6 +237,7 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * library holds no album, 15 the album list could not be read. */
 #define VELQUIN_CMD_SWEEP_DROP_OFFLINE 14 /* sweep, removing the offline entries too */
 #define VELQUIN_CMD_SWEEP_DRY_RUN      15 /* remove nothing; events 8 and 16 tell what command 5 would do */
+
 /* Analysis that always completes. Command 16 queues for background analysis
  * every stored file that is on disk and still lacks its analysis result: a
  * track whose mood is not a class of 1 to 5 (NULL until a result is stored),
@@ -273,17 +260,28 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 #define VELQUIN_CMD_QUEUE_MISSING_ANALYSIS 16
 #define VELQUIN_CMD_PENDING_ANALYSIS       17
 
+/* Answers SQLite's primary result code of the framework's most recent
+ * failed SQLite call on its main connection: SQLITE_BUSY 5 (the database is
+ * locked by another process), SQLITE_READONLY 8, SQLITE_IOERR 10,
+ * SQLITE_CORRUPT 11, SQLITE_FULL 13 (the disk is full), ...; 0 when none
+ * failed since VelquinInit. The vector is not read. Lets a host say why an
+ * import or an update answered 15. Host's thread; the result writer's own
+ * failures count as well. */
+#define VELQUIN_CMD_LAST_SQLITE_ERROR  18
+
+/* Sets how long foreground write transactions (imports, updates) wait for
+ * another process's write lock when they begin: slot 0 of the vector holds
+ * the milliseconds, as (void *)(intptr_t)ms; 0 means fail at once. Answers
+ * 0; 11 for a null vector; 1 for a negative value. Lasts until the process
+ * ends, across VelquinTerminate and VelquinInit. */
+#define VELQUIN_CMD_SET_LOCK_WAIT      19
+
 /* Events of the NotifyCallback. */
 #define VELQUIN_EVENT_MOOD_STORED      1  /* result writer's thread */
 #define VELQUIN_EVENT_CHAPTERS_READY   2  /* video worker's thread */
 #define VELQUIN_EVENT_IMAGE_STORED     4  /* result writer's thread */
 /* Events 1 and 4 are sent once the result's transaction has committed; a
  * result whose transaction was lost is stored again later and told then. */
-/* Waiting for another connection's lock (as a rule another process's write
- * lock) for more than a second; path: the database path. Sent once per
- * wait, on the waiting thread (the host's, during the call that waits, or
- * the result writer's while it commits). */
-#define VELQUIN_EVENT_WAITING_FOR_LOCK 64
 #define VELQUIN_EVENT_SWEPT            8  /* a sweep removed this entry (or would: command 15); calling thread */
 #define VELQUIN_EVENT_OFFLINE          16 /* a sweep kept this entry as offline; calling thread */
 /* A queued file's analysis gave no result (the chapter or image analyser
@@ -291,6 +289,11 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * follows for it. Sent on the worker's thread before the file stops counting
  * as in hand for command 17. */
 #define VELQUIN_EVENT_ANALYSIS_FAILED 32
+/* Waiting for another connection's lock (as a rule another process's write
+ * lock) for more than a second; path: the database path. Sent once per
+ * wait, on the waiting thread (the host's, during the call that waits, or
+ * the result writer's while it commits). */
+#define VELQUIN_EVENT_WAITING_FOR_LOCK 64
 
 /* ------------------------------------------------------------------------ */
 /* Shared types                                                              */
