@@ -169,8 +169,10 @@ TEST(RegularFile, OpensNothingButRegularFiles) {
     SCOPED_TRACE(std::string(c.name) + (c.followLinks ? "" : " (links not followed)"));
     std::optional<RegularFile> file = RegularFile::open(dir.file(c.name).c_str(), c.followLinks);
     EXPECT_EQ(file.has_value(), c.opens);
-    if (file) EXPECT_EQ(file->readAll(100), std::optional<std::string>("content"));
-    if (file) EXPECT_EQ(file->readAll(3), std::nullopt);  // past the limit
+    if (file) {
+      EXPECT_EQ(file->readAll(100), std::optional<std::string>("content"));
+      EXPECT_EQ(file->readAll(3), std::nullopt);  // past the limit
+    }
   }
   EXPECT_FALSE(fifo.fired());
 }
@@ -196,8 +198,12 @@ TEST(NewFile, NeverWritesThroughWhatHoldsTheName) {
     writeBytes(target, "outside");
     std::string holder = c.holder;
     if (holder == "file") writeBytes(name, "held");
-    if (holder == "link") ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
-    if (holder == "fifo") ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+    if (holder == "link") {
+      ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+    }
+    if (holder == "fifo") {
+      ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+    }
     sibling::NewFileOptions options;
     options.publish = c.publish;
     EXPECT_EQ(sibling::writeNewFile(name, "new", 3, options), c.written);
@@ -206,9 +212,15 @@ TEST(NewFile, NeverWritesThroughWhatHoldsTheName) {
       EXPECT_FALSE(isSymlink(name));
       EXPECT_EQ(fileContent(name), "new");
     }
-    if (!c.written && holder == "file") EXPECT_EQ(fileContent(name), "held");
-    if (!c.written && holder == "link") EXPECT_TRUE(isSymlink(name));
-    if (!c.written && holder == "fifo") EXPECT_TRUE(isFifo(name));
+    if (!c.written && holder == "file") {
+      EXPECT_EQ(fileContent(name), "held");
+    }
+    if (!c.written && holder == "link") {
+      EXPECT_TRUE(isSymlink(name));
+    }
+    if (!c.written && holder == "fifo") {
+      EXPECT_TRUE(isFifo(name));
+    }
     // Nothing else is left: no temporary file beside.
     EXPECT_EQ(namesIn(dir.path()).size(), holder.empty() && !c.written ? 1u : 2u);
   }
