@@ -486,6 +486,8 @@ TEST(ToolFlowCli, VersionUnknownCommandsQuietAndTheThumbnailDirectory) {
       {{"improt", library}, 2, "", "unknown command 'improt'; did you mean 'import'?", ""},
       {{"--log", "-", "swep"}, 2, "", "unknown command 'swep'; did you mean 'sweep'?", ""},
       {{"frobnicate"}, 2, "", "unknown command 'frobnicate'\n", "did you mean"},
+      // The hidden generator of the manual is never offered.
+      {{"generate-doc"}, 2, "", "unknown command 'generate-doc'\n", "did you mean"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.arguments[0]);

@@ -100,14 +100,18 @@ std::optional<int> refuseUnknownCommand(CLI::App &app, int argc, char **argv) {
       continue;
     }
     std::vector<std::string> names;
+    std::vector<std::string> suggestible;  // hidden commands (no group, as generate-docs) are never offered
     for (const CLI::App *command : app.get_subcommands([](CLI::App *) { return true; })) {
       names.push_back(command->get_name());
       for (const std::string &alias : command->get_aliases()) names.push_back(alias);
+      if (command->get_group().empty()) continue;
+      suggestible.push_back(command->get_name());
+      for (const std::string &alias : command->get_aliases()) suggestible.push_back(alias);
     }
     if (std::find(names.begin(), names.end(), word) != names.end()) return std::nullopt;
     std::string closest;
     std::size_t best = std::string::npos;
-    for (const std::string &name : names) {
+    for (const std::string &name : suggestible) {
       std::size_t distance = editDistance(word, name);
       if (distance < best) best = distance, closest = name;
     }
