@@ -186,6 +186,9 @@ TEST_F(Transactions, AnUpdateWaitsForAnotherConnectionsWriteLockAndTellsTheHostO
   ASSERT_EQ(import(0, song), 0);
   sqlite3 *other = nullptr;
   ASSERT_EQ(sqlite3_open(library.dbPath().c_str(), &other), SQLITE_OK);
+  // Its COMMIT must wait out a reader of the framework's (the writer's
+  // lookups), as another process's would.
+  sqlite3_busy_timeout(other, 30000);
   ASSERT_EQ(execOn(other, "BEGIN IMMEDIATE;"), SQLITE_OK);
   // The other process's batch takes a second and a half.
   std::thread release([other] {

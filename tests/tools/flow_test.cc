@@ -439,6 +439,7 @@ TEST(ToolFlow, ImportsWaitForAnotherProcessAndShareALibrary) {
 
   sqlite3 *holder = nullptr;
   ASSERT_EQ(sqlite3_open_v2(databaseOf(home).c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_busy_timeout(holder, 30000);  // its COMMIT waits out the tool's readers, as another process's would
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
   // The lock is held for a while (longer than the second after which the
   // tool speaks), then given back.
