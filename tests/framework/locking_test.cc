@@ -247,7 +247,10 @@ TEST_F(Transactions, WritesThatCannotTakeTheLockOrWriteAnswer15AndStoreNothing) 
   EXPECT_EQ(titleOf(song), "song.mp3");
   EXPECT_EQ(storedCount(later), 0);
   EXPECT_EQ(sqlite3_get_autocommit(mainConnection()), 1);
-  // With the lock free and writes allowed, the same calls go through.
+  // With the lock free, writes allowed and the default wait (the result
+  // writer may hold the lock for a moment meanwhile), the same calls go
+  // through.
+  setLockWait(kDefaultWait);
   EXPECT_EQ(VelquinUpdate(2, song.c_str(), &update), 0);
   EXPECT_EQ(import(0, later), 0);
   EXPECT_EQ(titleOf(song), "changed");
