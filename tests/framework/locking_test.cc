@@ -246,7 +246,9 @@ TEST_F(Transactions, WritesThatCannotTakeTheLockOrWriteAnswer15AndStoreNothing) 
 
   EXPECT_EQ(titleOf(song), "song.mp3");
   EXPECT_EQ(storedCount(later), 0);
-  EXPECT_EQ(sqlite3_get_autocommit(mainConnection()), 1);
+  // Nothing the failed calls began is left open; the result writer's pass
+  // for the song's mood may be under way, and ends with its own COMMIT.
+  EXPECT_TRUE(waitUntil([] { return sqlite3_get_autocommit(mainConnection()) == 1; }));
   // With the lock free, writes allowed and the default wait (the result
   // writer may hold the lock for a moment meanwhile), the same calls go
   // through.
