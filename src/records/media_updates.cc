@@ -1,5 +1,6 @@
 #include "records/media_updates.h"
 
+#include "analysis/control.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "framework/runtime.h"
@@ -113,22 +114,40 @@ ResultCode applyUpdate(MediaFamily family, UpdateSelector selector, const char *
 
 ResultCode runUpdate(MediaFamily family, UpdateSelector selector, const char *path, const void *record) {
   MetadataDb &db = database();
+  AnalysisControl &control = *runtime().control;
   sqlite3 *connection = db.mainConnection;
   // A transaction already open (an import's, a writer batch, the host's) is
   // joined and committed with the update. Otherwise the update takes the
   // write lock as it begins, so that another process's write lock is waited
-  // for here rather than failing the write.
-  const bool openedTransaction = !transactionOpen(db);
-  if (openedTransaction && beginWriteTransaction(db) != 0) return 15;
+  // for here rather than failing the write. The writer is held back for the
+  // update's length, and deciding and beginning are one step against it
+  // (it begins its batch under the same lock): otherwise both could begin at
+  // once, or the writer's COMMIT could end the update's transaction before
+  // its write.
+  bool openedTransaction;
+  bool writerWasPaused;
+  {
+    std::lock_guard transaction(control.writer.transactionLock);
+    writerWasPaused = control.writerPaused;
+    control.writerPaused = true;
+    openedTransaction = !transactionOpen(db);
+    if (openedTransaction && beginWriteTransaction(db) != 0) {
+      control.writerPaused = writerWasPaused;
+      return 15;
+    }
+  }
   const uint64_t rollbacks = rollbackCount(db);
   ResultCode result = applyUpdate(family, selector, path, record, connection, openedTransaction);
+  std::lock_guard transaction(control.writer.transactionLock);
   if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
     // SQLite rolled the transaction back after a failed write, or the
     // failed prepare above did: nothing of the update (nor of a joined
     // transaction) is stored.
-    return VELQUIN_DB_FAILURE;
+    result = VELQUIN_DB_FAILURE;
+  } else if (commitOrAbandon(db) != 0) {
+    result = VELQUIN_DB_FAILURE;
   }
-  if (commitOrAbandon(db) != 0) return 15;
+  control.writerPaused = writerWasPaused;
   return result;
 }
 
