@@ -113,13 +113,7 @@ TEST_P(ImportFaults, EveryFileIsWhollyStoredOrAbsentAndTheAnswersSaySo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ImportFaults, ::testing::Values(SQLITE_FULL, SQLITE_IOERR, SQLITE_BUSY),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                           switch (info.param) {
-                             case SQLITE_FULL: return std::string("Full");
-                             case SQLITE_IOERR: return std::string("IoError");
-                             default: return std::string("Busy");
-                           }
-                         });
+                         [](const ::testing::TestParamInfo<int> &info) { return std::string(faultCodeName(info.param)); });
 
 }  // namespace
 }  // namespace velquin::testing

@@ -38,6 +38,15 @@ class FaultVfs {
   };
 };
 
+// A test-name form of the fault codes the count-up tests inject.
+inline const char *faultCodeName(int code) {
+  switch (code) {
+    case SQLITE_FULL: return "Full";
+    case SQLITE_IOERR: return "IoError";
+    default: return "Busy";
+  }
+}
+
 }  // namespace velquin::testing
 
 #endif  // VELQUIN_TESTS_SUPPORT_FAULT_VFS_H

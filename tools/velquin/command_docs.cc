@@ -282,9 +282,9 @@ std::string zshSpecs(const std::vector<OptionDoc> &options) {
     std::string names = option.names.size() == 1 ? option.names[0] : "{" + joined(option.names, ",") + "}";
     // Two names of one option exclude each other.
     std::string exclusive = option.names.size() > 1 ? "(" + joined(option.names, " ") + ")" : "";
-    std::string spec = exclusive + names + "[" + zshDescription(option.description) + "]";
-    if (!option.value.empty()) spec += ":" + option.value + ":" + (option.value == "FILE" ? "_files" : "");
-    out += " \\\n    " + singleQuoted(spec);
+    std::string argument = exclusive + names + "[" + zshDescription(option.description) + "]";
+    if (!option.value.empty()) argument += ":" + option.value + ":" + (option.value == "FILE" ? "_files" : "");
+    out += " \\\n    " + singleQuoted(argument);
   }
   return out;
 }
