@@ -45,6 +45,45 @@ VELQUIN_SIBLING_API int32_t VideoImport(CommandArguments *arguments, sqlite3 *db
 VELQUIN_SIBLING_API int32_t ImageImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir);
 VELQUIN_SIBLING_API int32_t TextImport(CommandArguments *arguments, sqlite3 *db);
 
+// Split import, optional. An extractor may export, beside its import
+// function, a pair that parts reading a file from writing its rows, so that
+// the framework can read several files at once on threads of its own while
+// every row still goes through the one connection. The framework looks the
+// pair up by name when it starts; a build of the sibling without it is
+// called through its import function, one file at a time.
+//   <Kind>ImportRead: picks the path its import function would pick, parses
+//     and decodes the file, writes any thumbnail or artwork file under a
+//     temporary name in thumbnailDir, and hands back a record held in
+//     memory. It touches no database, may run on any thread, and several
+//     calls may run at once. 0: *record is set. Any other value is the
+//     failure the import function would have answered; *record is null and
+//     nothing is left on disk.
+//   <Kind>ImportWrite: writes a record's rows through db inside the
+//     transaction the framework has opened, gives its files their final
+//     names, and releases the record. It answers what the import function
+//     would have answered for the file (0, 20 or a failure; on a failure
+//     nothing of the file stays, in the database or on disk). Called on the
+//     thread that owns the connection, in the order the framework chose.
+//     With db null it only releases the record and removes its temporary
+//     files (a cancelled batch), and answers 0.
+typedef struct VelquinImportRecord VelquinImportRecord;
+VELQUIN_SIBLING_API int32_t AudioImportRead(CommandArguments *arguments, const char *thumbnailDir,
+                                            VelquinImportRecord **record);
+VELQUIN_SIBLING_API int32_t AudioImportWrite(VelquinImportRecord *record, sqlite3 *db);
+VELQUIN_SIBLING_API int32_t VideoImportRead(CommandArguments *arguments, const char *thumbnailDir,
+                                            VelquinImportRecord **record);
+VELQUIN_SIBLING_API int32_t VideoImportWrite(VelquinImportRecord *record, sqlite3 *db);
+VELQUIN_SIBLING_API int32_t ImageImportRead(CommandArguments *arguments, const char *thumbnailDir,
+                                            VelquinImportRecord **record);
+VELQUIN_SIBLING_API int32_t ImageImportWrite(VelquinImportRecord *record, sqlite3 *db);
+// The text extractor makes no files: its thumbnailDir is not read.
+VELQUIN_SIBLING_API int32_t TextImportRead(CommandArguments *arguments, const char *thumbnailDir,
+                                           VelquinImportRecord **record);
+VELQUIN_SIBLING_API int32_t TextImportWrite(VelquinImportRecord *record, sqlite3 *db);
+// Function types of the pair, for the framework's lookup by name.
+typedef int32_t (*VelquinImportReadFunction)(CommandArguments *, const char *, VelquinImportRecord **);
+typedef int32_t (*VelquinImportWriteFunction)(VelquinImportRecord *, sqlite3 *);
+
 // Analysers, each called on its worker's thread, one call at a time.
 // Chapter analyser: a NUL-terminated UTF-16 path; 0 when the video's ".mta"
 // sidecar was written.
