@@ -29,7 +29,7 @@ int medianOf(const std::array<std::size_t, 256> &histogram, std::size_t count) {
   return 255;
 }
 
-bool banded(const Raster &raster) {
+bool banded(const sibling::RgbImage &raster) {
   int w = raster.width, h = raster.height;
   std::vector<double> rows(h, 0), columns(w, 0);
   double sum = 0, squares = 0;
@@ -57,7 +57,7 @@ bool banded(const Raster &raster) {
 
 }  // namespace
 
-ImageComposition compositionOf(const Raster &raster) {
+ImageComposition compositionOf(const sibling::RgbImage &raster) {
   if (raster.empty()) return kCompositionUniform;
   if (banded(raster)) return kCompositionHorizon;
 
@@ -65,7 +65,7 @@ ImageComposition compositionOf(const Raster &raster) {
   std::size_t pixels = static_cast<std::size_t>(w) * h;
   std::array<std::array<std::size_t, 256>, 3> histograms{};
   for (std::size_t i = 0; i < pixels; ++i) {
-    for (int c = 0; c < 3; ++c) ++histograms[c][raster.rgb[i * 3 + c]];
+    for (int c = 0; c < 3; ++c) ++histograms[c][raster.pixels[i * 3 + c]];
   }
   int background[3];
   for (int c = 0; c < 3; ++c) background[c] = medianOf(histograms[c], pixels);

@@ -1,25 +1,31 @@
-// The two ways to a reduced raster: libjpeg-turbo's scaled decoding for
-// JPEG files, FFmpeg for everything else (and for JPEGs libjpeg refuses).
+// The two ways to a reduced picture: the siblings' JPEG decoder
+// (libjpeg-turbo's scaled decoding) for JPEG files, FFmpeg for everything
+// else (and for JPEGs libjpeg refuses).
 #ifndef VELQUIN_IMAGE_ANALYSER_DECODERS_H
 #define VELQUIN_IMAGE_ANALYSER_DECODERS_H
 
-#include <cstdio>
 #include <optional>
 
-#include "image_analyser/raster.h"
+#include "sibling_support/regular_file.h"
+#include "sibling_support/rgb_image.h"
 
 namespace velquin::image_analysis {
 
+// The long side the decoders aim for: enough for colour, composition and a
+// sharpness estimate, small enough to decode a 12-megapixel JPEG at 1/8.
+inline constexpr int kAnalysisLongSide = 512;
+
 struct DecodedJpeg {
-  Raster raster;    // at 1/1, 1/2, 1/4 or 1/8, the smallest not below kAnalysisLongSide / 2
-  int orientation = 1;  // the EXIF orientation tag, 1 when absent
+  sibling::RgbImage picture;  // at 1/1, 1/2, 1/4 or 1/8, the smallest not below kAnalysisLongSide / 2
+  int orientation = 1;        // the EXIF orientation tag as Exiv2 reads it, 1 when absent
 };
 
-// `file` is open at its start. Nothing when libjpeg cannot decode it.
-std::optional<DecodedJpeg> decodeJpeg(std::FILE *file);
+// Nothing when libjpeg cannot decode the whole file, or the analysis budget
+// runs out first.
+std::optional<DecodedJpeg> decodeJpeg(const sibling::RegularFile &file);
 
 // The first picture of the file, reduced to fit kAnalysisLongSide.
-std::optional<Raster> decodeWithFfmpeg(const char *path);
+std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path);
 
 }  // namespace velquin::image_analysis
 

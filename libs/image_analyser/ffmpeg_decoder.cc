@@ -11,9 +11,9 @@ using sibling::CodecOwner;
 using sibling::FrameOwner;
 using sibling::PacketOwner;
 
-std::optional<Raster> reduce(const AVFrame &frame) {
+std::optional<sibling::RgbImage> reduce(const AVFrame &frame) {
   int longSide = std::max(frame.width, frame.height);
-  Raster raster;
+  sibling::RgbImage raster;
   raster.width = frame.width;
   raster.height = frame.height;
   if (longSide > kAnalysisLongSide) {
@@ -24,14 +24,14 @@ std::optional<Raster> reduce(const AVFrame &frame) {
                                                raster.width, raster.height, AV_PIX_FMT_RGB24, SWS_AREA, nullptr,
                                                nullptr, nullptr));
   if (!scaler) return std::nullopt;
-  raster.rgb.resize(static_cast<std::size_t>(raster.width) * raster.height * 3);
-  if (!sibling::scaleToRgb(scaler.get(), frame, raster.width, raster.height, raster.rgb.data())) return std::nullopt;
+  raster.pixels.resize(static_cast<std::size_t>(raster.width) * raster.height * 3);
+  if (!sibling::scaleToRgb(scaler.get(), frame, raster.width, raster.height, raster.pixels.data())) return std::nullopt;
   return raster;
 }
 
 }  // namespace
 
-std::optional<Raster> decodeWithFfmpeg(const char *path) {
+std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path) {
   std::unique_ptr<sibling::MediaFile> media =
       sibling::MediaFile::open(path, sibling::Deadline(sibling::kImageAnalysisBudget));
   if (!media) return std::nullopt;

@@ -12,15 +12,15 @@ int lumaOf(const uint8_t *p) { return (299 * p[0] + 587 * p[1] + 114 * p[2] + 50
 
 }  // namespace
 
-int32_t brightnessOf(const Raster &raster) {
+int32_t brightnessOf(const sibling::RgbImage &raster) {
   if (raster.empty()) return 0;
   uint64_t sum = 0;
   std::size_t pixels = static_cast<std::size_t>(raster.width) * raster.height;
-  for (std::size_t i = 0; i < pixels; ++i) sum += lumaOf(raster.rgb.data() + i * 3);
+  for (std::size_t i = 0; i < pixels; ++i) sum += lumaOf(raster.pixels.data() + i * 3);
   return static_cast<int32_t>(std::lround(100.0 * sum / (255.0 * pixels)));
 }
 
-int32_t sharpnessOf(const Raster &raster) {
+int32_t sharpnessOf(const sibling::RgbImage &raster) {
   if (raster.width < 3 || raster.height < 3) return 0;
   uint64_t sum = 0;
   for (int y = 1; y + 1 < raster.height; ++y) {
@@ -62,11 +62,11 @@ ImageColour colourClassOf(uint8_t r, uint8_t g, uint8_t b) {
   return kColourPink;
 }
 
-ImageColour colourOf(const Raster &raster) {
+ImageColour colourOf(const sibling::RgbImage &raster) {
   std::array<std::size_t, kColourBrown + 1> votes{};
   std::size_t pixels = static_cast<std::size_t>(raster.width) * raster.height;
   for (std::size_t i = 0; i < pixels; ++i) {
-    const uint8_t *p = raster.rgb.data() + i * 3;
+    const uint8_t *p = raster.pixels.data() + i * 3;
     ++votes[colourClassOf(p[0], p[1], p[2])];
   }
   // Ties go to the lower class: deterministic, and achromatic first.

@@ -3,14 +3,14 @@
 #define VELQUIN_IMAGE_ANALYSER_IMAGE_MEASURES_H
 
 #include "image_analyser/image_values.h"
-#include "image_analyser/raster.h"
+#include "sibling_support/rgb_image.h"
 
 namespace velquin::image_analysis {
 
-int32_t brightnessOf(const Raster &raster);
-int32_t sharpnessOf(const Raster &raster);
-ImageColour colourOf(const Raster &raster);
-ImageComposition compositionOf(const Raster &raster);
+int32_t brightnessOf(const sibling::RgbImage &raster);
+int32_t sharpnessOf(const sibling::RgbImage &raster);
+ImageColour colourOf(const sibling::RgbImage &raster);
+ImageComposition compositionOf(const sibling::RgbImage &raster);
 
 // The colour class of one pixel.
 ImageColour colourClassOf(uint8_t r, uint8_t g, uint8_t b);

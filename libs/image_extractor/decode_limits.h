@@ -15,12 +15,8 @@ inline constexpr int64_t kMaxDecodedPixels = 200'000'000;
 // The same for PNG, GIF and BMP, which are decoded at full size first
 // (4 bytes a pixel): 64 MP is a 256 MB frame.
 inline constexpr int64_t kMaxFullDecodePixels = 64'000'000;
-// Working memory of one JPEG decode (progressive files keep every
-// coefficient of the image).
-inline constexpr long kMaxJpegMemoryBytes = 256L * 1024 * 1024;
-// Scans of one progressive JPEG; real files have about ten, crafted ones
-// thousands, each costing a pass over the whole image.
-inline constexpr int kMaxJpegScans = 500;
+// The decoder's working memory and scan count are bounded in
+// sibling_support/jpeg_decoder.h.
 
 }  // namespace velquin::image
 

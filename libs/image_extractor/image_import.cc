@@ -11,11 +11,11 @@
 #include "image_extractor/image_rows.h"
 #include "image_extractor/jpeg_decoder.h"
 #include "sibling_support/file_record.h"
+#include "sibling_support/image_orientation.h"
 #include "sibling_support/media_id.h"
 #include "sibling_support/regular_file.h"
 #include "sibling_support/savepoint.h"
 #include "sibling_support/thumbnail_file.h"
-#include "sibling_support/thumbnail_orientation.h"
 #include "sibling_support/thumbnail_row.h"
 #include "sibling_support/time_budget.h"
 
@@ -49,7 +49,7 @@ sibling::RgbImage thumbnailOf(const sibling::RgbImage &decoded, const std::optio
                                               sibling::kThumbnailLongSide);
   sibling::RgbImage reduced = sibling::reduceTo(decoded, box);
   int orientation = metadata && metadata->orientation ? static_cast<int>(*metadata->orientation) : 1;
-  return sibling::applyOrientation(reduced, orientation);
+  return sibling::applyOrientation(std::move(reduced), orientation);
 }
 
 }  // namespace

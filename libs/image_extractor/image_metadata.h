@@ -7,7 +7,7 @@
 #include <string>
 
 #include "image_extractor/content_type.h"
-#include "sibling_support/thumbnail_image.h"
+#include "sibling_support/rgb_image.h"
 
 namespace velquin::image {
 

@@ -1,14 +1,13 @@
-// Decoding a JPEG (or the first image of an MPO) for a thumbnail with
-// libjpeg-turbo's scaled IDCT: the decoder itself shrinks by 1/2, 1/4 or 1/8,
-// which costs a fraction of a full decode followed by a resize.
+// Decoding a JPEG (or the first image of an MPO) for a thumbnail: the
+// siblings' decoder (sibling_support/jpeg_decoder.h) asked for accurate
+// pixels at libjpeg's smallest eighth that still covers the thumbnail.
 #ifndef VELQUIN_IMAGE_EXTRACTOR_JPEG_DECODER_H
 #define VELQUIN_IMAGE_EXTRACTOR_JPEG_DECODER_H
 
 #include <optional>
-#include <string>
 
 #include "sibling_support/regular_file.h"
-#include "sibling_support/thumbnail_image.h"
+#include "sibling_support/rgb_image.h"
 #include "sibling_support/time_budget.h"
 
 namespace velquin::image {
@@ -22,7 +21,7 @@ struct DecodedImage {
 // scale whose long side is still at least `minLongSide` (or the full size
 // when the image is smaller). Nothing when the file is not a readable JPEG.
 // A file damaged after its header gives what the decoder recovered; so does
-// a decode stopped by the deadline.
+// a decode stopped by the deadline. CMYK files are converted.
 std::optional<DecodedImage> decodeJpeg(const sibling::RegularFile &file, int minLongSide,
                                        const sibling::Deadline &deadline);
 

@@ -4,12 +4,11 @@
 
 #include <sys/stat.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
+#include "sibling_support/jpeg_errors.h"
 
 namespace velquin::sibling {
 namespace {
@@ -18,17 +17,6 @@ bool isDirectory(const std::string &path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
-
-struct EncoderError {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-void leaveEncoder(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<EncoderError *>(info->err)->jump, 1);
-}
-
-void ignoreMessage(j_common_ptr) {}
 
 // The state the encoder shares with its error exit. It lives in the caller's
 // frame and is reached through a pointer, so its values are well defined
@@ -42,10 +30,8 @@ struct Encoding {
 
 bool encodeJpeg(Encoding *work) {
   jpeg_compress_struct info;
-  EncoderError error;
-  info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = leaveEncoder;
-  error.manager.output_message = ignoreMessage;
+  JpegErrorJump error;
+  info.err = jumpingErrorManager(error);
   if (setjmp(error.jump) != 0) {
     jpeg_destroy_compress(&info);
     std::free(work->buffer);

@@ -10,9 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "sibling_support/thumbnail_image.h"
+#include "sibling_support/rgb_image.h"
 
 namespace velquin::sibling {
+
+// The long side of every thumbnail and key frame the extractors write.
+inline constexpr int kThumbnailLongSide = 320;
 
 // Creates the directory, and any missing parent, when it does not exist.
 // False when it still does not name a directory afterwards.

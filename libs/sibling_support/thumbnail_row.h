@@ -10,7 +10,7 @@
 #include <string>
 
 #include "sibling_support/thumbnail_file.h"
-#include "sibling_support/thumbnail_image.h"
+#include "sibling_support/rgb_image.h"
 
 namespace velquin::sibling {
 

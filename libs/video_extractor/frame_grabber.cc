@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "sibling_support/thumbnail_orientation.h"
+#include "sibling_support/image_orientation.h"
+#include "sibling_support/thumbnail_file.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -26,7 +27,7 @@ int64_t packetMs(const AVPacket *packet, AVRational timeBase) {
 
 }  // namespace
 
-std::unique_ptr<FrameGrabber> FrameGrabber::open(MediaInput &input, int stream) {
+std::unique_ptr<FrameGrabber> FrameGrabber::open(sibling::MediaFile &input, int stream) {
   if (stream < 0) return nullptr;
   const AVCodecParameters *parameters = input.context()->streams[stream]->codecpar;
   if (parameters->width <= 0 || parameters->height <= 0 ||
@@ -155,7 +156,7 @@ std::optional<sibling::RgbImage> FrameGrabber::scaled() const {
   image.pixels.resize(static_cast<std::size_t>(target.width) * target.height * 3);
   if (!sibling::scaleToRgb(scaler.get(), *frame_, target.width, target.height, image.pixels.data()))
     return std::nullopt;
-  return sibling::applyOrientation(image, orientation_);
+  return sibling::applyOrientation(std::move(image), orientation_);
 }
 
 std::optional<sibling::RgbImage> FrameGrabber::grab(int64_t atMs, std::optional<int64_t> latestMs) {

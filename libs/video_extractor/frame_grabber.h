@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "sibling_support/ffmpeg_owners.h"
-#include "sibling_support/thumbnail_image.h"
-#include "video_extractor/media_input.h"
+#include "sibling_support/media_file.h"
+#include "sibling_support/rgb_image.h"
 
 namespace velquin::video {
 
@@ -18,7 +18,7 @@ class FrameGrabber {
  public:
   // Null when the stream's decoder cannot be opened, or its frames are
   // larger than a thumbnail is worth decoding.
-  static std::unique_ptr<FrameGrabber> open(MediaInput &input, int stream);
+  static std::unique_ptr<FrameGrabber> open(sibling::MediaFile &input, int stream);
   FrameGrabber(const FrameGrabber &) = delete;
   FrameGrabber &operator=(const FrameGrabber &) = delete;
 
@@ -31,7 +31,7 @@ class FrameGrabber {
   std::optional<sibling::RgbImage> grab(int64_t atMs, std::optional<int64_t> latestMs = std::nullopt);
 
  private:
-  FrameGrabber(MediaInput &input, int stream) : input_(input), stream_(stream) {}
+  FrameGrabber(sibling::MediaFile &input, int stream) : input_(input), stream_(stream) {}
   bool seekTo(int64_t ms);
   // Decodes one packet on its own (sent, then the decoder drained).
   bool decodeAlone(const AVPacket *packet);
@@ -39,7 +39,7 @@ class FrameGrabber {
   bool firstPictureFromStart();
   std::optional<sibling::RgbImage> scaled() const;
 
-  MediaInput &input_;
+  sibling::MediaFile &input_;
   int stream_;
   sibling::CodecOwner codec_;
   sibling::FrameOwner frame_;

@@ -6,12 +6,12 @@
 
 #include "sibling_support/chapter_sidecar.h"
 #include "sibling_support/file_record.h"
+#include "sibling_support/media_file.h"
 #include "sibling_support/media_id.h"
 #include "sibling_support/savepoint.h"
 #include "sibling_support/thumbnail_file.h"
 #include "sibling_support/thumbnail_row.h"
 #include "video_extractor/frame_grabber.h"
-#include "video_extractor/media_input.h"
 #include "video_extractor/video_facts.h"
 #include "video_extractor/video_rows.h"
 
@@ -59,7 +59,7 @@ int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbn
   sibling::Deadline deadline(sibling::kImportBudget);
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
   if (!file) return kVideoNotReadable;
-  std::unique_ptr<MediaInput> input = MediaInput::open(path, deadline);
+  std::unique_ptr<sibling::MediaFile> input = sibling::MediaFile::open(path, deadline);
   if (!input) return kVideoNotReadable;
   VideoFacts facts = readVideoFacts(input->context(), path);
   if (facts.videoStream < 0 && !facts.acodec) return kVideoNotReadable;

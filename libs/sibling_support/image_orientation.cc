@@ -1,11 +1,11 @@
-#include "sibling_support/thumbnail_orientation.h"
+#include "sibling_support/image_orientation.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace velquin::sibling {
 
-RgbImage applyOrientation(const RgbImage &stored, int orientation) {
+RgbImage applyOrientation(RgbImage stored, int orientation) {
   if (orientation < 2 || orientation > 8 || stored.empty()) return stored;
   bool transposed = orientation >= 5;
   RgbImage shown;

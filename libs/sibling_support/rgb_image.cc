@@ -1,4 +1,4 @@
-#include "sibling_support/thumbnail_image.h"
+#include "sibling_support/rgb_image.h"
 
 #include <algorithm>
 
