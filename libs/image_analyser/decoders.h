@@ -15,14 +15,15 @@ namespace velquin::image_analysis {
 // sharpness estimate, small enough to decode a 12-megapixel JPEG at 1/8.
 inline constexpr int kAnalysisLongSide = 512;
 
-struct DecodedJpeg {
+// A JPEG's pixels as stored, and how they are to be shown.
+struct StoredPicture {
   sibling::RgbImage picture;  // at 1/1, 1/2, 1/4 or 1/8, the smallest not below kAnalysisLongSide / 2
   int orientation = 1;        // the EXIF orientation tag as Exiv2 reads it, 1 when absent
 };
 
 // Nothing when libjpeg cannot decode the whole file, or the analysis budget
 // runs out first.
-std::optional<DecodedJpeg> decodeJpeg(const sibling::RegularFile &file);
+std::optional<StoredPicture> decodeJpeg(const sibling::RegularFile &file);
 
 // The first picture of the file, reduced to fit kAnalysisLongSide.
 std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path);

@@ -24,7 +24,7 @@ int32_t decode(const char *utf8Path, RgbImage &picture) {
   std::optional<velquin::sibling::RegularFile> regular = velquin::sibling::RegularFile::open(utf8Path);
   if (!regular) return kImageUnreadable;
   if (startsLikeJpeg(*regular)) {
-    if (std::optional<velquin::image_analysis::DecodedJpeg> jpeg = velquin::image_analysis::decodeJpeg(*regular)) {
+    if (std::optional<velquin::image_analysis::StoredPicture> jpeg = velquin::image_analysis::decodeJpeg(*regular)) {
       picture = velquin::sibling::applyOrientation(std::move(jpeg->picture), jpeg->orientation);
       return kImageAnalysed;
     }

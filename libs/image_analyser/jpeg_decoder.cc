@@ -35,7 +35,7 @@ int orientationOf(const std::vector<uint8_t> &exif) {
 
 }  // namespace
 
-std::optional<DecodedJpeg> decodeJpeg(const sibling::RegularFile &file) {
+std::optional<StoredPicture> decodeJpeg(const sibling::RegularFile &file) {
   // The measures want the whole picture from libjpeg or none: a file it
   // fails on goes to FFmpeg instead.
   sibling::JpegReading reading;
@@ -48,7 +48,7 @@ std::optional<DecodedJpeg> decodeJpeg(const sibling::RegularFile &file) {
   std::optional<sibling::DecodedJpeg> decoded =
       sibling::decodeJpeg(file, reading, sibling::Deadline(sibling::kImageAnalysisBudget));
   if (!decoded) return std::nullopt;
-  return DecodedJpeg{std::move(decoded->pixels), orientationOf(decoded->exif)};
+  return StoredPicture{std::move(decoded->pixels), orientationOf(decoded->exif)};
 }
 
 }  // namespace velquin::image_analysis
