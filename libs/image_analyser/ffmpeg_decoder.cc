@@ -11,7 +11,8 @@ using sibling::CodecOwner;
 using sibling::FrameOwner;
 using sibling::PacketOwner;
 
-std::optional<sibling::RgbImage> reduce(const AVFrame &frame) {
+// The frame scaled to fit kAnalysisLongSide (sides rounded down), as RGB.
+std::optional<sibling::RgbImage> analysisSized(const AVFrame &frame) {
   int longSide = std::max(frame.width, frame.height);
   sibling::RgbImage raster;
   raster.width = frame.width;
@@ -47,7 +48,7 @@ std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path) {
   bool sentEnd = false;
   while (!sentEnd) {
     int received = avcodec_receive_frame(decoder.get(), frame.get());
-    if (received >= 0) return frame->width > 0 && frame->height > 0 ? reduce(*frame) : std::nullopt;
+    if (received >= 0) return frame->width > 0 && frame->height > 0 ? analysisSized(*frame) : std::nullopt;
     if (received != AVERROR(EAGAIN)) return std::nullopt;
     if (av_read_frame(format, packet.get()) >= 0) {
       if (packet->stream_index == index) avcodec_send_packet(decoder.get(), packet.get());
@@ -57,7 +58,7 @@ std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path) {
       sentEnd = true;
     }
   }
-  if (avcodec_receive_frame(decoder.get(), frame.get()) >= 0 && frame->width > 0) return reduce(*frame);
+  if (avcodec_receive_frame(decoder.get(), frame.get()) >= 0 && frame->width > 0) return analysisSized(*frame);
   return std::nullopt;
 }
 

@@ -37,14 +37,15 @@ int32_t decode(const char *utf8Path, RgbImage &picture) {
   return kImageAnalysed;
 }
 
-int32_t analyse(const char *utf8Path, int32_t *value1, int32_t *value2, int32_t *value3, int32_t *value4) {
+int32_t analyse(const char *utf8Path, int32_t *brightness, int32_t *sharpness, int32_t *colour,
+                int32_t *composition) {
   RgbImage picture;
   int32_t decoded = decode(utf8Path, picture);
   if (decoded != kImageAnalysed) return decoded;
-  *value1 = velquin::image_analysis::brightnessOf(picture);
-  *value2 = velquin::image_analysis::sharpnessOf(picture);
-  *value3 = velquin::image_analysis::colourOf(picture);
-  *value4 = velquin::image_analysis::compositionOf(picture);
+  *brightness = velquin::image_analysis::brightnessOf(picture);
+  *sharpness = velquin::image_analysis::sharpnessOf(picture);
+  *colour = velquin::image_analysis::colourOf(picture);
+  *composition = velquin::image_analysis::compositionOf(picture);
   return kImageAnalysed;
 }
 
@@ -58,7 +59,7 @@ extern "C" VELQUIN_SIBLING_API int32_t QelImageExtractor(const char *utf8Path, i
   }
   try {
     return analyse(utf8Path, value1, value2, value3, value4);
-  } catch (...) {  // std::bad_alloc from a raster; nothing may cross
+  } catch (...) {  // std::bad_alloc from a picture; nothing may cross
     return kImageInternalError;
   }
 }
