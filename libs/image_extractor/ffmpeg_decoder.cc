@@ -86,11 +86,10 @@ std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char
   if (maxLongSide <= 0 || static_cast<int64_t>(parameters->width) * parameters->height > kMaxFullDecodePixels)
     return result;
 
-  sibling::CodecOwner codec(avcodec_alloc_context3(decoder));
-  if (!codec || avcodec_parameters_to_context(codec.get(), parameters) < 0) return result;
-  codec->max_pixels = kMaxFullDecodePixels;
-  codec->thread_count = 1;
-  if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return result;
+  sibling::CodecOwner codec = sibling::openDecoder(input->streams[stream], 1, [](AVCodecContext *context) {
+    context->max_pixels = kMaxFullDecodePixels;
+  });
+  if (!codec) return result;
   auto frame = firstFrame(input, stream, codec.get());
   if (!frame || frame->width <= 0 || frame->height <= 0) return result;
   sibling::PixelSize target = sibling::fitWithin(frame->width, frame->height, maxLongSide, maxLongSide);

@@ -33,18 +33,14 @@ std::unique_ptr<FrameGrabber> FrameGrabber::open(sibling::MediaFile &input, int 
   if (parameters->width <= 0 || parameters->height <= 0 ||
       static_cast<int64_t>(parameters->width) * parameters->height > kMaxFramePixels)
     return nullptr;
-  const AVCodec *decoder = avcodec_find_decoder(parameters->codec_id);
-  if (decoder == nullptr) return nullptr;
   std::unique_ptr<FrameGrabber> grabber(new FrameGrabber(input, stream));
-  grabber->codec_.reset(avcodec_alloc_context3(decoder));
-  grabber->frame_ = sibling::newFrame();
-  if (!grabber->codec_ || !grabber->frame_) return nullptr;
-  if (avcodec_parameters_to_context(grabber->codec_.get(), parameters) < 0) return nullptr;
-  grabber->codec_->max_pixels = kMaxFramePixels;
   // One thread: frame threads hold pictures back, which defeats decoding a
   // single packet, and one key frame is quickly decoded alone.
-  grabber->codec_->thread_count = 1;
-  if (avcodec_open2(grabber->codec_.get(), decoder, nullptr) < 0) return nullptr;
+  grabber->codec_ = sibling::openDecoder(input.context()->streams[stream], 1, [](AVCodecContext *context) {
+    context->max_pixels = kMaxFramePixels;
+  });
+  grabber->frame_ = sibling::newFrame();
+  if (!grabber->codec_ || !grabber->frame_) return nullptr;
   // Phones store portrait video landscape, with a display matrix that says
   // how to turn it; FFmpeg reports that turn counterclockwise.
   size_t matrixSize = 0;
