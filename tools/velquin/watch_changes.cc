@@ -41,7 +41,8 @@ class BatchRun {
  public:
   BatchRun(const MediaTypes &types, BatchOutcome &outcome) : types_(types), outcome_(outcome) {}
 
-  void move(const std::string &from, const std::string &to) {
+  void move(const Move &change) {
+    const std::string &from = change.from, &to = change.to;
     ArgumentVector vector({from, to});
     ResultCode result = VelquinAPI(VELQUIN_CMD_MOVE_PATH, vector.get());
     if (result == 0) {
@@ -56,7 +57,7 @@ class BatchRun {
     // 10 nothing stored for the old path; 13 another file by now; 12 not
     // the same kind: the new file is imported as any new file, and the old
     // entry, if any, goes.
-    if (result != VELQUIN_NO_ROW) remove(from);
+    if (result != VELQUIN_NO_ROW && !change.guessed) remove(from);
     if (types_.classify(to) != VELQUIN_KIND_UNSUPPORTED && exists(to)) import(to, false);
   }
 
@@ -156,9 +157,9 @@ BatchOutcome applyBatch(const ChangeBatch &batch, const MediaTypes &types, std::
     return outcome;
   }
   auto stopped = [&] { return outcome.interrupted = interrupted(); };
-  for (const auto &[from, to] : batch.moves) {
+  for (const Move &change : batch.moves) {
     if (stopped()) break;
-    run.move(from, to);
+    run.move(change);
   }
   for (const std::string &path : batch.imports) {
     if (stopped()) break;

@@ -22,8 +22,16 @@
 
 namespace velquin::tool {
 
+// A stored entry's file at a new path. A guessed move (a vanished entry and
+// a new file of the same name) that turns out to be another file leaves the
+// old entry to the sweep; a seen move removes it.
+struct Move {
+  std::string from, to;
+  bool guessed = false;
+};
+
 struct ChangeBatch {
-  std::vector<std::pair<std::string, std::string>> moves;  // stored path, new path
+  std::vector<Move> moves;
   std::vector<std::string> imports;                        // new or changed media files
   std::set<std::string> renewed;  // of the imports: a companion arrived, so a stored entry is made anew
   std::vector<std::string> removals;  // files deleted or moved out of the trees

@@ -253,8 +253,8 @@ class Watcher {
     std::set<std::string> uncovered;
     for (const std::string &dir : uncovered_) uncovered.insert(atOrUnder(dir, from) ? to + dir.substr(from.size()) : dir);
     uncovered_ = std::move(uncovered);
-    for (auto &move : moves_)
-      if (isUnder(move.second, from)) move.second = to + move.second.substr(from.size());
+    for (Move &move : moves_)
+      if (isUnder(move.to, from)) move.to = to + move.to.substr(from.size());
   }
 
   // ---- events ----
@@ -360,7 +360,7 @@ class Watcher {
     // Command 24 decides: the entry follows, or the new file is imported.
     pending_.erase(from);
     removals_.erase(from);
-    moves_.emplace_back(from, to);
+    moves_.push_back({from, to});
   }
 
   void fileRemoved(const std::string &path, bool definite) {
@@ -373,7 +373,7 @@ class Watcher {
     renameTree(from, to);
     for (const std::string &stored : storedPathsUnder(from)) {
       removals_.erase(stored);
-      moves_.emplace_back(stored, to + stored.substr(from.size()));
+      moves_.push_back({stored, to + stored.substr(from.size())});
     }
   }
 
@@ -493,7 +493,7 @@ class Watcher {
 
   // ---- bringing the library in step ----
 
-  void applyInBatches(std::vector<std::pair<std::string, std::string>> moves, const std::vector<std::string> &imports) {
+  void applyInBatches(std::vector<Move> moves, const std::vector<std::string> &imports) {
     std::size_t limit = static_cast<std::size_t>(options_.batchSize);
     std::size_t nextImport = 0;
     while ((!moves.empty() || nextImport < imports.size()) && !interrupted()) {
@@ -509,17 +509,18 @@ class Watcher {
     }
   }
 
-  // The sweep's entries (events 8 and 16), the rest dispatched.
-  void sweep(int32_t command, std::vector<std::string> *removed, bool log) {
+  // The sweep's entries (events 8 and 16, or 8 alone), the rest dispatched.
+  void sweep(int32_t command, std::vector<std::string> *gone, bool log) {
     dispatch(EventInbox::take(std::chrono::milliseconds(0)));
     ResultCode result = VelquinAPI(command, nullptr);
     if (result != 0 && result != VELQUIN_NO_ROW) warn("the sweep failed: {}", failureWords(result));
     std::vector<FrameworkEvent> others;
     for (FrameworkEvent &event : EventInbox::take(std::chrono::milliseconds(0))) {
       if (event.code == VELQUIN_EVENT_SWEEP_REMOVED) {
-        if (removed != nullptr) removed->push_back(event.path);
+        if (gone != nullptr) gone->push_back(event.path);
         if (log) logLine(LogLevel::Normal, fmt::format("removed {} (gone from disk)", event.path));
       } else if (event.code == VELQUIN_EVENT_SWEEP_OFFLINE) {
+        if (gone != nullptr) gone->push_back(event.path);
         if (log) logLine(LogLevel::Normal, fmt::format("offline {} (kept: its drive or folder is not there)", event.path));
       } else {
         others.push_back(std::move(event));
@@ -529,7 +530,8 @@ class Watcher {
   }
 
   void bringInStep(const std::vector<std::string> &directories, bool sweepAfter) {
-    // What the sweep would remove may have moved into the trees meanwhile.
+    // What the sweep would remove or keep as offline may have moved within
+    // the trees meanwhile: a new file of the same name is tried as its move.
     std::vector<std::string> vanished;
     if (sweepAfter) sweep(VELQUIN_CMD_SWEEP_DRY_RUN, &vanished, false);
     std::multimap<std::string, std::string> vanishedByName;
@@ -537,7 +539,7 @@ class Watcher {
 
     WalkResult walk = walkPaths(directories, types_);
     for (const Unreadable &item : walk.unreadable) warn("cannot read {}: {}", item.path, item.reason);
-    std::vector<std::pair<std::string, std::string>> moves;
+    std::vector<Move> moves;
     std::vector<std::string> imports;
     for (const MediaFile &file : walk.files) {
       if (file.kind == VELQUIN_KIND_UNSUPPORTED || excluded(file.path)) continue;
@@ -547,7 +549,7 @@ class Watcher {
       }
       auto candidate = vanishedByName.find(fs::path(file.path).filename().string());
       if (candidate != vanishedByName.end() && !isStored(file.path)) {
-        moves.emplace_back(candidate->second, file.path);
+        moves.push_back({candidate->second, file.path, true});
         vanishedByName.erase(candidate);
         continue;
       }
@@ -655,7 +657,7 @@ class Watcher {
 
   std::map<std::string, PendingFile> pending_;               // media files to import
   std::map<uint32_t, MoveStart> moveStarts_;                  // IN_MOVED_FROM by cookie
-  std::deque<std::pair<std::string, std::string>> moves_;     // stored path, new path
+  std::deque<Move> moves_;
   std::map<std::string, bool> removals_;                      // path -> removed whatever the offline rule
   Clock::time_point lastEvent_{};
   std::optional<Clock::time_point> readySince_;
