@@ -2,8 +2,13 @@
 // a user makes reaches the library within a bound (polled, never slept for),
 // moved files keep their entries, and the watch limit falls back to scans.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -311,6 +316,69 @@ TEST_F(Watch, OnceBringsTheLibraryInStepWithWhatChangedMeanwhile) {
   EXPECT_FALSE(library.stored(photo));
   EXPECT_FALSE(library.stored(tree + "/" + kSampleText));
   EXPECT_EQ(library.storedFiles(), kSampleFiles - 1);
+}
+
+
+// A drive really unmounted under the watch: a tmpfs in a mount namespace of
+// the tool's own (skipped where that cannot be made).
+TEST(WatchMount, AnUnmountedDriveIsKeptOffline) {
+  constexpr int kCannotMount = 77;
+  ToolHome home;
+  LibraryReader library(home.path("data/velquin/library.db"));
+  std::string tree = home.path("tree"), drive = home.path("tree/drive");
+  writeText(tree + "/local.txt", "local");
+  fs::create_directories(drive);
+  TempDir capture;
+  std::vector<std::string> env{"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"};
+  for (const std::string &entry : home.environment()) env.push_back(entry);
+  std::string binary = toolBinary();
+  std::vector<std::string> arguments{binary, "watch", "--settle", "0.5", tree};
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=8m") != 0)
+      ::_exit(kCannotMount);
+    { std::ofstream(drive + "/on the drive.txt") << "kept while the drive is away"; }
+    int out = ::open(capture.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(capture.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (::chdir(home.root().c_str()) != 0) ::_exit(126);
+    std::vector<char *> argv, envp;
+    for (std::string &argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (std::string &entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    ::execve(binary.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  auto exited = [&] { return ::waitpid(child, &status, WNOHANG) == child; };
+  bool gone = false;
+  ASSERT_TRUE(eventually([&] { return (gone = exited()) || library.storedFiles() == 2; }, 60s));
+  if (gone && WIFEXITED(status) && WEXITSTATUS(status) == kCannotMount)
+    GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here";
+  ASSERT_FALSE(gone) << readText(capture.file("err"));
+
+  std::string onDrive = drive + "/on the drive.txt";
+  ToolRun unmounted = runProgram("/usr/bin/nsenter", {"-t", std::to_string(child), "-m", "umount", drive}, {},
+                                 home.root());
+  if (unmounted.exitCode != 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    GTEST_SKIP() << "cannot unmount inside the tool's namespace: " << unmounted.err;
+  }
+  EXPECT_TRUE(eventually([&] {
+    return readText(capture.file("out")).find("offline " + drive + ": unmounted") != std::string::npos;
+  })) << readText(capture.file("out")) << readText(capture.file("err"));
+  // Events of the unmounted drive must not pass for deletions: still there.
+  writeText(tree + "/after.txt", "after");
+  EXPECT_TRUE(eventually([&] { return library.stored(tree + "/after.txt"); }));
+  EXPECT_TRUE(library.stored(onDrive));
+  ::kill(child, SIGTERM);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
 }
 
 }  // namespace

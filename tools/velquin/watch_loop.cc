@@ -203,6 +203,10 @@ class Watcher {
         }
         continue;
       }
+      // The same directory under another path (a rename not seen as one):
+      // the watch is the directory's, so its old path goes.
+      if (auto known = dirOf_.find(watch); known != dirOf_.end() && known->second != dir)
+        watchOf_.erase(known->second);
       dirOf_[watch] = dir;
       watchOf_[dir] = watch;
       std::error_code error;
@@ -387,9 +391,16 @@ class Watcher {
   }
 
   void unmounted(const std::string &directory) {
+    // Every watch of the drive tells; the topmost one stands for them all.
+    bool inside = false, told = false;
+    for (const std::string &dir : uncovered_) {
+      inside = inside || isUnder(directory, dir);
+      told = told || isUnder(dir, directory);
+    }
     forgetTree(directory);
+    if (inside) return;
     uncovered_.insert(directory);
-    logLine(LogLevel::Normal, fmt::format("offline {}: unmounted; its entries are kept, and it is scanned every {} s "
+    if (!told) logLine(LogLevel::Normal, fmt::format("offline {}: unmounted; its entries are kept, and it is scanned every {} s "
                                           "until it is back",
                                           directory, options_.scanIntervalSeconds));
   }
@@ -434,6 +445,11 @@ class Watcher {
       if (due(entry.second, now)) ++ready;
     if (ready == 0) {
       readySince_.reset();
+      // Once the moves are over: one look at the whole library is enough.
+      if (analysisAfterMoves_) {
+        analysisAfterMoves_ = false;
+        queueMissingAnalysis();
+      }
       return;
     }
     if (!readySince_) readySince_ = now;
@@ -468,7 +484,7 @@ class Watcher {
     BatchOutcome outcome = applyBatch(batch, types_, ++batches_);
     failures_ += outcome.failed;
     if (!outcome.committed) requeue(batch);
-    else if (!batch.moves.empty()) queueMissingAnalysis();
+    else if (!batch.moves.empty()) analysisAfterMoves_ = true;
   }
 
   // A batch that was not stored is tried again a little later.
@@ -578,8 +594,10 @@ class Watcher {
     uncovered_.clear();
     std::vector<std::string> present;
     for (const std::string &dir : directories) {
-      if (!isDirectory(dir) || (roots_.count(dir) && emptyOrMissing(dir))) {
-        uncovered_.insert(dir);  // still not there
+      if (emptyOrMissing(dir)) {
+        // Still not there; a watch of an empty mount point would not see
+        // the drive mounted over it again, a scan does.
+        uncovered_.insert(dir);
         continue;
       }
       watchTree(dir, false);
@@ -654,6 +672,7 @@ class Watcher {
   std::set<std::string> uncovered_;             // trees without a watch, scanned
   bool toldLimit_ = false;
   bool rescan_ = false;
+  bool analysisAfterMoves_ = false;
 
   std::map<std::string, PendingFile> pending_;               // media files to import
   std::map<uint32_t, MoveStart> moveStarts_;                  // IN_MOVED_FROM by cookie
