@@ -153,10 +153,12 @@ class Watcher {
 
     auto lastScan = Clock::now();
     auto lastWake = Clock::now();
+    bool more = false;
     while (!interrupted()) {
-      for (const RawEvent &event : backend_->read(kTick)) handle(event);
+      // While batches are ready the events are only looked at, not waited for.
+      for (const RawEvent &event : backend_->read(more ? std::chrono::milliseconds(0) : kTick)) handle(event);
       if (rescan_) rescanEverything();
-      flush(false);
+      more = flush(false);
       dispatch(EventInbox::take(std::chrono::milliseconds(0)));
       auto now = Clock::now();
       if (now - lastWake >= kWriterWake) {
@@ -430,7 +432,9 @@ class Watcher {
     return false;
   }
 
-  void flush(bool force) {
+  // Applies a batch when one is ready; answers whether a full one applied,
+  // so that more may be ready at once.
+  bool flush(bool force) {
     auto now = Clock::now();
     for (auto it = moveStarts_.begin(); it != moveStarts_.end();) {
       if (force || now - it->second.at >= kMovePairing) {
@@ -450,12 +454,12 @@ class Watcher {
         analysisAfterMoves_ = false;
         queueMissingAnalysis();
       }
-      return;
+      return false;
     }
     if (!readySince_) readySince_ = now;
-    if (now < retryAt_) return;
+    if (now < retryAt_) return false;
     std::size_t limit = static_cast<std::size_t>(options_.batchSize);
-    if (!force && ready < limit && now - lastEvent_ < kQuiet && now - *readySince_ < kLongestWait) return;
+    if (!force && ready < limit && now - lastEvent_ < kQuiet && now - *readySince_ < kLongestWait) return false;
 
     ChangeBatch batch;
     while (!moves_.empty() && batch.size() < limit) {
@@ -480,11 +484,12 @@ class Watcher {
       it = removals_.erase(it);
     }
     readySince_.reset();
-    if (batch.empty()) return;
+    if (batch.empty()) return false;
     BatchOutcome outcome = applyBatch(batch, types_, ++batches_);
     failures_ += outcome.failed;
     if (!outcome.committed) requeue(batch);
     else if (!batch.moves.empty()) analysisAfterMoves_ = true;
+    return outcome.committed && batch.size() >= limit;
   }
 
   // A batch that was not stored is tried again a little later.
@@ -580,7 +585,7 @@ class Watcher {
   void rescanEverything() {
     rescan_ = false;
     logLine(LogLevel::Normal, "the kernel's event queue overflowed: bringing the library in step again");
-    flush(true);
+    (void)flush(true);
     std::vector<std::string> present;
     for (const std::string &root : rootOrder_)
       if (isDirectory(root) && !uncovered_.count(root)) present.push_back(root);
