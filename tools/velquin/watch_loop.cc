@@ -67,6 +67,11 @@ bool isDirectory(const std::string &path) {
   return fs::is_directory(fs::symlink_status(path, error));
 }
 
+bool entryExists(const std::string &path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
 bool isMountPoint(const std::string &directory) {
   struct stat own {}, parent {};
   if (::stat(directory.c_str(), &own) != 0 || ::stat((directory + "/..").c_str(), &parent) != 0) return false;
@@ -610,7 +615,12 @@ class Watcher {
     }
     if (present.empty()) return;
     logLine(LogLevel::Verbose, fmt::format("scanning {}", fmt::join(present, ", ")));
-    bringInStep(present, true);
+    bringInStep(present, false);
+    // Only these trees, not a sweep of the whole library at every scan: what
+    // is gone goes as a deletion seen by a watch would.
+    for (const std::string &dir : present)
+      for (const std::string &stored : storedPathsUnder(dir))
+        if (!entryExists(stored)) fileRemoved(stored, false);
   }
 
   int finishOnce() {
