@@ -319,9 +319,9 @@ TEST_F(Watch, OnceBringsTheLibraryInStepWithWhatChangedMeanwhile) {
 }
 
 
-// A drive really unmounted under the watch: a tmpfs in a mount namespace of
-// the tool's own (skipped where that cannot be made).
-TEST(WatchMount, AnUnmountedDriveIsKeptOffline) {
+// A drive really unmounted under the watch, and mounted again: a tmpfs in a
+// mount namespace of the tool's own (skipped where that cannot be made).
+TEST(WatchMount, AnUnmountedDriveIsKeptOfflineAndSeenAgainWhenMounted) {
   constexpr int kCannotMount = 77;
   ToolHome home;
   LibraryReader library(home.path("data/velquin/library.db"));
@@ -376,6 +376,16 @@ TEST(WatchMount, AnUnmountedDriveIsKeptOffline) {
   writeText(tree + "/after.txt", "after");
   EXPECT_TRUE(eventually([&] { return library.stored(tree + "/after.txt"); }));
   EXPECT_TRUE(library.stored(onDrive));
+
+  // Mounted again, with other files: seen at once, not at the next scan (a minute away).
+  std::string back = drive + "/back.txt";
+  ToolRun mounted = runProgram("/usr/bin/nsenter", {"-t", std::to_string(child), "-m", "/bin/sh", "-c",
+                                                    "mount -t tmpfs -o size=8m tmpfs '" + drive + "' && echo back > '" +
+                                                        back + "'"},
+                               {}, home.root());
+  ASSERT_EQ(mounted.exitCode, 0) << mounted.err;
+  EXPECT_TRUE(eventually([&] { return library.stored(back) && !library.stored(onDrive); }))
+      << readText(capture.file("out")) << readText(capture.file("err"));
   ::kill(child, SIGTERM);
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;

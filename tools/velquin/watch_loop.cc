@@ -1,13 +1,17 @@
 #include "watch_loop.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -66,6 +70,48 @@ bool isDirectory(const std::string &path) {
   std::error_code error;
   return fs::is_directory(fs::symlink_status(path, error));
 }
+
+// Which directory a path names now: a drive mounted over a folder (or
+// taken away from it) gives the path another one.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const Identity &) const = default;
+};
+std::optional<Identity> identityOf(const std::string &path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return Identity{status.st_dev, status.st_ino};
+}
+
+// The kernel's mount table, which tells by POLLPRI that it changed.
+class MountTable {
+ public:
+  MountTable() : fd_(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) { drain(); }
+  ~MountTable() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MountTable(const MountTable &) = delete;
+  MountTable &operator=(const MountTable &) = delete;
+
+  bool changed() {
+    if (fd_ < 0) return false;
+    pollfd ready{fd_, POLLPRI, 0};
+    if (::poll(&ready, 1, 0) <= 0 || (ready.revents & (POLLPRI | POLLERR)) == 0) return false;
+    drain();
+    return true;
+  }
+
+ private:
+  // Read to the end, which is what lets the next change be told.
+  void drain() {
+    if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) < 0) return;
+    char buffer[8192];
+    while (::read(fd_, buffer, sizeof buffer) > 0) {
+    }
+  }
+  int fd_;
+};
 
 bool entryExists(const std::string &path) {
   struct stat status {};
@@ -140,12 +186,14 @@ class Watcher {
   int run() {
     std::vector<std::string> present;
     for (const std::string &root : rootOrder_) {
-      if (isDirectory(root)) {
+      if (!emptyOrMissing(root)) {
         present.push_back(root);
         continue;
       }
-      warn("{} is not there: its entries are kept, and it is scanned every {} s until it is back", root,
-           options_.scanIntervalSeconds);
+      // An empty folder may be the mount point of a drive not mounted yet:
+      // a watch of it would not see the drive arrive.
+      warn("{} is {}: its entries are kept, and it is looked at again when a drive is mounted and every {} s", root,
+           isDirectory(root) ? "empty" : "not there", options_.scanIntervalSeconds);
       uncovered_.insert(root);
     }
     if (!options_.once) {
@@ -163,6 +211,7 @@ class Watcher {
       // While batches are ready the events are only looked at, not waited for.
       for (const RawEvent &event : backend_->read(more ? std::chrono::milliseconds(0) : kTick)) handle(event);
       if (rescan_) rescanEverything();
+      if (mounts_.changed()) mountsChanged();
       more = flush(false);
       dispatch(EventInbox::take(std::chrono::milliseconds(0)));
       auto now = Clock::now();
@@ -216,6 +265,7 @@ class Watcher {
         watchOf_.erase(known->second);
       dirOf_[watch] = dir;
       watchOf_[dir] = watch;
+      if (std::optional<Identity> identity = identityOf(dir)) identities_[watch] = *identity;
       std::error_code error;
       for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
         std::string path = it->path().string();
@@ -247,6 +297,7 @@ class Watcher {
       if (atOrUnder(it->first, directory)) {
         backend_->removeWatch(it->second);
         dirOf_.erase(it->second);
+        identities_.erase(it->second);
         it = watchOf_.erase(it);
       } else {
         ++it;
@@ -279,7 +330,8 @@ class Watcher {
     if (found == dirOf_.end()) return;
     const std::string dir = found->second;
     if (event.mask & IN_IGNORED) {
-      watchOf_.erase(dir);
+      if (auto known = watchOf_.find(dir); known != watchOf_.end() && known->second == event.watch) watchOf_.erase(known);
+      identities_.erase(event.watch);
       dirOf_.erase(found);
       return;
     }
@@ -602,6 +654,12 @@ class Watcher {
   void scanUncovered() {
     std::vector<std::string> directories(uncovered_.begin(), uncovered_.end());
     uncovered_.clear();
+    scanTrees(directories);
+  }
+
+  // Watched when that works now, brought in step, and what is gone there
+  // goes; a tree still missing or empty stays in the scan list.
+  void scanTrees(const std::vector<std::string> &directories) {
     std::vector<std::string> present;
     for (const std::string &dir : directories) {
       if (emptyOrMissing(dir)) {
@@ -621,6 +679,34 @@ class Watcher {
     for (const std::string &dir : present)
       for (const std::string &stored : storedPathsUnder(dir))
         if (!entryExists(stored)) fileRemoved(stored, false);
+  }
+
+  // A drive mounted or taken away: a watched folder that names another
+  // directory now is watched anew (or is offline when it is empty), and
+  // the folders waiting for their drive are looked at at once.
+  void mountsChanged() {
+    std::vector<std::string> replaced;
+    for (const auto &[dir, watch] : watchOf_) {
+      auto known = identities_.find(watch);
+      std::optional<Identity> now = identityOf(dir);
+      if (known != identities_.end() && now && !(*now == known->second)) replaced.push_back(dir);
+    }
+    // The topmost of each replaced tree stands for the folders below it.
+    std::sort(replaced.begin(), replaced.end());
+    std::vector<std::string> tops;
+    for (const std::string &dir : replaced)
+      if (tops.empty() || !isUnder(dir, tops.back())) tops.push_back(dir);
+    std::vector<std::string> directories(uncovered_.begin(), uncovered_.end());
+    uncovered_.clear();
+    for (const std::string &dir : tops) {
+      if (emptyOrMissing(dir)) {
+        unmounted(dir);
+        continue;
+      }
+      forgetTree(dir);
+      directories.push_back(dir);
+    }
+    scanTrees(directories);
   }
 
   int finishOnce() {
@@ -684,7 +770,9 @@ class Watcher {
 
   std::unordered_map<int, std::string> dirOf_;  // watch -> directory
   std::map<std::string, int> watchOf_;          // directory -> watch
+  std::unordered_map<int, Identity> identities_;  // watch -> the directory it was made for
   std::set<std::string> uncovered_;             // trees without a watch, scanned
+  MountTable mounts_;
   bool toldLimit_ = false;
   bool rescan_ = false;
   bool analysisAfterMoves_ = false;

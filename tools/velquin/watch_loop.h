@@ -11,8 +11,10 @@
 // its cookie and keeps the entry (command 24); a file deleted or moved out
 // is removed, unless the folder that holds the tree (a watched folder or a
 // mount point) is empty or gone by then, which is how an unmounted drive
-// looks: its entries are kept as offline, as the sweep keeps them.
-// Directories beyond the watch limit are scanned every scan interval.
+// looks: its entries are kept as offline, as the sweep keeps them. A change
+// of the mount table lets a folder whose drive came back (or went away) be
+// watched anew. Directories beyond the watch limit are scanned every scan
+// interval.
 #ifndef VELQUIN_TOOL_WATCH_LOOP_H
 #define VELQUIN_TOOL_WATCH_LOOP_H
 
