@@ -280,6 +280,10 @@ TEST_F(Watch, BeyondTheWatchLimitTheFoldersAreScanned) {
   writeText(tree + "/top.txt", "top");
   writeText(tree + "/a/b/deep.txt", "deep");
   fs::create_directories(tree + "/c");
+  // Named by a link, as a user's folder often is.
+  std::string link = home.path("tree-link");
+  fs::create_directory_symlink(tree, link);
+  tree = link;
   start({"--max-watches", "1", "--scan-interval", "1", tree}, 2);
   ASSERT_TRUE(eventually([&] { return tool->err().find("fs.inotify.max_user_watches") != std::string::npos; }))
       << explain();

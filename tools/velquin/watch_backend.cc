@@ -30,8 +30,10 @@ class FileDescriptorOwner {
   int fd_;
 };
 
+// Links are followed: a watched folder named by a link is watched as the
+// walk reads it; links met inside the trees are never offered as folders.
 constexpr uint32_t kWatchMask = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_DELETE_SELF |
-                                IN_MOVE_SELF | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW;
+                                IN_MOVE_SELF | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 
 class InotifyBackend final : public WatchBackend {
  public:
