@@ -276,6 +276,24 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * ends, across VelquinTerminate and VelquinInit. */
 #define VELQUIN_CMD_SET_LOCK_WAIT      19
 
+/* Moves a stored file's entry to a new path: slot 1 of the vector holds the
+ * stored path, slot 2 the new one. When the file at the new path has the
+ * stored size and modification time (compared as an import compares them),
+ * the entry's path and file name change, and everything else stays as it
+ * was: the id, the rows of every table that hang on it (genres, ratings,
+ * album, chapters, faces, thumbnails), the analysis results and the host's
+ * edits. Nothing is parsed. An entry stored at the new path already (the
+ * move replaced that file) is deleted first, with its thumbnails. Inside the
+ * host's transaction (command 9) the move is part of it; otherwise it
+ * commits at once. The crash quarantine, kept by path, does not follow.
+ * Answers 0 moved (also when both paths are the same); 10 no entry is stored
+ * for the old path; 13 the file at the new path is missing or its size or
+ * modification time differs (nothing moved: import it as a new file); 12 a
+ * path without a supported extension, or the two paths are of different
+ * kinds; 11 a null vector, a count below 2 or a null path; 15 a SQLite
+ * failure (nothing moved). Host's thread. */
+#define VELQUIN_CMD_MOVE_PATH          24
+
 /* Events of the NotifyCallback. */
 #define VELQUIN_EVENT_MOOD_STORED      1  /* result writer's thread */
 #define VELQUIN_EVENT_CHAPTERS_READY   2  /* video worker's thread */
@@ -534,8 +552,8 @@ VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
 VELQUIN_EXPORT ResultCode VelquinInit(const char *configPath, NotifyCallback callback);
 
 /* Runs one command (VELQUIN_CMD_*). The vector is read only by commands 0, 4,
- * 9 and 12, only during the call; a null vector answers 11 for 0, 9 and 12
- * and 1 for 4. Answers 2 before VelquinInit.
+ * 9, 12 and 24, only during the call; a null vector answers 11 for 0, 9, 12
+ * and 24, and 1 for 4. Answers 2 before VelquinInit.
  * The framework opens only regular files, and never waits on one: a FIFO,
  * socket or device named as a media file, companion or sidecar, or found
  * at a stored path by the sweep, counts as an unreadable file. A stored

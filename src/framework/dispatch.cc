@@ -6,6 +6,7 @@
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
 #include "import/import_command.h"
+#include "records/path_move.h"
 #include "store/busy_wait.h"
 #include "import/quarantine.h"
 #include "store/deletion.h"
@@ -67,6 +68,8 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return lastMainConnectionFailure();
     case VELQUIN_CMD_SET_LOCK_WAIT:
       return setWriteLockWait(arguments);
+    case VELQUIN_CMD_MOVE_PATH:
+      return movePathCommand(arguments, database(), *runtime().control);
     default:  // 6, 8 and every code outside 0 to 11 not listed above
       return 2;
   }

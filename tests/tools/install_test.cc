@@ -65,6 +65,12 @@ TEST_F(InstalledTree, InstallsEveryLibraryTheHeaderAndBothPackageFiles) {
     EXPECT_TRUE(pathExists(prefix_ + "/" + file)) << file;
 }
 
+TEST_F(InstalledTree, TheWatchUnitStartsTheInstalledToolOnItsInstancesFolder) {
+  std::string unit = readText(prefix_ + "/lib/systemd/user/velquin-watch@.service");
+  EXPECT_NE(unit.find("\nExecStart=" + prefix_ + "/bin/velquin watch %f\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("\nSuccessExitStatus=143\n"), std::string::npos) << unit;
+}
+
 TEST_F(InstalledTree, CHostBuildsWithPkgConfig) {
   std::string pc = "PKG_CONFIG_PATH=" + prefix_ + "/lib/pkgconfig";
   ToolRun flags = runProgram("/usr/bin/pkg-config", {"--cflags", "--libs", "velquin"}, {pc}, dir_.path());

@@ -73,6 +73,20 @@ void addFlowCommands(CLI::App &app, FlowArguments &a) {
   quarantine->add_flag("--retry", a.retry, "Read the given files (or all) again at their next import");
   quarantine->add_option("files", a.keys, "Quarantined files to retry");
   quarantine->add_flag("--json", a.json, "Print JSON");
+
+  CLI::App *watch = app.add_subcommand("watch", "Keep the library in step with folders: import, move and remove "
+                                                "entries as their files change, until stopped");
+  watch->add_option("directories", a.watch.paths, "Folders to follow, with every folder below them")->required();
+  watch->add_flag("--once", a.watch.once, "Bring the library in step with the folders, wait for the analysis, and exit");
+  watch->add_option("--settle", a.watch.settleSeconds,
+                    "Seconds a file that appeared without being written must stay unchanged before its import")
+      ->check(CLI::Range(0.0, 3600.0));
+  watch->add_option("--scan-interval", a.watch.scanIntervalSeconds,
+                    "Seconds between scans of the folders that no watch covers (beyond the watch limit)")
+      ->check(CLI::Range(1, 86400));
+  watch->add_option("--batch-size", a.watch.batchSize, "Changes per committed transaction")->check(CLI::Range(1, 1000000));
+  watch->add_option("--max-watches", a.watch.maxWatches,
+                    "Use at most this many inotify watches, scanning the folders beyond them (0: the system's limit)");
 }
 
 std::size_t editDistance(const std::string &a, const std::string &b) {
@@ -144,6 +158,11 @@ std::optional<int> runFlowCommand(const std::string &name, FlowArguments &a, con
     a.sweep.format = format;
     Session session(global);
     return runSweep(session, a.sweep);
+  }
+  if (name == "watch") {
+    CleanStop stop;
+    Session session(global);
+    return runWatch(a.watch, session);
   }
   if (name == "delete") {
     Session session(global);

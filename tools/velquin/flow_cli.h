@@ -14,6 +14,7 @@
 #include "flow_commands.h"
 #include "import_runner.h"
 #include "session.h"
+#include "watch_loop.h"
 
 namespace velquin::tool {
 
@@ -21,6 +22,7 @@ struct FlowArguments {
   ImportOptions import;
   AnalyseOptions analyse;
   SweepOptions sweep;
+  WatchOptions watch;
   std::vector<std::string> keys;  // delete, quarantine --retry
   bool yes = false;
   bool retry = false;
