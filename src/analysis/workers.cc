@@ -10,7 +10,7 @@
 #include "common/platform.h"
 #include "extractors/sibling_entry_points.h"
 #include "framework/runtime.h"
-#include "import/quarantine.h"
+#include "quarantine/quarantine.h"
 
 namespace velquin {
 namespace {

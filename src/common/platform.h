@@ -89,7 +89,7 @@ bool removeFileAt(const char *utf8Path);
 // The process's id, for names that must differ between processes.
 unsigned long currentProcessId();
 // A small file of the framework's own beside the database, kept open for
-// records written in place (see import/crash_journal.h). Regions are locked
+// records written in place (see quarantine/crash_journal.h). Regions are locked
 // per process, without waiting; the operating system drops a process's
 // locks when it ends, however it ends.
 class RecordFile {

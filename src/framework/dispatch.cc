@@ -7,7 +7,7 @@
 #include "framework/runtime.h"
 #include "import/import_command.h"
 #include "store/busy_wait.h"
-#include "import/quarantine.h"
+#include "quarantine/quarantine.h"
 #include "store/deletion.h"
 #include "store/sqlite_failures.h"
 #include "store/sweep.h"

@@ -8,7 +8,7 @@
 #include "framework/dispatch.h"
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
-#include "import/classification.h"
+#include "media/classification.h"
 #include "records/read.h"
 #include "records/update.h"
 #include "store/database.h"

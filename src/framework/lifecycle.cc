@@ -11,7 +11,7 @@
 #include "common/log.h"
 #include "extractors/sibling_entry_points.h"
 #include "framework/config_file.h"
-#include "import/quarantine.h"
+#include "quarantine/quarantine.h"
 #include "store/database.h"
 
 namespace velquin {

@@ -45,7 +45,7 @@ struct Runtime {
   // been joined, so the threads may use them without further care.
   AnalysisQueues *queues = nullptr;
   AnalysisControl *control = nullptr;
-  // The crash journal and quarantine list (import/quarantine.h): set once
+  // The crash journal and quarantine list (quarantine/quarantine.h): set once
   // the database is open, read by the workers, released after the joins.
   std::atomic<Quarantine *> quarantine{nullptr};
 };

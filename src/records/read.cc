@@ -1,7 +1,7 @@
 #include "records/read.h"
 
-#include "import/classification.h"
-#include "import/quarantine.h"
+#include "media/classification.h"
+#include "quarantine/quarantine.h"
 #include "records/media_reads.h"
 
 namespace velquin {

@@ -1,6 +1,6 @@
 #include "records/update.h"
 
-#include "import/classification.h"
+#include "media/classification.h"
 #include "records/media_updates.h"
 
 namespace velquin {

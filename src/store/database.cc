@@ -8,7 +8,7 @@
 #include "common/log.h"
 #include "common/platform.h"
 #include "common/sqlite_owners.h"
-#include "import/file_facts.h"
+#include "media/file_facts.h"
 #include "store/database_creation.h"
 #include "store/database_file_check.h"
 #include "store/extra_indexes.h"

@@ -6,7 +6,7 @@
 #include "common/log.h"
 #include "extractors/argument_vector.h"
 #include "framework/runtime.h"
-#include "import/classification.h"
+#include "media/classification.h"
 #include "store/file_listings.h"
 #include "store/lookups.h"
 #include "store/statement_sequence.h"

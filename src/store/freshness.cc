@@ -5,7 +5,7 @@
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "framework/runtime.h"
-#include "import/file_facts.h"
+#include "media/file_facts.h"
 #include "store/deletion.h"
 
 namespace velquin {

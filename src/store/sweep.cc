@@ -11,7 +11,7 @@
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "framework/runtime.h"
-#include "import/classification.h"
+#include "media/classification.h"
 #include "store/database.h"
 #include "store/deletion.h"
 #include "store/lookups.h"

@@ -1,4 +1,4 @@
-#include "import/quarantine.h"
+#include "quarantine/quarantine.h"
 
 #include "common/file_helpers.h"
 #include "common/platform.h"

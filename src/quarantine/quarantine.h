@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "framework/runtime.h"
-#include "import/crash_journal.h"
+#include "quarantine/crash_journal.h"
 #include "import/import_command.h"
-#include "import/quarantine_list.h"
+#include "quarantine/quarantine_list.h"
 #include "velquin.h"
 
 namespace velquin {

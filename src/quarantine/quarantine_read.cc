@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "common/sqlite_owners.h"
-#include "import/quarantine.h"
+#include "quarantine/quarantine.h"
 
 namespace velquin {
 namespace {
