@@ -14,6 +14,7 @@
 
 #include "analysis/queues.h"
 #include "store/metadata_db.h"
+#include "store/writer_gate.h"
 #include "velquin.h"
 
 namespace velquin {
@@ -97,15 +98,32 @@ void requestTermination(AnalysisControl &control);
 void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, WorkerKind kind,
                           const char *path);
 
-// The control effects of a VelquinAPI code, applied before its dispatch.
-// Answers 0, or 15 when the code's transaction statement failed: command 0
-// could not begin its transaction, command 9 found the host's transaction
-// lost, command 10 found it lost or could not commit it, command 1 could
-// not commit what was open.
-[[nodiscard]] ResultCode applyControlCommand(int32_t code);
+// The writer's side of the main connection as the store and the records
+// see it: this control's transactionLock, writerPaused, hostTransactionOpen
+// and wakeWriter.
+[[nodiscard]] WriterGate writerGateOf(AnalysisControl &control);
 
-// For an import inside the host's transaction: 0 while the transaction is
-// whole; 15 once it was lost (then it stays lost until command 10). A
+// The transaction steps of the import and host-transaction commands; each
+// is called with writer.transactionLock held.
+//
+// VELQUIN_CMD_IMPORT: joins the writer's batch while it is still open (the
+// import's COMMIT then commits both), or any other transaction open on the
+// connection, as every user of the shared connection does; otherwise
+// begins its own and takes the write lock with it. VELQUIN_OK, or
+// VELQUIN_DB_FAILURE when it could not begin.
+[[nodiscard]] ResultCode beginImportTransaction(AnalysisControl &control, MetadataDb &db);
+// VELQUIN_CMD_IMPORT_IN_TRANSACTION, the first of a batch: a transaction
+// already open (the writer's batch) becomes part of the host's, which the
+// writer leaves to VELQUIN_CMD_COMMIT_TRANSACTION. VELQUIN_OK, or
+// VELQUIN_DB_FAILURE when it could not begin (the transaction is lost then).
+[[nodiscard]] ResultCode beginHostTransaction(AnalysisControl &control, MetadataDb &db);
+// VELQUIN_CMD_COMMIT_TRANSACTION: VELQUIN_OK committed (or nothing was
+// open); VELQUIN_DB_FAILURE lost or not committed.
+[[nodiscard]] ResultCode commitHostTransaction(AnalysisControl &control, MetadataDb &db);
+
+// For an import inside the host's transaction: VELQUIN_OK while the
+// transaction is whole; VELQUIN_DB_FAILURE once it was lost (then it stays
+// lost until VELQUIN_CMD_COMMIT_TRANSACTION). Takes writer.transactionLock. A
 // transaction that somebody committed in the middle of the batch (an update,
 // the host's own "COMMIT;") is followed by a new one, so that the batch
 // never goes on in autocommit mode.

@@ -10,7 +10,7 @@
 
 #include "common/file_helpers.h"
 #include "common/sqlite_owners.h"
-#include "framework/runtime.h"
+#include "common/host_events.h"
 
 namespace velquin {
 namespace {
@@ -138,11 +138,7 @@ bool lacksSidecar(const std::string &path) {
 
 }  // namespace
 
-ResultCode queueMissingAnalysis() {
-  Runtime &rt = runtime();
-  AnalysisControl &control = *rt.control;
-  AnalysisQueues &queues = *rt.queues;
-  MetadataDb &db = database();
+ResultCode queueMissingAnalysis(MetadataDb &db, AnalysisControl &control, AnalysisQueues &queues) {
   WriterPassFence fence(control.writer.batchLock);
   std::unordered_set<std::string> pending = pendingPaths(queues, control);
   bool queuedAny = false;
@@ -162,15 +158,13 @@ ResultCode queueMissingAnalysis() {
   return queuedAny ? 0 : 10;
 }
 
-ResultCode reportPendingAnalysis(CommandArguments *arguments) {
+ResultCode reportPendingAnalysis(AnalysisControl &control, AnalysisQueues &queues, CommandArguments *arguments) {
   if (arguments == nullptr) return 11;
   if (static_cast<int32_t>(reinterpret_cast<intptr_t>(arguments[0])) < 1) return 11;
   auto *out = static_cast<int32_t *>(arguments[1]);
   if (out == nullptr) return 11;
-  Runtime &rt = runtime();
-  AnalysisControl &control = *rt.control;
   WriterPassFence fence(control.writer.batchLock);
-  PendingCounts counts = countPending(*rt.queues, control, fence.held());
+  PendingCounts counts = countPending(queues, control, fence.held());
   out[0] = counts.queued;
   out[1] = counts.inHand;
   out[2] = counts.waiting;
@@ -178,7 +172,7 @@ ResultCode reportPendingAnalysis(CommandArguments *arguments) {
 }
 
 void notifyAnalysisFailed(const std::string &path) {
-  if (NotifyCallback callback = runtime().callback.load()) callback(VELQUIN_EVENT_ANALYSIS_FAILED, path.c_str());
+  notifyHost(VELQUIN_EVENT_ANALYSIS_FAILED, path.c_str());
 }
 
 void settlePathInHand(WorkerSync &sync) {

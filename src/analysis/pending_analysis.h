@@ -8,6 +8,8 @@
 #include <string>
 
 #include "analysis/control.h"
+#include "analysis/queues.h"
+#include "store/metadata_db.h"
 #include "velquin.h"
 
 namespace velquin {
@@ -19,13 +21,14 @@ namespace velquin {
 // (other than WMV) without its ".mta" sidecar. Answers 0 when it queued at
 // least one file, 10 when nothing needed queueing, 15 when a listing failed
 // (what was queued before it stays queued).
-ResultCode queueMissingAnalysis();
+[[nodiscard]] ResultCode queueMissingAnalysis(MetadataDb &db, AnalysisControl &control, AnalysisQueues &queues);
 
 // Command 17: slot 1 of the vector (count at least 1) points to an
 // int32_t[3] that receives (paths queued, paths in hand on a worker,
 // results waiting for the writer). Answers 0; 11 for a null vector, a count
 // below 1 or a null slot 1.
-ResultCode reportPendingAnalysis(CommandArguments *arguments);
+[[nodiscard]] ResultCode reportPendingAnalysis(AnalysisControl &control, AnalysisQueues &queues,
+                                               CommandArguments *arguments);
 
 // Event 32 with the path, on the calling worker's thread, when a callback is
 // registered: the file's analysis gave no result.

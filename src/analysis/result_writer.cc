@@ -7,9 +7,9 @@
 
 #include "analysis/control.h"
 #include "analysis/pending_results.h"
+#include "common/host_events.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
-#include "framework/runtime.h"
 #include "store/database.h"
 #include "store/lookups.h"
 #include "store/sqlite_failures.h"
@@ -23,9 +23,11 @@ constexpr int32_t kTerminationCutOff = 10;
 
 // State of the writer thread across its passes.
 struct WriterState {
-  WriterState(AnalysisControl &c, AnalysisQueues &q) : control(c), queues(q) {}
+  WriterState(AnalysisControl &c, AnalysisQueues &q, const std::atomic<MetadataDb *> &published)
+      : control(c), queues(q), publishedDb(published) {}
   AnalysisControl &control;
   AnalysisQueues &queues;
+  const std::atomic<MetadataDb *> &publishedDb;
   MetadataDb *db = nullptr;
   int32_t consecutiveFailures = 0;
   int32_t watchdogCount = 0;
@@ -56,14 +58,9 @@ bool cutOffReached(WriterState &state) {
   return false;
 }
 
-
-void notifyHost(int32_t event, const std::string &path) {
-  if (NotifyCallback callback = runtime().callback.load()) callback(event, path.c_str());
-}
-
 // Sent after the locks are released: a callback may call into the framework.
-void notifyHost(const std::vector<HostEvent> &events) {
-  for (const HostEvent &event : events) notifyHost(event.code, event.path);
+void notifyHostOfAll(const std::vector<HostEvent> &events) {
+  for (const HostEvent &event : events) notifyHost(event.code, event.path.c_str());
 }
 
 // With transactionLock held, once the batch's transaction is over: its
@@ -85,7 +82,7 @@ void settlePending(WriterState &state) {
     if (transactionOpen(*state.db)) return;  // its owner has yet to commit it
     events = decidePending(state);
   }
-  notifyHost(events);
+  notifyHostOfAll(events);
 }
 
 // The batch ends with COMMIT unless a foreground operation holds the main
@@ -106,7 +103,7 @@ void commitUnlessHeld(WriterState &state) {
     }
     events = decidePending(state);
   }
-  notifyHost(events);
+  notifyHostOfAll(events);
 }
 
 // The batch takes the write lock as it begins, without waiting: another
@@ -281,7 +278,7 @@ void waitForWake(AnalysisControl &control) {
 
 void runPass(WriterState &state) {
   std::lock_guard batch(state.control.writer.batchLock);
-  state.db = runtime().db.load(std::memory_order_acquire);
+  state.db = state.publishedDb.load(std::memory_order_acquire);
   settlePending(state);
   if (state.db != nullptr && resultsQueued(state) && beginBatch(state)) {
     drainVideoResults(state);
@@ -295,9 +292,8 @@ void runPass(WriterState &state) {
 
 }  // namespace
 
-void writerMain() {
-  Runtime &rt = runtime();
-  WriterState state{*rt.control, *rt.queues};
+void writerMain(AnalysisControl &control, AnalysisQueues &queues, const std::atomic<MetadataDb *> &publishedDb) {
+  WriterState state{control, queues, publishedDb};
   // Lookups fail at once on their own connection; result writes on the main
   // connection do not wait for locks either, so that a busy database costs a
   // re-queue and not seconds of a connection the host's thread shares.

@@ -3,6 +3,7 @@
 // thrown across the C boundary.
 #include <new>
 
+#include "analysis/control.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "framework/dispatch.h"
@@ -48,13 +49,16 @@ VELQUIN_EXPORT ResultCode VelquinRead(ReadSelector selector, const char *path, R
                                       int32_t *rows, int32_t *columns) {
   if (!velquin::frameworkInitialised()) return 2;
   if (path == nullptr) return 11;
-  return guarded([&] { return velquin::readByPath(selector, path, table, rows, columns); });
+  return guarded([&] { return velquin::readByPath(velquin::database(), selector, path, table, rows, columns); });
 }
 
 VELQUIN_EXPORT ResultCode VelquinUpdate(UpdateSelector selector, const char *path, const void *record) {
   if (!velquin::frameworkInitialised()) return 2;
   if (path == nullptr) return 11;
-  return guarded([&] { return velquin::updateByPath(selector, path, record); });
+  return guarded([&] {
+    velquin::WriterGate writer = velquin::writerGateOf(*velquin::runtime().control);
+    return velquin::updateByPath(velquin::database(), writer, selector, path, record);
+  });
 }
 
 VELQUIN_EXPORT sqlite3 *VelquinGetDBInst(void) {

@@ -8,11 +8,13 @@
 #include "analysis/queues.h"
 #include "analysis/result_writer.h"
 #include "analysis/workers.h"
+#include "common/host_events.h"
 #include "common/log.h"
 #include "extractors/sibling_entry_points.h"
 #include "framework/config_file.h"
 #include "quarantine/quarantine.h"
 #include "store/database.h"
+#include "store/sqlite_failures.h"
 
 namespace velquin {
 
@@ -24,10 +26,12 @@ FrameworkCore *createFramework() {
   // control state is created zeroed (every flag 0).
   rt.queues = new AnalysisQueues();
   rt.control = new AnalysisControl();
-  core->writerThread = std::thread(writerMain);
-  core->videoWorkerThread = std::thread(videoWorkerMain);
-  core->audioWorkerThread = std::thread(audioWorkerMain);
-  core->imageWorkerThread = std::thread(imageWorkerMain);
+  AnalysisControl &control = *rt.control;
+  AnalysisQueues &queues = *rt.queues;
+  core->writerThread = std::thread([&control, &queues, &rt] { writerMain(control, queues, rt.db); });
+  core->videoWorkerThread = std::thread([&control, &queues] { videoWorkerMain(control, queues); });
+  core->audioWorkerThread = std::thread([&control, &queues] { audioWorkerMain(control, queues); });
+  core->imageWorkerThread = std::thread([&control, &queues] { imageWorkerMain(control, queues); });
   InitAudioExtractor();
   InitVideoExtractor();
   return core;
@@ -35,7 +39,9 @@ FrameworkCore *createFramework() {
 
 void destroyFramework(FrameworkCore *core) {
   Runtime &rt = runtime();
-  drainAllQueues();
+  MetadataDb *published = rt.db.load(std::memory_order_acquire);
+  (void)drainAllQueues(*rt.queues, *rt.control,
+                       published && published->thumbnailDir ? published->thumbnailDir->c_str() : nullptr);
   for (std::thread *thread : {&core->audioWorkerThread, &core->videoWorkerThread,
                               &core->imageWorkerThread, &core->writerThread}) {
     if (thread->joinable()) thread->join();
@@ -46,7 +52,7 @@ void destroyFramework(FrameworkCore *core) {
   delete rt.queues;
   rt.queues = nullptr;
   core->currentPath.reset();
-  core->thumbnailDir.reset();
+  setReportedDatabase(nullptr);
   if (MetadataDb *db = rt.db.exchange(nullptr)) {
     closeDatabase(*db);
     delete db;
@@ -102,12 +108,13 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
     return failStartUp(std::move(db), 18);
   }
   if (openDatabase(*db) != 0) return failStartUp(std::move(db), 15);
-  rt.core->thumbnailDir = std::move(*thumbnailValue);
+  db->thumbnailDir = std::move(*thumbnailValue);
   startQuarantine(*db->dbPath);  // files a crashed process was parsing join the list
 
   db->configPath = nullptr;  // the host's text is not used after VelquinInit returns
+  setReportedDatabase(db.get());
   rt.db.store(db.release(), std::memory_order_release);
-  if (callback != nullptr) rt.callback.store(callback);
+  keepHostCallback(callback);
   return 0;
 }
 

@@ -35,17 +35,32 @@ bool isWmvPath(const std::string &path) {
   return containsText(path.c_str(), ".WMV") || containsText(path.c_str(), ".wmv");
 }
 
-void queueFor(WorkerKind kind, const std::string &path) {
-  Runtime &rt = runtime();
-  queuePathForAnalysis(*rt.queues, *rt.control, kind, path.c_str());
+// The sibling parses the file for these selection outcomes.
+bool parsesFile(int32_t outcome) {
+  return outcome == kImportAudio || outcome == kImportVideo || outcome == kImportImage || outcome == kImportText;
+}
+
+// Runs `import` (the extractor call of the chosen path) unless the path is
+// quarantined, with the path in the crash journal meanwhile.
+template <typename Import>
+ResultCode importUnlessQuarantined(int32_t outcome, const std::string &path, Import import) {
+  Quarantine *quarantine = activeQuarantine();
+  if (quarantine == nullptr || !parsesFile(outcome)) return import();
+  if (quarantine->holds(path, kQuarantineImport)) return VELQUIN_QUARANTINED;
+  JournalMark mark(quarantine->journal(), JournalRole::Import, path);
+  return import();
+}
+
+void queueFor(ImportContext &context, WorkerKind kind, const std::string &path) {
+  queuePathForAnalysis(context.queues, context.control, kind, path.c_str());
 }
 
 bool importedFine(ResultCode result) { return result == 0 || result == VELQUIN_IMPORTED_PARTLY; }
 
-// Runs the extractor of the selection's kind. `core.currentPath` is set.
-ResultCode runExtractor(int32_t outcome, CommandArguments *arguments, FrameworkCore &core) {
-  sqlite3 *main = database().mainConnection;
-  const char *thumbnails = core.thumbnailDir ? core.thumbnailDir->c_str() : nullptr;
+// Runs the extractor of the selection's kind. `context.currentPath` is set.
+ResultCode runExtractor(int32_t outcome, CommandArguments *arguments, ImportContext &context) {
+  sqlite3 *main = context.db.mainConnection;
+  const char *thumbnails = context.db.thumbnailDir ? context.db.thumbnailDir->c_str() : nullptr;
   switch (outcome) {
     case kImportImage:
       return ImageImport(arguments, main, thumbnails);
@@ -65,24 +80,25 @@ ResultCode runExtractor(int32_t outcome, CommandArguments *arguments, FrameworkC
 // Queues the chosen path for the analysis of its kind after the extractor's
 // answer. Apart from the extractor call, so that a worker that starts on the
 // path at once is never taken for part of its parse by the crash journal.
-void queueForAnalysis(int32_t outcome, ResultCode result, CommandArguments *arguments, const std::string &path) {
+void queueForAnalysis(ImportContext &context, int32_t outcome, ResultCode result, CommandArguments *arguments,
+                      const std::string &path) {
   switch (outcome) {
     case kImportImage:
-      if (importedFine(result)) queueFor(WorkerKind::Image, path);
+      if (importedFine(result)) queueFor(context, WorkerKind::Image, path);
       return;
     case kImportVideo:
       if (importedFine(result) && !isWmvPath(path) && !anyArgumentContains(arguments, ".mta"))
-        queueFor(WorkerKind::Video, path);
+        queueFor(context, WorkerKind::Video, path);
       return;
     case kImportAudio:
-      if (importedFine(result) && !anyArgumentContains(arguments, ".xml")) queueFor(WorkerKind::Audio, path);
+      if (importedFine(result) && !anyArgumentContains(arguments, ".xml")) queueFor(context, WorkerKind::Audio, path);
       return;
     case kUnchangedWithoutSidecar:
       // Only a video has a chapter result to make again; other kinds stay
       // unqueued rather than reaching the chapter analyser as non-videos.
       if (classifyPath(path.c_str()) == VELQUIN_KIND_VIDEO && !isWmvPath(path) &&
           !anyArgumentContains(arguments, ".mta"))
-        queueFor(WorkerKind::Video, path);
+        queueFor(context, WorkerKind::Video, path);
       return;
     default:
       return;  // text documents get no analysis
@@ -99,8 +115,8 @@ bool anyArgumentContains(CommandArguments *arguments, std::string_view text) {
   return false;
 }
 
-int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
-  core.currentPath.reset();
+int32_t selectImportPath(MetadataDb &db, std::optional<std::string> &chosenPath, CommandArguments *arguments) {
+  chosenPath.reset();
   int32_t outcome = kNothingToImport;
   int32_t count = argumentCount(arguments);
   const char *chosen = nullptr;
@@ -115,7 +131,7 @@ int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
       outcome = kNothingToImport;
       continue;
     }
-    if (checkFreshness(kind, path) == 0) {  // new or changed
+    if (checkFreshness(db, kind, path) == 0) {  // new or changed
       outcome = kind;
       chosen = path;
     } else {
@@ -130,21 +146,22 @@ int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
   }
   if (chosen == nullptr) return outcome;
   if (!meetsSizeThreshold(outcome, chosenSize)) return kNothingToImport;
-  core.currentPath = chosen;
+  chosenPath = chosen;
   return outcome;
 }
 
 namespace {
 
 // The import proper: selection, extractor, queueing.
-ResultCode importChosenPath(CommandArguments *arguments, FrameworkCore &core) {
+ResultCode importChosenPath(ImportContext &context, CommandArguments *arguments) {
   if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;  // the import's transaction still ends
-  int32_t outcome = selectImportPath(core, arguments);
+  int32_t outcome = selectImportPath(context.db, context.currentPath, arguments);
   if (outcome == kUnchangedWithSidecar) return VELQUIN_UNCHANGED;
-  if (!core.currentPath) return VELQUIN_NOT_SUPPORTED;
-  const std::string path = *core.currentPath;
-  ResultCode result = importUnlessQuarantined(outcome, path, [&] { return runExtractor(outcome, arguments, core); });
-  queueForAnalysis(outcome, result, arguments, path);
+  if (!context.currentPath) return VELQUIN_NOT_SUPPORTED;
+  const std::string path = *context.currentPath;
+  ResultCode result =
+      importUnlessQuarantined(outcome, path, [&] { return runExtractor(outcome, arguments, context); });
+  queueForAnalysis(context, outcome, result, arguments, path);
   return result;
 }
 
@@ -166,11 +183,9 @@ ResultCode endImportTransaction(AnalysisControl &control, MetadataDb &db, Result
 
 }  // namespace
 
-ResultCode importCommand(CommandArguments *arguments, ResultCode transactionReady) {
-  Runtime &rt = runtime();
-  FrameworkCore &core = *rt.core;
-  AnalysisControl &control = *rt.control;
-  MetadataDb &db = database();
+ResultCode importCommand(ImportContext &context, CommandArguments *arguments, ResultCode transactionReady) {
+  AnalysisControl &control = context.control;
+  MetadataDb &db = context.db;
   // No result of the writer may land inside the extractor's savepoint.
   std::lock_guard record(control.writer.recordLock);
   const bool inHostTransaction = control.hostTransactionOpen;
@@ -179,8 +194,8 @@ ResultCode importCommand(CommandArguments *arguments, ResultCode transactionRead
   // Without its transaction an extractor's savepoint would begin and commit
   // one of its own: the file would be stored while the batch it belongs to
   // is not, and the host could not tell which.
-  ResultCode result = ready == 0 ? importChosenPath(arguments, core) : VELQUIN_DB_FAILURE;
-  core.currentPath.reset();
+  ResultCode result = ready == 0 ? importChosenPath(context, arguments) : VELQUIN_DB_FAILURE;
+  context.currentPath.reset();
   if (inHostTransaction) {
     // A transaction lost under this import took the file's rows with it.
     if (ready == 0 && checkHostTransaction(control, db) != 0) result = VELQUIN_DB_FAILURE;

@@ -2,9 +2,13 @@
 #ifndef VELQUIN_IMPORT_IMPORT_COMMAND_H
 #define VELQUIN_IMPORT_IMPORT_COMMAND_H
 
+#include <optional>
+#include <string>
 #include <string_view>
 
-#include "framework/runtime.h"
+#include "analysis/control.h"
+#include "analysis/queues.h"
+#include "store/metadata_db.h"
 #include "velquin.h"
 
 namespace velquin {
@@ -20,13 +24,26 @@ enum SelectionOutcome : int32_t {
   kUnchangedWithSidecar = 8,
 };
 
-// Commands 0 and 9. `transactionReady` is what applyControlCommand made of
+// What an import works with, handed down by the framework.
+struct ImportContext {
+  MetadataDb &db;
+  AnalysisControl &control;
+  AnalysisQueues &queues;
+  // The path the import in progress has chosen; empty between imports.
+  // Used on the host's thread only.
+  std::optional<std::string> &currentPath;
+};
+
+// Commands VELQUIN_CMD_IMPORT and VELQUIN_CMD_IMPORT_IN_TRANSACTION. `transactionReady` is what applyControlCommand made of
 // the command's transaction: 0 begun or joined, 15 not (the import then
 // answers 15 without calling an extractor). Answers the extractor's result,
 // 11, 12 or 19, or 15 when the file's transaction failed: it could not
 // begin, SQLite rolled it back, or the COMMIT of command 0 failed.
-[[nodiscard]] ResultCode importCommand(CommandArguments *arguments, ResultCode transactionReady);
-[[nodiscard]] int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments);
+[[nodiscard]] ResultCode importCommand(ImportContext &context, CommandArguments *arguments,
+                                       ResultCode transactionReady);
+// Sets `chosenPath` to the vector's path to import, or empties it.
+[[nodiscard]] int32_t selectImportPath(MetadataDb &db, std::optional<std::string> &chosenPath,
+                                       CommandArguments *arguments);
 [[nodiscard]] bool anyArgumentContains(CommandArguments *arguments, std::string_view text);
 
 }  // namespace velquin

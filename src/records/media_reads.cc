@@ -2,7 +2,6 @@
 
 #include "common/log.h"
 #include "common/sqlite_owners.h"
-#include "framework/runtime.h"
 
 namespace velquin {
 namespace {
@@ -69,8 +68,8 @@ const ReadMessages &messagesOf(MediaFamily family) {
   return kText;
 }
 
-ResultCode readFamily(MediaFamily family, ReadSelector selector, const char *path, ResultTable *table,
-                      int32_t *rows, int32_t *columns) {
+ResultCode readFamily(MetadataDb &db, MediaFamily family, ReadSelector selector, const char *path,
+                      ResultTable *table, int32_t *rows, int32_t *columns) {
   *rows = 0;
   *columns = 0;
   const ReadMessages &messages = messagesOf(family);
@@ -81,7 +80,7 @@ ResultCode readFamily(MediaFamily family, ReadSelector selector, const char *pat
   }
   SqliteText sql = formatSql(query, path);
   if (!sql) return 11;  // memory is short
-  sqlite3 *connection = database().mainConnection;
+  sqlite3 *connection = db.mainConnection;
   TableOwner result;
   SqliteText error;
   if (result.query(connection, sql.get(), error) != SQLITE_OK) {
@@ -113,24 +112,24 @@ const char *readQueryOf(MediaFamily family, ReadSelector selector) {
 
 const char *readErrorMessageOf(MediaFamily family) { return messagesOf(family).readError; }
 
-ResultCode readVideoMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                             int32_t *columns) {
-  return readFamily(MediaFamily::Video, selector, path, table, rows, columns);
+ResultCode readVideoMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                            int32_t *rows, int32_t *columns) {
+  return readFamily(db, MediaFamily::Video, selector, path, table, rows, columns);
 }
 
-ResultCode readAudioMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                             int32_t *columns) {
-  return readFamily(MediaFamily::Audio, selector, path, table, rows, columns);
+ResultCode readAudioMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                            int32_t *rows, int32_t *columns) {
+  return readFamily(db, MediaFamily::Audio, selector, path, table, rows, columns);
 }
 
-ResultCode readImageMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                             int32_t *columns) {
-  return readFamily(MediaFamily::Image, selector, path, table, rows, columns);
+ResultCode readImageMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                            int32_t *rows, int32_t *columns) {
+  return readFamily(db, MediaFamily::Image, selector, path, table, rows, columns);
 }
 
-ResultCode readTextMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                            int32_t *columns) {
-  return readFamily(MediaFamily::Text, selector, path, table, rows, columns);
+ResultCode readTextMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                            int32_t *rows, int32_t *columns) {
+  return readFamily(db, MediaFamily::Text, selector, path, table, rows, columns);
 }
 
 }  // namespace velquin

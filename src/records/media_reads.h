@@ -4,6 +4,7 @@
 #ifndef VELQUIN_RECORDS_MEDIA_READS_H
 #define VELQUIN_RECORDS_MEDIA_READS_H
 
+#include "store/metadata_db.h"
 #include "velquin.h"
 
 namespace velquin {
@@ -23,14 +24,14 @@ const char *readErrorMessageOf(MediaFamily family);
 // connection and answers 0 with *table handed to the host, 10 with *table
 // null when nothing matched, 15 when the selector has no table (*table left
 // as it was) or SQLite failed (*table null). All arguments are present.
-[[nodiscard]] ResultCode readVideoMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                             int32_t *columns);
-[[nodiscard]] ResultCode readAudioMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                             int32_t *columns);
-[[nodiscard]] ResultCode readImageMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                             int32_t *columns);
-[[nodiscard]] ResultCode readTextMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                            int32_t *columns);
+[[nodiscard]] ResultCode readVideoMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                                       int32_t *rows, int32_t *columns);
+[[nodiscard]] ResultCode readAudioMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                                       int32_t *rows, int32_t *columns);
+[[nodiscard]] ResultCode readImageMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                                       int32_t *rows, int32_t *columns);
+[[nodiscard]] ResultCode readTextMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                                       int32_t *rows, int32_t *columns);
 
 }  // namespace velquin
 

@@ -1,9 +1,7 @@
 #include "records/media_updates.h"
 
-#include "analysis/control.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
-#include "framework/runtime.h"
 #include "records/media_reads.h"
 #include "records/update_bindings.h"
 #include "store/sqlite_failures.h"
@@ -76,7 +74,7 @@ const UpdateStatement *updateStatementOf(MediaFamily family, UpdateSelector sele
 
 // Everything between "BEGIN;" and "COMMIT;". `openedTransaction` says whether
 // the "BEGIN;" was this update's own, and so whether it may roll back.
-ResultCode applyUpdate(MediaFamily family, UpdateSelector selector, const char *path, const void *record,
+ResultCode applyUpdate(MetadataDb &db, MediaFamily family, UpdateSelector selector, const char *path, const void *record,
                        sqlite3 *connection, bool openedTransaction) {
   const UpdateStatement *statement = updateStatementOf(family, selector);
   if (statement == nullptr) return 1;
@@ -96,7 +94,7 @@ ResultCode applyUpdate(MediaFamily family, UpdateSelector selector, const char *
       SQLITE_OK) {
     // A transaction that was open before this update holds others' work,
     // which is not the update's to discard.
-    if (openedTransaction) (void)rollbackIfOpen(database());  // a failure is printed; 15 either way
+    if (openedTransaction) (void)rollbackIfOpen(db);  // a failure is printed; 15 either way
     return 15;
   }
   BindingSource source{record, path, fetched, connection, fetchSql.get()};
@@ -112,9 +110,8 @@ ResultCode applyUpdate(MediaFamily family, UpdateSelector selector, const char *
   return stepResult == SQLITE_DONE && finalized == SQLITE_OK ? 0 : 15;
 }
 
-ResultCode runUpdate(MediaFamily family, UpdateSelector selector, const char *path, const void *record) {
-  MetadataDb &db = database();
-  AnalysisControl &control = *runtime().control;
+ResultCode runUpdate(MetadataDb &db, WriterGate &writer, MediaFamily family, UpdateSelector selector,
+                     const char *path, const void *record) {
   sqlite3 *connection = db.mainConnection;
   // A transaction already open (an import's, a writer batch, the host's) is
   // joined and committed with the update. Otherwise the update takes the
@@ -127,18 +124,18 @@ ResultCode runUpdate(MediaFamily family, UpdateSelector selector, const char *pa
   bool openedTransaction;
   bool writerWasPaused;
   {
-    std::lock_guard transaction(control.writer.transactionLock);
-    writerWasPaused = control.writerPaused;
-    control.writerPaused = true;
+    std::lock_guard transaction(writer.transactionLock);
+    writerWasPaused = writer.writerPaused;
+    writer.writerPaused = true;
     openedTransaction = !transactionOpen(db);
     if (openedTransaction && beginWriteTransaction(db) != 0) {
-      control.writerPaused = writerWasPaused;
+      writer.writerPaused = writerWasPaused;
       return 15;
     }
   }
   const uint64_t rollbacks = rollbackCount(db);
-  ResultCode result = applyUpdate(family, selector, path, record, connection, openedTransaction);
-  std::lock_guard transaction(control.writer.transactionLock);
+  ResultCode result = applyUpdate(db, family, selector, path, record, connection, openedTransaction);
+  std::lock_guard transaction(writer.transactionLock);
   if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
     // SQLite rolled the transaction back after a failed write, or the
     // failed prepare above did: nothing of the update (nor of a joined
@@ -147,22 +144,25 @@ ResultCode runUpdate(MediaFamily family, UpdateSelector selector, const char *pa
   } else if (commitOrAbandon(db) != 0) {
     result = VELQUIN_DB_FAILURE;
   }
-  control.writerPaused = writerWasPaused;
+  writer.writerPaused = writerWasPaused;
   return result;
 }
 
 }  // namespace
 
-ResultCode updateVideoMetadata(UpdateSelector selector, const char *path, const void *record) {
-  return runUpdate(MediaFamily::Video, selector, path, record);
+ResultCode updateVideoMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector, const char *path,
+                              const void *record) {
+  return runUpdate(db, writer, MediaFamily::Video, selector, path, record);
 }
 
-ResultCode updateAudioMetadata(UpdateSelector selector, const char *path, const void *record) {
-  return runUpdate(MediaFamily::Audio, selector, path, record);
+ResultCode updateAudioMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector, const char *path,
+                              const void *record) {
+  return runUpdate(db, writer, MediaFamily::Audio, selector, path, record);
 }
 
-ResultCode updateImageMetadata(UpdateSelector selector, const char *path, const void *record) {
-  return runUpdate(MediaFamily::Image, selector, path, record);
+ResultCode updateImageMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector, const char *path,
+                              const void *record) {
+  return runUpdate(db, writer, MediaFamily::Image, selector, path, record);
 }
 
 }  // namespace velquin

@@ -5,7 +5,6 @@
 
 #include "common/log.h"
 #include "extractors/argument_vector.h"
-#include "framework/runtime.h"
 #include "media/classification.h"
 #include "store/file_listings.h"
 #include "store/lookups.h"
@@ -61,7 +60,7 @@ using FileListing = ResultCode (*)(const char *, TableOwner &, int32_t &, Metada
 void removeFilesOf(FileListing listing, const char *ownerId, MetadataDb &db) {
   TableOwner table;
   int32_t count = 0;
-  if (listing(ownerId, table, count, db) == 0) removeListedFiles(table, count);
+  if (listing(ownerId, table, count, db) == 0) removeListedFiles(table, count, db);
 }
 
 // An id the lookup found; nothing and the "DB_LOCKED" marker leave the
@@ -141,15 +140,15 @@ ResultCode clearLibrary(MetadataDb &db) {
   return runFixedSequence(db, kClearStatements);
 }
 
-ResultCode deleteCommand(CommandArguments *arguments) {
+ResultCode deleteCommand(MetadataDb &db, CommandArguments *arguments) {
   // The count is consulted before slot 1 is read: a host's vector with a
   // count of 0 may end at slot 0.
   if (argumentCount(arguments) < 1) return VELQUIN_NO_TARGET;
   const char *first = argumentPath(arguments, 1);
   if (first == nullptr) return VELQUIN_NO_TARGET;
   MediaKind kind = classifyPath(first);
-  if (kind != VELQUIN_KIND_UNSUPPORTED) return deleteFileMetadata(first, kind, database());
-  if (std::strlen(first) == kAlbumIdLength) return deleteAlbum(database(), first);
+  if (kind != VELQUIN_KIND_UNSUPPORTED) return deleteFileMetadata(first, kind, db);
+  if (std::strlen(first) == kAlbumIdLength) return deleteAlbum(db, first);
   return VELQUIN_NOT_SUPPORTED;
 }
 

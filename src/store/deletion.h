@@ -10,7 +10,7 @@
 namespace velquin {
 
 // Command 4: the first path of the vector, a file path or a 36-character album id.
-[[nodiscard]] ResultCode deleteCommand(CommandArguments *arguments);
+[[nodiscard]] ResultCode deleteCommand(MetadataDb &db, CommandArguments *arguments);
 
 // By kind: 1 audio, 2 video, 4 image, 5 album (key = album id), 6 text,
 // 7 the whole library; 11 for a null key or a kind of 8 or more; 12 otherwise.

@@ -4,7 +4,6 @@
 
 #include "common/log.h"
 #include "common/sqlite_owners.h"
-#include "framework/runtime.h"
 #include "media/file_facts.h"
 #include "store/deletion.h"
 
@@ -34,10 +33,9 @@ bool sameStoredSize(const char *storedSize, const char *path) {
 
 }  // namespace
 
-int checkFreshness(MediaKind kind, const char *path) {
+int checkFreshness(MetadataDb &db, MediaKind kind, const char *path) {
   const char *query = freshnessQueryOf(kind);
   if (path == nullptr || query == nullptr) return 0;
-  MetadataDb &db = database();
   SqliteText sql = formatSql(query, path);
   if (!sql) return 0;
   TableOwner table;

@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/control.h"
 #include "common/file_helpers.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
-#include "framework/runtime.h"
 #include "media/classification.h"
 #include "store/database.h"
 #include "store/deletion.h"
@@ -125,17 +123,16 @@ ResultCode dropOrphanAlbums(Sweep &sweep) {
 // write lock itself. When it cannot be had within the busy budget, the files
 // wait for a later sweep.
 void removeOrphanFiles(Sweep &sweep, bool insideHostTransaction) {
-  FrameworkCore *core = runtime().core;
-  if (core == nullptr || !core->thumbnailDir) return;
+  if (!sweep.db.thumbnailDir) return;
   if (insideHostTransaction) {
     // A write that changes nothing takes the lock, which then stays with
     // the host's transaction as its own next write would keep it.
     if (executeStatement("DELETE FROM Thumbnails WHERE 0;", sweep.db) != 0) return;
-    removeOrphanThumbnails(sweep.db, *core->thumbnailDir);
+    removeOrphanThumbnails(sweep.db, *sweep.db.thumbnailDir);
     return;
   }
   if (executeStatement("BEGIN IMMEDIATE;", sweep.db) != 0) return;
-  removeOrphanThumbnails(sweep.db, *core->thumbnailDir);
+  removeOrphanThumbnails(sweep.db, *sweep.db.thumbnailDir);
   // The transaction only held the lock and wrote nothing: a failed COMMIT
   // (printed) loses nothing, but must not leave it open.
   if (executeStatement("COMMIT;", sweep.db) != 0 && !sqlite3_get_autocommit(sweep.db.mainConnection))
@@ -144,10 +141,7 @@ void removeOrphanFiles(Sweep &sweep, bool insideHostTransaction) {
 
 }  // namespace
 
-ResultCode sweepLibrary(SweepMode mode) {
-  Runtime &rt = runtime();
-  AnalysisControl &control = *rt.control;
-  MetadataDb &db = database();
+ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode) {
   if (mode == SweepMode::DryRun) {
     // Reads and status calls only: the writer is left alone.
     Sweep sweep{db, mode, nullptr, {}};
@@ -156,20 +150,20 @@ ResultCode sweepLibrary(SweepMode mode) {
   }
   ResultCode result;
   {
-    SweepTransaction transaction(db, control);
+    SweepTransaction transaction(db, writer);
     Sweep sweep{db, mode, &transaction, {}};
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     result = dropOrphanAlbums(sweep);
     transaction.commitPending();
     if (transaction.commitFailed()) result = VELQUIN_DB_FAILURE;
-    removeOrphanFiles(sweep, control.hostTransactionOpen);
+    removeOrphanFiles(sweep, writer.hostTransactionOpen);
   }
-  if (!control.hostTransactionOpen) {
-    // Inside the host's transaction the writer stays held until command 10.
-    std::lock_guard transaction(control.writer.transactionLock);
-    control.writerPaused = false;
+  if (!writer.hostTransactionOpen) {
+    // Inside the host's transaction the writer stays held until it commits.
+    std::lock_guard transaction(writer.transactionLock);
+    writer.writerPaused = false;
   }
-  wakeWriter(control);
+  writer.wakeWriter();
   return result;
 }
 

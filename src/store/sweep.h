@@ -5,6 +5,8 @@
 #ifndef VELQUIN_STORE_SWEEP_H
 #define VELQUIN_STORE_SWEEP_H
 
+#include "store/metadata_db.h"
+#include "store/writer_gate.h"
 #include "velquin.h"
 
 namespace velquin {
@@ -18,7 +20,7 @@ enum class SweepMode {
 // 0 albums were listed and examined; 10 the library holds no album; 15 the
 // album list could not be read. Runs on the host's thread; the events go to
 // the host's callback on that thread.
-[[nodiscard]] ResultCode sweepLibrary(SweepMode mode = SweepMode::Standard);
+[[nodiscard]] ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode = SweepMode::Standard);
 
 }  // namespace velquin
 

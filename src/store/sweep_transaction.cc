@@ -2,19 +2,19 @@
 
 #include <mutex>
 
-#include "framework/runtime.h"
+#include "common/host_events.h"
 #include "store/database.h"
 
 namespace velquin {
 
 void notifySweepEvent(int32_t event, const char *path) {
-  if (NotifyCallback callback = runtime().callback.load()) callback(event, path);
+  notifyHost(event, path);
 }
 
-SweepTransaction::SweepTransaction(MetadataDb &db, AnalysisControl &control)
-    : db_(db), control_(control), hostOwned_(control.hostTransactionOpen) {
-  std::lock_guard transaction(control_.writer.transactionLock);
-  control_.writerPaused = true;
+SweepTransaction::SweepTransaction(MetadataDb &db, WriterGate &writer)
+    : db_(db), writer_(writer), hostOwned_(writer.hostTransactionOpen) {
+  std::lock_guard transaction(writer_.transactionLock);
+  writer_.writerPaused = true;
   // A batch of the writer's still open is committed first, so that the
   // sweep's chunks are its own. When that fails the deletions join the open
   // batch and the first chunk's COMMIT tries again.
@@ -56,7 +56,7 @@ void SweepTransaction::commitPending() {
   chunkOpen_ = false;
   bool committed;
   {
-    std::lock_guard transaction(control_.writer.transactionLock);
+    std::lock_guard transaction(writer_.transactionLock);
     committed = executeStatement("COMMIT;", db_) == 0;
     // A COMMIT that failed on a lock leaves the transaction open.
     if (!committed) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/control.h"
 #include "store/metadata_db.h"
+#include "store/writer_gate.h"
 
 namespace velquin {
 
@@ -27,7 +27,7 @@ class SweepTransaction {
   // main connection without being the host's (the writer's batch, left
   // open when the writer gave way), so that the sweep's chunks hold only its
   // own deletions.
-  SweepTransaction(MetadataDb &db, AnalysisControl &control);
+  SweepTransaction(MetadataDb &db, WriterGate &writer);
   // Commits what is pending.
   ~SweepTransaction();
   SweepTransaction(const SweepTransaction &) = delete;
@@ -50,7 +50,7 @@ class SweepTransaction {
 
  private:
   MetadataDb &db_;
-  AnalysisControl &control_;
+  WriterGate &writer_;
   bool hostOwned_;
   bool chunkOpen_ = false;
   bool commitFailed_ = false;
