@@ -115,7 +115,7 @@ ResultCode commitHostTransaction(AnalysisControl &control, MetadataDb &db) {
     // always has, but is no reason for VELQUIN_CMD_LAST_SQLITE_ERROR to
     // report: the loss's own reason stays.
     int reason = db.lastMainFailure.load();
-    (void)executeStatement("COMMIT;", db);
+    (void)executeOn(db, "COMMIT;");
     db.lastMainFailure = reason;
     return intact ? VELQUIN_OK : VELQUIN_DB_FAILURE;
   }

@@ -64,11 +64,13 @@ struct AnalysisControl {
   std::atomic<bool> writerBatchOpen{false};      // the writer's BEGIN of this pass ran
   std::atomic<bool> writerPaused{false};         // a foreground operation holds the main connection
   std::atomic<bool> terminateRequested{false};
-  std::atomic<bool> hostTransactionOpen{false};  // command 9 began, command 10 will commit
-  std::atomic<bool> writerSuspended{false};      // command 7 until command 8
-  // The host's transaction of command 9 failed to begin or was rolled back
+  // VELQUIN_CMD_IMPORT_IN_TRANSACTION began it, VELQUIN_CMD_COMMIT_TRANSACTION
+  // will commit it.
+  std::atomic<bool> hostTransactionOpen{false};
+  std::atomic<bool> writerSuspended{false};      // VELQUIN_CMD_CLEAR until VELQUIN_CMD_CLEAR_DONE
+  // The host's transaction of VELQUIN_CMD_IMPORT_IN_TRANSACTION failed to begin or was rolled back
   // (by SQLite after an error, or explicitly): the imports of the batch
-  // answer 15 until command 10, which answers 15 and clears it.
+  // answer 15 until VELQUIN_CMD_COMMIT_TRANSACTION, which answers 15 and clears it.
   std::atomic<bool> hostTransactionLost{false};
   // The main connection's rollback count when the host's transaction, or
   // the transaction of a command-0 import, began or was joined. Host's

@@ -45,7 +45,7 @@ ResultCode drainAllQueues(AnalysisQueues &queues, AnalysisControl &control, cons
   drainQueue(queues.imageResults, control.image.resultLock,
              [&](ImageResult &record) { removeThumbnailFiles(record.thumbnails.get(), thumbnailDir); });
   logLine("@#@#@#@#@#@#@# Cleaning Stack Done @#@#@#@#@#@#@#@#\n");
-  return 0;
+  return VELQUIN_OK;
 }
 
 }  // namespace velquin

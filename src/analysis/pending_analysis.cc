@@ -144,7 +144,7 @@ ResultCode queueMissingAnalysis(MetadataDb &db, AnalysisControl &control, Analys
   bool queuedAny = false;
   for (const MissingQuery &query : kMissingQueries) {
     std::vector<std::string> paths;
-    if (!listPaths(db.mainConnection, query.sql, paths)) return 15;
+    if (!listPaths(db.mainConnection, query.sql, paths)) return VELQUIN_DB_FAILURE;
     for (const std::string &path : paths) {
       if (pending.count(path) != 0) continue;
       if (query.needsSidecarCheck && !lacksSidecar(path)) continue;
@@ -155,20 +155,20 @@ ResultCode queueMissingAnalysis(MetadataDb &db, AnalysisControl &control, Analys
       queuedAny = true;
     }
   }
-  return queuedAny ? 0 : 10;
+  return queuedAny ? VELQUIN_OK : VELQUIN_NO_ROW;
 }
 
 ResultCode reportPendingAnalysis(AnalysisControl &control, AnalysisQueues &queues, CommandArguments *arguments) {
-  if (arguments == nullptr) return 11;
-  if (static_cast<int32_t>(reinterpret_cast<intptr_t>(arguments[0])) < 1) return 11;
+  if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  if (static_cast<int32_t>(reinterpret_cast<intptr_t>(arguments[0])) < 1) return VELQUIN_MISSING_ARGUMENT;
   auto *out = static_cast<int32_t *>(arguments[1]);
-  if (out == nullptr) return 11;
+  if (out == nullptr) return VELQUIN_MISSING_ARGUMENT;
   WriterPassFence fence(control.writer.batchLock);
   PendingCounts counts = countPending(queues, control, fence.held());
   out[0] = counts.queued;
   out[1] = counts.inHand;
   out[2] = counts.waiting;
-  return 0;
+  return VELQUIN_OK;
 }
 
 void notifyAnalysisFailed(const std::string &path) {

@@ -1,6 +1,6 @@
 // Analysis that always completes: queueing every stored file that still
-// lacks its analysis result (command 16), telling the host how much
-// analysis is pending (command 17), and the event for a file whose analysis
+// lacks its analysis result (VELQUIN_CMD_QUEUE_MISSING_ANALYSIS), telling the host how much
+// analysis is pending (VELQUIN_CMD_PENDING_ANALYSIS), and the event for a file whose analysis
 // failed (event 32).
 #ifndef VELQUIN_ANALYSIS_PENDING_ANALYSIS_H
 #define VELQUIN_ANALYSIS_PENDING_ANALYSIS_H
@@ -14,7 +14,7 @@
 
 namespace velquin {
 
-// Command 16: queues for its worker every stored file that is on disk, is
+// VELQUIN_CMD_QUEUE_MISSING_ANALYSIS: queues for its worker every stored file that is on disk, is
 // not already queued, in hand or waiting for the writer, and lacks its
 // result: a track whose mood is not a class of 1 to 5 (NULL until the
 // writer stores one), an image without colour or composition, a video
@@ -23,7 +23,7 @@ namespace velquin {
 // (what was queued before it stays queued).
 [[nodiscard]] ResultCode queueMissingAnalysis(MetadataDb &db, AnalysisControl &control, AnalysisQueues &queues);
 
-// Command 17: slot 1 of the vector (count at least 1) points to an
+// VELQUIN_CMD_PENDING_ANALYSIS: slot 1 of the vector (count at least 1) points to an
 // int32_t[3] that receives (paths queued, paths in hand on a worker,
 // results waiting for the writer). Answers 0; 11 for a null vector, a count
 // below 1 or a null slot 1.

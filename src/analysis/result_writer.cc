@@ -87,8 +87,9 @@ void settlePending(WriterState &state) {
 
 // The batch ends with COMMIT unless a foreground operation holds the main
 // connection: then the open transaction is the foreground's to commit (the
-// import's, the sweep's, or the host's transaction of commands 9 and 10),
-// and its results are decided at a later pass.
+// import's, the sweep's, or the host's transaction from
+// VELQUIN_CMD_IMPORT_IN_TRANSACTION to VELQUIN_CMD_COMMIT_TRANSACTION), and
+// its results are decided at a later pass.
 void commitUnlessHeld(WriterState &state) {
   BusyWaitBudget wait(kMainConnectionBusyTimeoutMs);  // a commit waits for readers
   std::vector<HostEvent> events;
@@ -164,7 +165,8 @@ bool writeUnderRecordLock(WriterState &state, const std::function<ResultCode()> 
 }
 
 Outcome storeMood(WriterState &state, MoodResult &record) {
-  auto id = lookupIdByPath(*state.db, record.path ? record.path->c_str() : nullptr, VELQUIN_KIND_AUDIO, true);
+  auto id = lookupIdByPath(*state.db, record.path ? record.path->c_str() : nullptr, VELQUIN_KIND_AUDIO,
+                           ReadOn::LookupConnection);
   if (!id) return Outcome::Dropped;
   if (!isDbLockedMarker(id) &&
       writeUnderRecordLock(state, [&] { return writeMoodResult(*state.db, id->c_str(), &record); })) {
@@ -201,7 +203,7 @@ void drainMoodResults(WriterState &state) {
 
 Outcome storeImage(WriterState &state, std::unique_ptr<ImageResult> record) {
   if (!record->path) return Outcome::Dropped;
-  auto id = lookupIdByPath(*state.db, record->path->c_str(), VELQUIN_KIND_IMAGE, true);
+  auto id = lookupIdByPath(*state.db, record->path->c_str(), VELQUIN_KIND_IMAGE, ReadOn::LookupConnection);
   if (!id) return Outcome::Dropped;
   std::unique_ptr<ThumbnailPair> written = copyThumbnails(record->thumbnails.get());
   if (!isDbLockedMarker(id) &&
@@ -232,8 +234,9 @@ void drainImageResults(WriterState &state) {
       return;
     }
     // Held by a foreground operation: leave without COMMIT. For the host's
-    // transaction too, so that everything from command 9 to command 10 stays
-    // one transaction, committed by command 10.
+    // transaction too, so that everything from
+    // VELQUIN_CMD_IMPORT_IN_TRANSACTION to VELQUIN_CMD_COMMIT_TRANSACTION
+    // stays one transaction, committed by the latter.
     if (passStopped(state)) return;
     std::unique_ptr<ImageResult> record;
     {

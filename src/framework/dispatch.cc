@@ -93,7 +93,7 @@ ResultCode commitMainConnection(Framework &fw) {
     } else {
       // Nothing to commit; the executor prints the stray COMMIT as ever,
       // and nothing is lost by it.
-      (void)executeStatement("COMMIT;", fw.db);
+      (void)executeOn(fw.db, "COMMIT;");
     }
   }
   // As ever when the commit went through (or nothing was open); a failed

@@ -81,13 +81,13 @@ ResultCode failStartUp(std::unique_ptr<MetadataDb> db, ResultCode result) {
 }  // namespace
 
 ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) {
-  if (configPath == nullptr) return 11;
+  if (configPath == nullptr) return VELQUIN_MISSING_ARGUMENT;
   Runtime &rt = runtime();
   // One framework per process: a second start ends the first one.
   if (rt.core != nullptr) terminateFramework();
 
   rt.core = createFramework();
-  if (rt.core == nullptr) return 11;
+  if (rt.core == nullptr) return VELQUIN_MISSING_ARGUMENT;
 
   std::unique_ptr<MetadataDb> db(new (std::nothrow) MetadataDb());
   if (!db) return failStartUp(nullptr, 11);
@@ -115,16 +115,16 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   setReportedDatabase(db.get());
   rt.db.store(db.release(), std::memory_order_release);
   keepHostCallback(callback);
-  return 0;
+  return VELQUIN_OK;
 }
 
 ResultCode terminateFramework() {
   Runtime &rt = runtime();
-  if (rt.core == nullptr) return 2;
+  if (rt.core == nullptr) return VELQUIN_NOT_INITIALISED;
   requestTermination(*rt.control);
   destroyFramework(rt.core);
   rt.core = nullptr;
-  return 0;
+  return VELQUIN_OK;
 }
 
 }  // namespace velquin

@@ -172,7 +172,7 @@ ResultCode endImportTransaction(AnalysisControl &control, MetadataDb &db, Result
   if (rollbackCount(db) != control.importRollbacks || !transactionOpen(db)) {
     // SQLite rolled the transaction back under the extractor; whatever
     // began after that is not this import's. The failed statement's code is
-    // still the connection's latest: command 18's reason.
+    // still the connection's latest: VELQUIN_CMD_LAST_SQLITE_ERROR's reason.
     noteConnectionFailure(db.mainConnection);
     (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
     return VELQUIN_DB_FAILURE;

@@ -1,4 +1,4 @@
-// Commands 0 and 9: import one file of the host's argument vector.
+// VELQUIN_CMD_IMPORT and VELQUIN_CMD_IMPORT_IN_TRANSACTION: import one file of the host's argument vector.
 #ifndef VELQUIN_IMPORT_IMPORT_COMMAND_H
 #define VELQUIN_IMPORT_IMPORT_COMMAND_H
 
@@ -34,11 +34,13 @@ struct ImportContext {
   std::optional<std::string> &currentPath;
 };
 
-// Commands VELQUIN_CMD_IMPORT and VELQUIN_CMD_IMPORT_IN_TRANSACTION. `transactionReady` is what applyControlCommand made of
-// the command's transaction: 0 begun or joined, 15 not (the import then
-// answers 15 without calling an extractor). Answers the extractor's result,
-// 11, 12 or 19, or 15 when the file's transaction failed: it could not
-// begin, SQLite rolled it back, or the COMMIT of command 0 failed.
+// VELQUIN_CMD_IMPORT and VELQUIN_CMD_IMPORT_IN_TRANSACTION. `transactionReady`
+// is what the command's transaction step made of it: VELQUIN_OK begun or
+// joined, VELQUIN_DB_FAILURE not (the import then answers VELQUIN_DB_FAILURE
+// without calling an extractor). Answers the extractor's result,
+// VELQUIN_MISSING_ARGUMENT, VELQUIN_NOT_SUPPORTED or VELQUIN_UNCHANGED, or
+// VELQUIN_DB_FAILURE when the file's transaction failed: it could not
+// begin, SQLite rolled it back, or the COMMIT of VELQUIN_CMD_IMPORT failed.
 [[nodiscard]] ResultCode importCommand(ImportContext &context, CommandArguments *arguments,
                                        ResultCode transactionReady);
 // Sets `chosenPath` to the vector's path to import, or empties it.

@@ -6,7 +6,7 @@
 // (quarantine_list.h) with its size and modification time. Its imports then
 // answer 22 (VELQUIN_QUARANTINED) and its analysis is skipped, without the
 // sibling being called, until the file's size or modification time changes
-// or the host lifts it (command 12).
+// or the host lifts it (VELQUIN_CMD_LIFT_QUARANTINE).
 #ifndef VELQUIN_QUARANTINE_QUARANTINE_H
 #define VELQUIN_QUARANTINE_QUARANTINE_H
 
@@ -74,7 +74,7 @@ void analyseUnlessQuarantined(JournalRole role, const std::string &path, Analyse
   analyse();
 }
 
-// Command 12: lifts the vector's paths, every quarantined file for a count
+// VELQUIN_CMD_LIFT_QUARANTINE: lifts the vector's paths, every quarantined file for a count
 // of 0. 0 when at least one was lifted; 10 when none was quarantined; 11
 // for a null vector.
 ResultCode liftQuarantineCommand(CommandArguments *arguments);

@@ -76,10 +76,10 @@ ResultCode readFamily(MetadataDb &db, MediaFamily family, ReadSelector selector,
   const char *query = readQueryOf(family, selector);
   if (query == nullptr) {
     if (messages.noSuchTable != nullptr) logLine("%s", messages.noSuchTable);
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
   SqliteText sql = formatSql(query, path);
-  if (!sql) return 11;  // memory is short
+  if (!sql) return VELQUIN_MISSING_ARGUMENT;  // memory is short
   sqlite3 *connection = db.mainConnection;
   TableOwner result;
   SqliteText error;
@@ -88,17 +88,17 @@ ResultCode readFamily(MetadataDb &db, MediaFamily family, ReadSelector selector,
       logLine(messages.readError, error ? error.get() : sqlite3_errmsg(connection));
     }
     *table = nullptr;
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
   if (result.rows() == 0) {
     *table = nullptr;
-    return 10;
+    return VELQUIN_NO_ROW;
   }
   if (messages.success != nullptr) logLine("%s", messages.success);
   *rows = result.rows();
   *columns = result.columns();
   *table = result.release();
-  return 0;
+  return VELQUIN_OK;
 }
 
 }  // namespace

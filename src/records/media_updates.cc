@@ -74,20 +74,20 @@ const UpdateStatement *updateStatementOf(MediaFamily family, UpdateSelector sele
 
 // Everything between "BEGIN;" and "COMMIT;". `openedTransaction` says whether
 // the "BEGIN;" was this update's own, and so whether it may roll back.
-ResultCode applyUpdate(MetadataDb &db, MediaFamily family, UpdateSelector selector, const char *path, const void *record,
-                       sqlite3 *connection, bool openedTransaction) {
+ResultCode applyUpdate(MetadataDb &db, MediaFamily family, UpdateSelector selector, const char *path,
+                       const void *record, sqlite3 *connection, bool openedTransaction) {
   const UpdateStatement *statement = updateStatementOf(family, selector);
-  if (statement == nullptr) return 1;
+  if (statement == nullptr) return VELQUIN_NO_TARGET;
 
   SqliteText fetchSql = formatSql(readQueryOf(family, selector - 1), path);
-  if (!fetchSql) return 11;  // memory is short
+  if (!fetchSql) return VELQUIN_MISSING_ARGUMENT;  // memory is short
   TableOwner fetched;
   SqliteText error;
   if (fetched.query(connection, fetchSql.get(), error) != SQLITE_OK) {
     logLine(readErrorMessageOf(family), error ? error.get() : sqlite3_errmsg(connection));
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
-  if (fetched.rows() == 0) return 13;
+  if (fetched.rows() == 0) return VELQUIN_NOT_STORED;
 
   Statement update;
   if (noteSqliteResult(connection, sqlite3_prepare_v2(connection, statement->sql, -1, update.out(), nullptr)) !=
@@ -95,10 +95,10 @@ ResultCode applyUpdate(MetadataDb &db, MediaFamily family, UpdateSelector select
     // A transaction that was open before this update holds others' work,
     // which is not the update's to discard.
     if (openedTransaction) (void)rollbackIfOpen(db);  // a failure is printed; 15 either way
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
   BindingSource source{record, path, fetched, connection, fetchSql.get()};
-  if (!bindRecord(update.get(), statement->bindings(), source)) return 15;
+  if (!bindRecord(update.get(), statement->bindings(), source)) return VELQUIN_DB_FAILURE;
 
   int stepResult = noteSqliteResult(connection, sqlite3_step(update.get()));
   int finalized = update.finalize();
@@ -107,7 +107,7 @@ ResultCode applyUpdate(MetadataDb &db, MediaFamily family, UpdateSelector select
   // row was written; every other selector must not answer 0 for a write
   // that failed (a lock held by another process, a read-only database).
   if (statement->answersStepResult) return stepResult;
-  return stepResult == SQLITE_DONE && finalized == SQLITE_OK ? 0 : 15;
+  return stepResult == SQLITE_DONE && finalized == SQLITE_OK ? VELQUIN_OK : VELQUIN_DB_FAILURE;
 }
 
 ResultCode runUpdate(MetadataDb &db, WriterGate &writer, MediaFamily family, UpdateSelector selector,
@@ -130,7 +130,7 @@ ResultCode runUpdate(MetadataDb &db, WriterGate &writer, MediaFamily family, Upd
     openedTransaction = !transactionOpen(db);
     if (openedTransaction && beginWriteTransaction(db) != 0) {
       writer.writerPaused = writerWasPaused;
-      return 15;
+      return VELQUIN_DB_FAILURE;
     }
   }
   const uint64_t rollbacks = rollbackCount(db);

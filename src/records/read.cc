@@ -30,7 +30,7 @@ ResultCode readByPath(MetadataDb &db, ReadSelector selector, const char *path, R
   // The quarantine list is no table of the host's: "" lists every file.
   if (selector == VELQUIN_READ_QUARANTINE) return readQuarantine(path, table, rows, columns);
   MediaKind kind = classifyPath(path);
-  if ((kind < 1 || kind > 7) && !addressesAlbum(selector)) return 12;
+  if ((kind < 1 || kind > 7) && !addressesAlbum(selector)) return VELQUIN_NOT_SUPPORTED;
   // Selector 70 gets no override: its audio id must classify as audio.
   if (addressesAlbum(selector)) kind = VELQUIN_KIND_ALBUM;
   return readMetadata(db, kind, selector, path, table, rows, columns);
@@ -40,10 +40,10 @@ ResultCode readMetadata(MetadataDb &db, MediaKind kind, ReadSelector selector, c
                         int32_t *rows, int32_t *columns) {
   if (kind < 1 || kind > 7 || selector < 0 || path == nullptr || table == nullptr || rows == nullptr ||
       columns == nullptr) {
-    return 11;
+    return VELQUIN_MISSING_ARGUMENT;
   }
   MediaRead read = mediaReadOf(kind);
-  if (read == nullptr) return 12;  // kinds 3 and 7 have no tables of their own
+  if (read == nullptr) return VELQUIN_NOT_SUPPORTED;  // kinds 3 and 7 have no tables of their own
   return read(db, selector, path, table, rows, columns);
 }
 

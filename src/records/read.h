@@ -9,11 +9,11 @@ namespace velquin {
 
 // The kind selection of VelquinRead (after its entry checks): classifies
 // the path, forces the album kind for selectors 50 and 60, then readMetadata.
-[[nodiscard]] ResultCode readByPath(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                      int32_t *columns);
+[[nodiscard]] ResultCode readByPath(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                                    int32_t *rows, int32_t *columns);
 
-[[nodiscard]] ResultCode readMetadata(MetadataDb &db, MediaKind kind, ReadSelector selector, const char *path, ResultTable *table,
-                        int32_t *rows, int32_t *columns);
+[[nodiscard]] ResultCode readMetadata(MetadataDb &db, MediaKind kind, ReadSelector selector, const char *path,
+                                      ResultTable *table, int32_t *rows, int32_t *columns);
 
 }  // namespace velquin
 

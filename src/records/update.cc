@@ -26,7 +26,7 @@ MediaUpdate mediaUpdateOf(MediaKind kind) {
 ResultCode updateByPath(MetadataDb &db, WriterGate &writer, UpdateSelector selector, const char *path,
                         const void *record) {
   MediaKind kind = classifyPath(path);
-  if ((kind < 1 || kind > 7) && !addressesAlbum(selector)) return 12;
+  if ((kind < 1 || kind > 7) && !addressesAlbum(selector)) return VELQUIN_NOT_SUPPORTED;
   // Selector 71 gets no override: its audio id must classify as audio.
   if (addressesAlbum(selector)) kind = VELQUIN_KIND_ALBUM;
   return updateMetadata(db, writer, kind, selector, path, record);
@@ -34,9 +34,9 @@ ResultCode updateByPath(MetadataDb &db, WriterGate &writer, UpdateSelector selec
 
 ResultCode updateMetadata(MetadataDb &db, WriterGate &writer, MediaKind kind, UpdateSelector selector,
                           const char *path, const void *record) {
-  if (kind < 1 || kind > 7 || path == nullptr || record == nullptr) return 11;
+  if (kind < 1 || kind > 7 || path == nullptr || record == nullptr) return VELQUIN_MISSING_ARGUMENT;
   MediaUpdate update = mediaUpdateOf(kind);
-  if (update == nullptr) return 12;
+  if (update == nullptr) return VELQUIN_NOT_SUPPORTED;
   return update(db, writer, selector, path, record);
 }
 

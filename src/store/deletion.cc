@@ -68,7 +68,7 @@ void removeFilesOf(FileListing listing, const char *ownerId, MetadataDb &db) {
 bool foundId(const std::optional<std::string> &outcome) { return outcome && !isDbLockedMarker(outcome); }
 
 ResultCode deleteVideoMetadata(MetadataDb &db, const char *path) {
-  auto id = lookupIdByPath(db, path, VELQUIN_KIND_VIDEO, false);
+  auto id = lookupIdByPath(db, path, VELQUIN_KIND_VIDEO, ReadOn::MainConnection);
   if (foundId(id)) {
     removeFilesOf(listThumbnailFiles, id->c_str(), db);
     // Summaries' key frames stay: only the chapters' files are listed.
@@ -78,7 +78,7 @@ ResultCode deleteVideoMetadata(MetadataDb &db, const char *path) {
 }
 
 ResultCode deleteImageMetadata(MetadataDb &db, const char *path) {
-  auto id = lookupIdByPath(db, path, VELQUIN_KIND_IMAGE, false);
+  auto id = lookupIdByPath(db, path, VELQUIN_KIND_IMAGE, ReadOn::MainConnection);
   if (foundId(id)) removeFilesOf(listThumbnailFiles, id->c_str(), db);
   return runKeyedSequence(db, kImageStatements, path);
 }
@@ -89,7 +89,7 @@ ResultCode deleteAlbum(MetadataDb &db, const char *albumId) {
 }
 
 ResultCode deleteAudioMetadata(MetadataDb &db, const char *path) {
-  auto album = lookupIdByPath(db, path, VELQUIN_KIND_ALBUM, false);  // before its link row goes
+  auto album = lookupIdByPath(db, path, VELQUIN_KIND_ALBUM, ReadOn::MainConnection);  // before its link row goes
   ResultCode result = runKeyedSequence(db, kAudioStatements, path);
   if (foundId(album)) dropOrphanAlbum(album->c_str(), db);
   return result;

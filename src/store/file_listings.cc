@@ -42,12 +42,12 @@ ResultCode listFiles(const ListingQuery &query, const char *ownerId, TableOwner 
   if (sql == nullptr || table.query(db.mainConnection, sql, error) != SQLITE_OK) {
     logLine(query.readError, error ? error.get() : "out of memory");
     table.reset();
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
   count = table.rows();
-  if (count > 0) return 0;
+  if (count > 0) return VELQUIN_OK;
   table.reset();
-  return 10;
+  return VELQUIN_NO_ROW;
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct MetadataDb {
   // Handed to the host by VelquinGetDBInst; the framework runs nothing on it.
   sqlite3 *hostConnection = nullptr;
   // SQLite's primary result code of the framework's most recent failed call
-  // on the main connection, 0 while none failed (command 18). Written by
+  // on the main connection, 0 while none failed (VELQUIN_CMD_LAST_SQLITE_ERROR). Written by
   // whichever thread saw the failure.
   std::atomic<int> lastMainFailure{0};
   // Transactions rolled back on the main connection (explicitly or by SQLite

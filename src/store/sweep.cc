@@ -104,17 +104,17 @@ ResultCode dropOrphanAlbums(Sweep &sweep) {
   std::vector<std::string> any, orphans;
   if (queryIds(sweep.db, kAnyAlbum, any) != SQLITE_OK || queryIds(sweep.db, kOrphanAlbums, orphans) != SQLITE_OK) {
     logLine("@# SQLite Read Error(FilePath) : %s\n", sqlite3_errmsg(sweep.db.lookupConnection));
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
-  if (any.empty()) return 10;
-  if (sweep.mode == SweepMode::DryRun) return 0;
+  if (any.empty()) return VELQUIN_NO_ROW;
+  if (sweep.mode == SweepMode::DryRun) return VELQUIN_OK;
   for (const std::string &albumId : orphans) {
     // dropOrphanAlbum checks again on the main connection, which also sees
     // the host's uncommitted rows.
     if (sweep.transaction->beginDeletion()) dropOrphanAlbum(albumId.c_str(), sweep.db);
   }
   sweep.transaction->commitPending();
-  return 0;
+  return VELQUIN_OK;
 }
 
 // Another process's import holds the write lock from its first row to its
@@ -127,16 +127,16 @@ void removeOrphanFiles(Sweep &sweep, bool insideHostTransaction) {
   if (insideHostTransaction) {
     // A write that changes nothing takes the lock, which then stays with
     // the host's transaction as its own next write would keep it.
-    if (executeStatement("DELETE FROM Thumbnails WHERE 0;", sweep.db) != 0) return;
+    if (executeOn(sweep.db, "DELETE FROM Thumbnails WHERE 0;") != 0) return;
     removeOrphanThumbnails(sweep.db, *sweep.db.thumbnailDir);
     return;
   }
-  if (executeStatement("BEGIN IMMEDIATE;", sweep.db) != 0) return;
+  if (executeOn(sweep.db, "BEGIN IMMEDIATE;") != 0) return;
   removeOrphanThumbnails(sweep.db, *sweep.db.thumbnailDir);
   // The transaction only held the lock and wrote nothing: a failed COMMIT
   // (printed) loses nothing, but must not leave it open.
-  if (executeStatement("COMMIT;", sweep.db) != 0 && !sqlite3_get_autocommit(sweep.db.mainConnection))
-    (void)executeStatement("ROLLBACK;", sweep.db);
+  if (executeOn(sweep.db, "COMMIT;") != 0 && !sqlite3_get_autocommit(sweep.db.mainConnection))
+    (void)executeOn(sweep.db, "ROLLBACK;");
 }
 
 }  // namespace

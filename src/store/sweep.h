@@ -1,4 +1,5 @@
-// Commands 5, 14 and 15: deleting the entries of files that have vanished
+// VELQUIN_CMD_SWEEP, VELQUIN_CMD_SWEEP_DROP_OFFLINE and
+// VELQUIN_CMD_SWEEP_DRY_RUN: deleting the entries of files that have vanished
 // and of albums that no track refers to, and the thumbnail files that no row
 // names. A file that no longer opens is told from one whose drive is offline
 // by the rule of store/offline_rule.h.
@@ -12,9 +13,9 @@
 namespace velquin {
 
 enum class SweepMode {
-  Standard,     // command 5: vanished entries removed, offline ones kept (event 16)
-  DropOffline,  // command 14: offline entries removed too
-  DryRun,       // command 15: nothing removed; events 8 and 16 say what command 5 would do
+  Standard,     // VELQUIN_CMD_SWEEP: vanished entries removed, offline ones kept (event 16)
+  DropOffline,  // VELQUIN_CMD_SWEEP_DROP_OFFLINE: offline entries removed too
+  DryRun,       // VELQUIN_CMD_SWEEP_DRY_RUN: nothing removed; events 8 and 16 say what VELQUIN_CMD_SWEEP would do
 };
 
 // 0 albums were listed and examined; 10 the library holds no album; 15 the

@@ -18,7 +18,7 @@ SweepTransaction::SweepTransaction(MetadataDb &db, WriterGate &writer)
   // A batch of the writer's still open is committed first, so that the
   // sweep's chunks are its own. When that fails the deletions join the open
   // batch and the first chunk's COMMIT tries again.
-  if (!hostOwned_ && !sqlite3_get_autocommit(db_.mainConnection) && executeStatement("COMMIT;", db_) != 0)
+  if (!hostOwned_ && !sqlite3_get_autocommit(db_.mainConnection) && executeOn(db_, "COMMIT;") != 0)
     commitFailed_ = true;
 }
 
@@ -30,7 +30,7 @@ bool SweepTransaction::beginDeletion() {
   // transaction that first reads could not wait for it later.
   if (!sqlite3_get_autocommit(db_.mainConnection)) {
     chunkOpen_ = true;  // somebody's statement opened one meanwhile; it is joined
-  } else if (executeStatement("BEGIN IMMEDIATE;", db_) == 0) {
+  } else if (executeOn(db_, "BEGIN IMMEDIATE;") == 0) {
     chunkOpen_ = true;
   } else {
     return false;
@@ -57,12 +57,12 @@ void SweepTransaction::commitPending() {
   bool committed;
   {
     std::lock_guard transaction(writer_.transactionLock);
-    committed = executeStatement("COMMIT;", db_) == 0;
+    committed = executeOn(db_, "COMMIT;") == 0;
     // A COMMIT that failed on a lock leaves the transaction open.
     if (!committed) {
       commitFailed_ = true;
       // A failed ROLLBACK is printed; SQLite then ends the transaction itself.
-      if (!sqlite3_get_autocommit(db_.mainConnection)) (void)executeStatement("ROLLBACK;", db_);
+      if (!sqlite3_get_autocommit(db_.mainConnection)) (void)executeOn(db_, "ROLLBACK;");
     }
   }
   std::vector<std::string> removed;

@@ -1,7 +1,7 @@
 // The sweep's transactions: its deletions are committed in chunks, so that a
 // sweep of a large library that is interrupted (the process killed, the
 // machine off) keeps what it did, and other connections and processes get
-// the database between chunks. Inside the host's transaction (command 9) it
+// the database between chunks. Inside the host's transaction (VELQUIN_CMD_IMPORT_IN_TRANSACTION) it
 // commits nothing: that transaction is the host's to commit or roll back.
 #ifndef VELQUIN_STORE_SWEEP_TRANSACTION_H
 #define VELQUIN_STORE_SWEEP_TRANSACTION_H
