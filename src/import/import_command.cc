@@ -87,7 +87,7 @@ void queueForAnalysis(ImportContext &context, int32_t outcome, ResultCode result
       if (importedFine(result)) queueFor(context, WorkerKind::Image, path);
       return;
     case kImportVideo:
-      if (importedFine(result) && !isWmvPath(path) && !anyArgumentContains(arguments, ".mta"))
+      if (importedFine(result) && !isWmvPath(path) && !anyArgumentContains(arguments, kSidecarSuffix))
         queueFor(context, WorkerKind::Video, path);
       return;
     case kImportAudio:
@@ -97,7 +97,7 @@ void queueForAnalysis(ImportContext &context, int32_t outcome, ResultCode result
       // Only a video has a chapter result to make again; other kinds stay
       // unqueued rather than reaching the chapter analyser as non-videos.
       if (classifyPath(path.c_str()) == VELQUIN_KIND_VIDEO && !isWmvPath(path) &&
-          !anyArgumentContains(arguments, ".mta"))
+          !anyArgumentContains(arguments, kSidecarSuffix))
         queueFor(context, WorkerKind::Video, path);
       return;
     default:

@@ -34,7 +34,7 @@ bool connectionIsSerialized(sqlite3 *connection) {
 void reportAbnormalDatabase(const std::string &dbPath) {
   auto wide = utf8ToWide(dbPath.c_str());
   if (!wide) return;
-  auto narrow = wideToAnsi(wide->c_str());
+  auto narrow = narrowPathOfWide(wide->c_str());
   if (!narrow) return;
   logLine("\n@#@# Deleting Abnormally Generated DB %s\n", narrow->c_str());
 }
