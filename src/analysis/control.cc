@@ -37,12 +37,12 @@ PathQueue &pathQueueOf(AnalysisQueues &queues, WorkerKind kind) {
 
 void wakeWorker(AnalysisControl &control, WorkerKind kind) {
   WorkerSync &sync = syncOf(control, kind);
-  std::lock_guard lock(sync.wakeMutex);
+  MutexLock lock(sync.wakeMutex);
   sync.wakeCondition.notify_one();
 }
 
 void wakeWriter(AnalysisControl &control) {
-  std::lock_guard lock(control.writer.writerWakeMutex);
+  MutexLock lock(control.writer.writerWakeMutex);
   ++control.writerWakeCount;
   control.writer.writerWakeCondition.notify_one();
 }
@@ -64,7 +64,7 @@ void requestTermination(AnalysisControl &control) {
 void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, WorkerKind kind,
                           const char *path) {
   WorkerSync &sync = syncOf(control, kind);
-  std::lock_guard lock(sync.wakeMutex);
+  MutexLock lock(sync.wakeMutex);
   PathQueue &queue = pathQueueOf(queues, kind);
   pushPath(queue, path);
   if (queue.count() < 2) {
@@ -126,7 +126,7 @@ ResultCode commitHostTransaction(AnalysisControl &control, MetadataDb &db) {
 }
 
 ResultCode checkHostTransaction(AnalysisControl &control, MetadataDb &db) {
-  std::lock_guard transaction(control.writer.transactionLock);
+  MutexLock transaction(control.writer.transactionLock);
   if (!hostTransactionIntact(control, db)) {
     // At the first sight of the loss, the code of the statement that lost
     // the transaction is still the connection's latest: it is the reason
@@ -156,7 +156,7 @@ bool checkWorkersFinished(AnalysisQueues &queues, AnalysisControl &control, int3
       for (WorkerKind kind : {WorkerKind::Video, WorkerKind::Audio, WorkerKind::Image}) {
         if (!activeFlagOf(control, kind)) continue;
         WorkerSync &sync = syncOf(control, kind);
-        std::lock_guard lock(sync.wakeMutex);
+        MutexLock lock(sync.wakeMutex);
         if (!pathQueueOf(queues, kind).empty()) sync.wakeCondition.notify_one();
       }
     }

@@ -20,11 +20,11 @@ void removeThumbnailFiles(const ThumbnailPair *pair, const char *thumbnailDir) {
 // that it is drained here or taken by its consumer, never both; the lock is
 // released before its files are removed.
 template <typename Record, typename OnRecord>
-void drainQueue(Queue<Record> &queue, std::mutex &guard, OnRecord onRecord) {
+void drainQueue(Queue<Record> &queue, Mutex &guard, OnRecord onRecord) {
   for (;;) {
     std::unique_ptr<Record> record;
     {
-      std::lock_guard lock(guard);
+      MutexLock lock(guard);
       record = queue.popFront();
     }
     if (!record) return;

@@ -21,7 +21,7 @@ namespace {
 // (a busy database) is not waited for: it counts as one result waiting.
 class WriterPassFence {
  public:
-  explicit WriterPassFence(std::mutex &batchLock) : lock_(batchLock, std::defer_lock) {
+  explicit WriterPassFence(Mutex &batchLock) : lock_(batchLock.native(), std::defer_lock) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
     while (!lock_.try_lock()) {
       if (std::chrono::steady_clock::now() > deadline) return;
@@ -31,6 +31,8 @@ class WriterPassFence {
   bool held() const { return lock_.owns_lock(); }
 
  private:
+  // Not known to the analysis: whether it is held is decided at run time,
+  // and nothing guarded by batchLock is touched here.
   std::unique_lock<std::mutex> lock_;
 };
 
@@ -49,20 +51,20 @@ PendingCounts countPending(AnalysisQueues &queues, AnalysisControl &control, boo
   PendingCounts counts;
   for (WorkerKind kind : kKinds) {
     WorkerSync &sync = syncOf(control, kind);
-    std::lock_guard lock(sync.wakeMutex);
+    MutexLock lock(sync.wakeMutex);
     counts.queued += pathQueueOf(queues, kind).count();
     counts.inHand += sync.pathInHand ? 1 : 0;
   }
   {
-    std::lock_guard lock(control.video.resultLock);
+    MutexLock lock(control.video.resultLock);
     counts.waiting += queues.videoResults.count();
   }
   {
-    std::lock_guard lock(control.audio.resultLock);
+    MutexLock lock(control.audio.resultLock);
     counts.waiting += queues.moodResults.count();
   }
   {
-    std::lock_guard lock(control.image.resultLock);
+    MutexLock lock(control.image.resultLock);
     counts.waiting += queues.imageResults.count();
   }
   if (!writerFenced) counts.waiting += 1;
@@ -74,18 +76,18 @@ std::unordered_set<std::string> pendingPaths(AnalysisQueues &queues, AnalysisCon
   std::unordered_set<std::string> paths;
   for (WorkerKind kind : kKinds) {
     WorkerSync &sync = syncOf(control, kind);
-    std::lock_guard lock(sync.wakeMutex);
+    MutexLock lock(sync.wakeMutex);
     pathQueueOf(queues, kind).forEach([&](const PathRecord &record) { paths.insert(record.path); });
     if (sync.pathInHand) paths.insert(*sync.pathInHand);
   }
   {
-    std::lock_guard lock(control.audio.resultLock);
+    MutexLock lock(control.audio.resultLock);
     queues.moodResults.forEach([&](const MoodResult &record) {
       if (record.path) paths.insert(*record.path);
     });
   }
   {
-    std::lock_guard lock(control.image.resultLock);
+    MutexLock lock(control.image.resultLock);
     queues.imageResults.forEach([&](const ImageResult &record) {
       if (record.path) paths.insert(*record.path);
     });
@@ -176,7 +178,7 @@ void notifyAnalysisFailed(const std::string &path) {
 }
 
 void settlePathInHand(WorkerSync &sync) {
-  std::lock_guard lock(sync.wakeMutex);
+  MutexLock lock(sync.wakeMutex);
   sync.pathInHand.reset();
 }
 

@@ -78,7 +78,7 @@ void settlePending(WriterState &state) {
   if (state.pending.empty() || state.db == nullptr) return;
   std::vector<HostEvent> events;
   {
-    std::lock_guard transaction(state.control.writer.transactionLock);
+    MutexLock transaction(state.control.writer.transactionLock);
     if (transactionOpen(*state.db)) return;  // its owner has yet to commit it
     events = decidePending(state);
   }
@@ -94,7 +94,7 @@ void commitUnlessHeld(WriterState &state) {
   BusyWaitBudget wait(kMainConnectionBusyTimeoutMs);  // a commit waits for readers
   std::vector<HostEvent> events;
   {
-    std::lock_guard transaction(state.control.writer.transactionLock);
+    MutexLock transaction(state.control.writer.transactionLock);
     if (heldByForeground(state.control)) return;
     // An import that joined the batch may have committed it already; a
     // second COMMIT would only fail and print.
@@ -112,7 +112,7 @@ void commitUnlessHeld(WriterState &state) {
 // queued for the next pass rather than holding the shared connection. A
 // transaction already open on the connection is joined, as ever.
 bool beginBatch(WriterState &state) {
-  std::lock_guard transaction(state.control.writer.transactionLock);
+  MutexLock transaction(state.control.writer.transactionLock);
   AnalysisControl &control = state.control;
   if (control.writerPaused || control.hostTransactionOpen || control.writerSuspended) return false;
   if (!transactionOpen(*state.db) && beginWriteTransactionNow(*state.db) != 0) return false;
@@ -128,7 +128,7 @@ void drainVideoResults(WriterState &state) {
     if (passStopped(state)) return;
     std::unique_ptr<VideoResult> record;
     {
-      std::lock_guard lock(state.control.video.resultLock);
+      MutexLock lock(state.control.video.resultLock);
       record = state.queues.videoResults.popFront();
     }
     if (!record) return;
@@ -144,10 +144,10 @@ enum class Outcome { Stored, Dropped, Requeued };
 // True when every record now queued has failed once since the last stored
 // result of this loop: trying on at once would only spin on a busy database,
 // so the loop is left and the results wait for the next pass.
-bool wholeRoundFailed(int32_t failuresInRound, std::mutex &lock, int32_t (*queued)(AnalysisQueues &),
+bool wholeRoundFailed(int32_t failuresInRound, Mutex &lock, int32_t (*queued)(AnalysisQueues &),
                       AnalysisQueues &queues) {
   if (failuresInRound == 0) return false;
-  std::lock_guard guard(lock);
+  MutexLock guard(lock);
   return failuresInRound >= queued(queues);
 }
 
@@ -156,7 +156,7 @@ bool wholeRoundFailed(int32_t failuresInRound, std::mutex &lock, int32_t (*queue
 // Nothing is written once the batch's transaction is gone: the statement
 // would commit by itself, outside the batch whose fate decides the event.
 bool writeUnderRecordLock(WriterState &state, const std::function<ResultCode()> &write) {
-  std::lock_guard record(state.control.writer.recordLock);
+  MutexLock record(state.control.writer.recordLock);
   if (!transactionOpen(*state.db) || rollbackCount(*state.db) != state.batchRollbacks) {
     state.batchEnded = true;
     return false;
@@ -175,7 +175,7 @@ Outcome storeMood(WriterState &state, MoodResult &record) {
     return Outcome::Stored;
   }
   {
-    std::lock_guard lock(state.control.audio.resultLock);
+    MutexLock lock(state.control.audio.resultLock);
     pushMoodResult(state.queues.moodResults, record.mood, record.path ? record.path->c_str() : nullptr);
   }
   ++state.consecutiveFailures;
@@ -187,7 +187,7 @@ void drainMoodResults(WriterState &state) {
   while (!passStopped(state)) {
     std::unique_ptr<MoodResult> record;
     {
-      std::lock_guard lock(state.control.audio.resultLock);
+      MutexLock lock(state.control.audio.resultLock);
       record = state.queues.moodResults.popFront();
     }
     if (record) {
@@ -213,7 +213,7 @@ Outcome storeImage(WriterState &state, std::unique_ptr<ImageResult> record) {
     return Outcome::Stored;
   }
   {
-    std::lock_guard lock(state.control.image.resultLock);
+    MutexLock lock(state.control.image.resultLock);
     pushImageResult(state.queues.imageResults, record->path->c_str(), record->analysisValue1,
                     record->analysisValue2, record->color, record->composition, std::move(record->thumbnails));
   }
@@ -226,7 +226,7 @@ void drainImageResults(WriterState &state) {
   for (;;) {
     bool empty;
     {
-      std::lock_guard lock(state.control.image.resultLock);
+      MutexLock lock(state.control.image.resultLock);
       empty = state.queues.imageResults.empty();
     }
     if (empty) {
@@ -240,7 +240,7 @@ void drainImageResults(WriterState &state) {
     if (passStopped(state)) return;
     std::unique_ptr<ImageResult> record;
     {
-      std::lock_guard lock(state.control.image.resultLock);
+      MutexLock lock(state.control.image.resultLock);
       record = state.queues.imageResults.popFront();
     }
     if (record) {
@@ -260,8 +260,8 @@ void drainImageResults(WriterState &state) {
 // write lock, and an import that joined it could then meet another
 // process's lock in the middle of its file, where SQLite does not wait.
 bool resultsQueued(WriterState &state) {
-  auto queued = [](std::mutex &lock, const auto &queue) {
-    std::lock_guard guard(lock);
+  auto queued = [](Mutex &lock, const auto &queue) {
+    MutexLock guard(lock);
     return !queue.empty();
   };
   return queued(state.control.video.resultLock, state.queues.videoResults) ||
@@ -270,17 +270,17 @@ bool resultsQueued(WriterState &state) {
 }
 
 void waitForWake(AnalysisControl &control) {
-  std::unique_lock lock(control.writer.writerWakeMutex);
+  MutexLock lock(control.writer.writerWakeMutex);
   if (control.writerWakeCount < 1) {
     // An absolute wall-clock deadline, at millisecond precision.
     auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-    control.writer.writerWakeCondition.wait_until(lock, now + kWriterPassInterval);
+    control.writer.writerWakeCondition.wait_until(lock.native(), now + kWriterPassInterval);
   }
   control.writerWakeCount = 0;
 }
 
 void runPass(WriterState &state) {
-  std::lock_guard batch(state.control.writer.batchLock);
+  MutexLock batch(state.control.writer.batchLock);
   state.db = state.publishedDb.load(std::memory_order_acquire);
   settlePending(state);
   if (state.db != nullptr && resultsQueued(state) && beginBatch(state)) {

@@ -40,7 +40,7 @@ void processAudio(AnalysisControl &control, AnalysisQueues &queues, const std::s
   int32_t mood = 5;
   QelMoodExtractor(narrow->c_str(), &mood);
   if (static_cast<uint32_t>(mood - 1) > 4u) return notifyAnalysisFailed(path);  // 0, negatives and values above 5
-  std::lock_guard lock(control.audio.resultLock);
+  MutexLock lock(control.audio.resultLock);
   pushMoodResult(queues.moodResults, mood, path.c_str());
 }
 
@@ -49,13 +49,13 @@ void processImage(AnalysisControl &control, AnalysisQueues &queues, const std::s
   int32_t values[4] = {0, 0, 0, 0};
   if (QelImageExtractor(copy.c_str(), &values[0], &values[1], &values[2], &values[3]) != 0)
     return notifyAnalysisFailed(path);
-  std::lock_guard lock(control.image.resultLock);
+  MutexLock lock(control.image.resultLock);
   pushImageResult(queues.imageResults, path.c_str(), values[0], values[1], values[2], values[3],
                   nullptr);
 }
 
 std::optional<std::string> popPath(WorkerSync &sync, PathQueue &queue) {
-  std::lock_guard lock(sync.wakeMutex);
+  MutexLock lock(sync.wakeMutex);
   std::unique_ptr<PathRecord> record = queue.popFront();
   if (!record) return std::nullopt;
   sync.pathInHand = record->path;
@@ -67,12 +67,12 @@ void runWorker(const WorkerPlan &plan, AnalysisControl &control, AnalysisQueues 
   PathQueue &queue = pathQueueOf(queues, plan.kind);
   for (;;) {
     {
-      std::unique_lock lock(sync.wakeMutex);
+      MutexLock lock(sync.wakeMutex);
       // One wait; the drain cycle copes with a spurious or early return.
-      if (queue.empty() && !control.terminateRequested) sync.wakeCondition.wait(lock);
+      if (queue.empty() && !control.terminateRequested) sync.wakeCondition.wait(lock.native());
     }
     {
-      std::lock_guard processing(sync.processingLock);
+      MutexLock processing(sync.processingLock);
       while (auto path = popPath(sync, queue)) {
         analyseUnlessQuarantined(plan.role, *path, [&] { plan.process(control, queues, *path); });
         settlePathInHand(sync);

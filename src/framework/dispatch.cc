@@ -62,7 +62,7 @@ ResultCode importFile(Framework &fw, CommandArguments *arguments, ResultCode tra
 ResultCode importOneFile(Framework &fw, CommandArguments *arguments) {
   ResultCode ready;
   {
-    std::lock_guard transaction(fw.control.writer.transactionLock);
+    MutexLock transaction(fw.control.writer.transactionLock);
     fw.control.writerPaused = true;
     fw.control.terminateRequested = false;
     ready = beginImportTransaction(fw.control, fw.db);
@@ -75,7 +75,7 @@ ResultCode importOneFile(Framework &fw, CommandArguments *arguments) {
 ResultCode importIntoHostTransaction(Framework &fw, CommandArguments *arguments) {
   ResultCode ready = VELQUIN_OK;
   {
-    std::lock_guard transaction(fw.control.writer.transactionLock);
+    MutexLock transaction(fw.control.writer.transactionLock);
     fw.control.terminateRequested = false;
     if (!fw.control.hostTransactionOpen) ready = beginHostTransaction(fw.control, fw.db);
   }
@@ -86,7 +86,7 @@ ResultCode importIntoHostTransaction(Framework &fw, CommandArguments *arguments)
 ResultCode commitMainConnection(Framework &fw) {
   ResultCode committed = VELQUIN_OK;
   {
-    std::lock_guard transaction(fw.control.writer.transactionLock);
+    MutexLock transaction(fw.control.writer.transactionLock);
     fw.control.writerPaused = false;
     if (transactionOpen(fw.db)) {
       committed = commitOrAbandon(fw.db);
@@ -106,7 +106,7 @@ ResultCode commitMainConnection(Framework &fw) {
 ResultCode commitHostBatch(Framework &fw) {
   ResultCode committed = VELQUIN_OK;
   {
-    std::lock_guard transaction(fw.control.writer.transactionLock);
+    MutexLock transaction(fw.control.writer.transactionLock);
     fw.control.writerPaused = false;
     if (fw.control.hostTransactionOpen) committed = commitHostTransaction(fw.control, fw.db);
   }
@@ -123,7 +123,7 @@ ResultCode sweep(Framework &fw, SweepMode mode) {
 // queued work is discarded first, so that nothing refills the library.
 ResultCode clear(Framework &fw) {
   {
-    std::lock_guard transaction(fw.control.writer.transactionLock);
+    MutexLock transaction(fw.control.writer.transactionLock);
     fw.control.writerSuspended = true;
     fw.control.writerPaused = true;
   }
@@ -133,7 +133,7 @@ ResultCode clear(Framework &fw) {
 
 // Sets or clears the writer's flags as one step against its own decisions.
 void setWriterHeld(Framework &fw, bool paused) {
-  std::lock_guard transaction(fw.control.writer.transactionLock);
+  MutexLock transaction(fw.control.writer.transactionLock);
   fw.control.writerPaused = paused;
 }
 
@@ -168,7 +168,7 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
     case VELQUIN_CMD_CLEAR:
       return clear(fw);
     case VELQUIN_CMD_CLEAR_DONE: {
-      std::lock_guard transaction(fw.control.writer.transactionLock);
+      MutexLock transaction(fw.control.writer.transactionLock);
       fw.control.writerPaused = false;
       fw.control.writerSuspended = false;
       return kNoResultOfItsOwn;

@@ -187,7 +187,7 @@ ResultCode importCommand(ImportContext &context, CommandArguments *arguments, Re
   AnalysisControl &control = context.control;
   MetadataDb &db = context.db;
   // No result of the writer may land inside the extractor's savepoint.
-  std::lock_guard record(control.writer.recordLock);
+  MutexLock record(control.writer.recordLock);
   const bool inHostTransaction = control.hostTransactionOpen;
   ResultCode ready = transactionReady;
   if (ready == 0 && inHostTransaction) ready = checkHostTransaction(control, db);
@@ -204,7 +204,7 @@ ResultCode importCommand(ImportContext &context, CommandArguments *arguments, Re
   // Commit first, then let the writer in: a writer pass that started in
   // between would look the file up on the lookup connection, which cannot
   // see uncommitted rows, and drop its analysis result.
-  std::lock_guard transaction(control.writer.transactionLock);
+  MutexLock transaction(control.writer.transactionLock);
   if (ready == 0) result = endImportTransaction(control, db, result);
   control.writerPaused = false;
   return result;

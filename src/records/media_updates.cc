@@ -124,7 +124,7 @@ ResultCode runUpdate(MetadataDb &db, WriterGate &writer, MediaFamily family, Upd
   bool openedTransaction;
   bool writerWasPaused;
   {
-    std::lock_guard transaction(writer.transactionLock);
+    MutexLock transaction(writer.transactionLock);
     writerWasPaused = writer.writerPaused;
     writer.writerPaused = true;
     openedTransaction = !transactionOpen(db);
@@ -135,7 +135,7 @@ ResultCode runUpdate(MetadataDb &db, WriterGate &writer, MediaFamily family, Upd
   }
   const uint64_t rollbacks = rollbackCount(db);
   ResultCode result = applyUpdate(db, family, selector, path, record, connection, openedTransaction);
-  std::lock_guard transaction(writer.transactionLock);
+  MutexLock transaction(writer.transactionLock);
   if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
     // SQLite rolled the transaction back after a failed write, or the
     // failed prepare above did: nothing of the update (nor of a joined

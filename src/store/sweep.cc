@@ -160,7 +160,7 @@ ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode) {
   }
   if (!writer.hostTransactionOpen) {
     // Inside the host's transaction the writer stays held until it commits.
-    std::lock_guard transaction(writer.transactionLock);
+    MutexLock transaction(writer.transactionLock);
     writer.writerPaused = false;
   }
   writer.wakeWriter();

@@ -13,7 +13,7 @@ void notifySweepEvent(int32_t event, const char *path) {
 
 SweepTransaction::SweepTransaction(MetadataDb &db, WriterGate &writer)
     : db_(db), writer_(writer), hostOwned_(writer.hostTransactionOpen) {
-  std::lock_guard transaction(writer_.transactionLock);
+  MutexLock transaction(writer_.transactionLock);
   writer_.writerPaused = true;
   // A batch of the writer's still open is committed first, so that the
   // sweep's chunks are its own. When that fails the deletions join the open
@@ -56,7 +56,7 @@ void SweepTransaction::commitPending() {
   chunkOpen_ = false;
   bool committed;
   {
-    std::lock_guard transaction(writer_.transactionLock);
+    MutexLock transaction(writer_.transactionLock);
     committed = executeOn(db_, "COMMIT;") == 0;
     // A COMMIT that failed on a lock leaves the transaction open.
     if (!committed) {

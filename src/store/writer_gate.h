@@ -7,7 +7,8 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
+
+#include "common/mutex.h"
 
 namespace velquin {
 
@@ -15,7 +16,7 @@ struct WriterGate {
   // Makes "set writerPaused, then BEGIN or COMMIT" one step against the
   // writer's own "test the flags, then BEGIN or COMMIT". Never held while
   // taking another lock.
-  std::mutex &transactionLock;
+  Mutex &transactionLock;
   // While set, the writer begins and commits nothing on the main connection.
   std::atomic<bool> &writerPaused;
   // The host's transaction is open: it is the host's to commit, and the
