@@ -98,7 +98,7 @@ void commitUnlessHeld(WriterState &state) {
     if (heldByForeground(state.control)) return;
     // An import that joined the batch may have committed it already; a
     // second COMMIT would only fail and print.
-    if (transactionOpen(*state.db) && commitOrAbandon(*state.db) != 0) {
+    if (transactionOpen(*state.db) && commitOrAbandon(*state.db) != VELQUIN_OK) {
       state.pending.requeueLost(state.queues, state.control);
       return;
     }

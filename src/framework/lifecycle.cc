@@ -90,7 +90,7 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   if (rt.core == nullptr) return VELQUIN_MISSING_ARGUMENT;
 
   std::unique_ptr<MetadataDb> db(new (std::nothrow) MetadataDb());
-  if (!db) return failStartUp(nullptr, 11);
+  if (!db) return failStartUp(nullptr, VELQUIN_MISSING_ARGUMENT);
   db->configPath = configPath;
   auto dbPath = readConfigValue(configPath, kDbPathKey, kDbPathPieceLength, "rt");
   if (auto *value = std::get_if<std::string>(&dbPath)) {
@@ -102,12 +102,12 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   // disk: a start refused for its configuration leaves no database behind.
   auto thumbnailDir = readConfigValue(configPath, kThumbnailPathKey, kThumbnailPathPieceLength, "r");
   auto *thumbnailValue = std::get_if<std::string>(&thumbnailDir);
-  if (thumbnailValue == nullptr) return failStartUp(std::move(db), 18);
+  if (thumbnailValue == nullptr) return failStartUp(std::move(db), VELQUIN_CONFIG_FAILURE);
   if (namesFileSystemRoot(*thumbnailValue)) {
     logLine("@# THUMBNAIL_PATH= names the file system's root: %s\n", thumbnailValue->c_str());
-    return failStartUp(std::move(db), 18);
+    return failStartUp(std::move(db), VELQUIN_CONFIG_FAILURE);
   }
-  if (openDatabase(*db) != 0) return failStartUp(std::move(db), 15);
+  if (openDatabase(*db) != VELQUIN_OK) return failStartUp(std::move(db), VELQUIN_DB_FAILURE);
   db->thumbnailDir = std::move(*thumbnailValue);
   startQuarantine(*db->dbPath);  // files a crashed process was parsing join the list
 

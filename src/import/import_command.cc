@@ -177,7 +177,7 @@ ResultCode endImportTransaction(AnalysisControl &control, MetadataDb &db, Result
     (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
     return VELQUIN_DB_FAILURE;
   }
-  if (commitOrAbandon(db) != 0) return VELQUIN_DB_FAILURE;
+  if (commitOrAbandon(db) != VELQUIN_OK) return VELQUIN_DB_FAILURE;
   return result;
 }
 
@@ -190,22 +190,22 @@ ResultCode importCommand(ImportContext &context, CommandArguments *arguments, Re
   MutexLock record(control.writer.recordLock);
   const bool inHostTransaction = control.hostTransactionOpen;
   ResultCode ready = transactionReady;
-  if (ready == 0 && inHostTransaction) ready = checkHostTransaction(control, db);
+  if (ready == VELQUIN_OK && inHostTransaction) ready = checkHostTransaction(control, db);
   // Without its transaction an extractor's savepoint would begin and commit
   // one of its own: the file would be stored while the batch it belongs to
   // is not, and the host could not tell which.
-  ResultCode result = ready == 0 ? importChosenPath(context, arguments) : VELQUIN_DB_FAILURE;
+  ResultCode result = ready == VELQUIN_OK ? importChosenPath(context, arguments) : VELQUIN_DB_FAILURE;
   context.currentPath.reset();
   if (inHostTransaction) {
     // A transaction lost under this import took the file's rows with it.
-    if (ready == 0 && checkHostTransaction(control, db) != 0) result = VELQUIN_DB_FAILURE;
+    if (ready == VELQUIN_OK && checkHostTransaction(control, db) != VELQUIN_OK) result = VELQUIN_DB_FAILURE;
     return result;
   }
   // Commit first, then let the writer in: a writer pass that started in
   // between would look the file up on the lookup connection, which cannot
   // see uncommitted rows, and drop its analysis result.
   MutexLock transaction(control.writer.transactionLock);
-  if (ready == 0) result = endImportTransaction(control, db, result);
+  if (ready == VELQUIN_OK) result = endImportTransaction(control, db, result);
   control.writerPaused = false;
   return result;
 }

@@ -128,7 +128,7 @@ ResultCode runUpdate(MetadataDb &db, WriterGate &writer, MediaFamily family, Upd
     writerWasPaused = writer.writerPaused;
     writer.writerPaused = true;
     openedTransaction = !transactionOpen(db);
-    if (openedTransaction && beginWriteTransaction(db) != 0) {
+    if (openedTransaction && beginWriteTransaction(db) != VELQUIN_OK) {
       writer.writerPaused = writerWasPaused;
       return VELQUIN_DB_FAILURE;
     }
@@ -141,7 +141,7 @@ ResultCode runUpdate(MetadataDb &db, WriterGate &writer, MediaFamily family, Upd
     // failed prepare above did: nothing of the update (nor of a joined
     // transaction) is stored.
     result = VELQUIN_DB_FAILURE;
-  } else if (commitOrAbandon(db) != 0) {
+  } else if (commitOrAbandon(db) != VELQUIN_OK) {
     result = VELQUIN_DB_FAILURE;
   }
   writer.writerPaused = writerWasPaused;

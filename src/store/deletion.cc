@@ -60,7 +60,7 @@ using FileListing = ResultCode (*)(const char *, TableOwner &, int32_t &, Metada
 void removeFilesOf(FileListing listing, const char *ownerId, MetadataDb &db) {
   TableOwner table;
   int32_t count = 0;
-  if (listing(ownerId, table, count, db) == 0) removeListedFiles(table, count, db);
+  if (listing(ownerId, table, count, db) == VELQUIN_OK) removeListedFiles(table, count, db);
 }
 
 // An id the lookup found; nothing and the "DB_LOCKED" marker leave the

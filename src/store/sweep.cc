@@ -76,7 +76,7 @@ void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind) {
 void sweepKind(Sweep &sweep, MediaKind kind) {
   StoredPathPage page;
   int64_t after = 0;
-  while (listStoredPathPage(sweep.db, kind, after, kPathsPerPage, page) == 0) {
+  while (listStoredPathPage(sweep.db, kind, after, kPathsPerPage, page) == VELQUIN_OK) {
     for (const std::optional<std::string> &path : page.paths) {
       if (path) sweepPath(sweep, *path, kind);
     }
@@ -127,15 +127,15 @@ void removeOrphanFiles(Sweep &sweep, bool insideHostTransaction) {
   if (insideHostTransaction) {
     // A write that changes nothing takes the lock, which then stays with
     // the host's transaction as its own next write would keep it.
-    if (executeOn(sweep.db, "DELETE FROM Thumbnails WHERE 0;") != 0) return;
+    if (executeOn(sweep.db, "DELETE FROM Thumbnails WHERE 0;") != VELQUIN_OK) return;
     removeOrphanThumbnails(sweep.db, *sweep.db.thumbnailDir);
     return;
   }
-  if (executeOn(sweep.db, "BEGIN IMMEDIATE;") != 0) return;
+  if (executeOn(sweep.db, "BEGIN IMMEDIATE;") != VELQUIN_OK) return;
   removeOrphanThumbnails(sweep.db, *sweep.db.thumbnailDir);
   // The transaction only held the lock and wrote nothing: a failed COMMIT
   // (printed) loses nothing, but must not leave it open.
-  if (executeOn(sweep.db, "COMMIT;") != 0 && !sqlite3_get_autocommit(sweep.db.mainConnection))
+  if (executeOn(sweep.db, "COMMIT;") != VELQUIN_OK && !sqlite3_get_autocommit(sweep.db.mainConnection))
     (void)executeOn(sweep.db, "ROLLBACK;");
 }
 

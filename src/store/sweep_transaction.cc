@@ -18,7 +18,7 @@ SweepTransaction::SweepTransaction(MetadataDb &db, WriterGate &writer)
   // A batch of the writer's still open is committed first, so that the
   // sweep's chunks are its own. When that fails the deletions join the open
   // batch and the first chunk's COMMIT tries again.
-  if (!hostOwned_ && !sqlite3_get_autocommit(db_.mainConnection) && executeOn(db_, "COMMIT;") != 0)
+  if (!hostOwned_ && !sqlite3_get_autocommit(db_.mainConnection) && executeOn(db_, "COMMIT;") != VELQUIN_OK)
     commitFailed_ = true;
 }
 
@@ -30,7 +30,7 @@ bool SweepTransaction::beginDeletion() {
   // transaction that first reads could not wait for it later.
   if (!sqlite3_get_autocommit(db_.mainConnection)) {
     chunkOpen_ = true;  // somebody's statement opened one meanwhile; it is joined
-  } else if (executeOn(db_, "BEGIN IMMEDIATE;") == 0) {
+  } else if (executeOn(db_, "BEGIN IMMEDIATE;") == VELQUIN_OK) {
     chunkOpen_ = true;
   } else {
     return false;
@@ -57,7 +57,7 @@ void SweepTransaction::commitPending() {
   bool committed;
   {
     MutexLock transaction(writer_.transactionLock);
-    committed = executeOn(db_, "COMMIT;") == 0;
+    committed = executeOn(db_, "COMMIT;") == VELQUIN_OK;
     // A COMMIT that failed on a lock leaves the transaction open.
     if (!committed) {
       commitFailed_ = true;

@@ -41,7 +41,7 @@ ResultCode beginWriteTransactionNow(MetadataDb &db) {
 }
 
 ResultCode commitOrAbandon(MetadataDb &db) {
-  if (executeOn(db, "COMMIT;") == 0) return VELQUIN_OK;
+  if (executeOn(db, "COMMIT;") == VELQUIN_OK) return VELQUIN_OK;
   // A failing ROLLBACK is printed by the executor; the work is lost either way.
   (void)rollbackIfOpen(db);
   return VELQUIN_DB_FAILURE;
