@@ -75,7 +75,8 @@ struct AnalysisControl {
   std::atomic<bool> writerSuspended{false};      // VELQUIN_CMD_CLEAR until VELQUIN_CMD_CLEAR_DONE
   // The host's transaction of VELQUIN_CMD_IMPORT_IN_TRANSACTION failed to begin or was rolled back
   // (by SQLite after an error, or explicitly): the imports of the batch
-  // answer 15 until VELQUIN_CMD_COMMIT_TRANSACTION, which answers 15 and clears it.
+  // answer VELQUIN_DB_FAILURE until VELQUIN_CMD_COMMIT_TRANSACTION, which
+  // answers VELQUIN_DB_FAILURE too and clears it.
   std::atomic<bool> hostTransactionLost{false};
   // The main connection's rollback count when the host's transaction, or
   // the transaction of a command-0 import, began or was joined. Host's

@@ -1,7 +1,7 @@
 // Analysis that always completes: queueing every stored file that still
 // lacks its analysis result (VELQUIN_CMD_QUEUE_MISSING_ANALYSIS), telling the host how much
 // analysis is pending (VELQUIN_CMD_PENDING_ANALYSIS), and the event for a file whose analysis
-// failed (event 32).
+// failed (VELQUIN_EVENT_ANALYSIS_FAILED).
 #ifndef VELQUIN_ANALYSIS_PENDING_ANALYSIS_H
 #define VELQUIN_ANALYSIS_PENDING_ANALYSIS_H
 

@@ -1,5 +1,6 @@
 // The result writer: stores queued mood and image results in batched
-// transactions on the main connection and tells the host (events 1 and 4).
+// transactions on the main connection and tells the host
+// (VELQUIN_EVENT_MOOD_STORED and VELQUIN_EVENT_IMAGE_STORED).
 #ifndef VELQUIN_ANALYSIS_RESULT_WRITER_H
 #define VELQUIN_ANALYSIS_RESULT_WRITER_H
 

@@ -166,7 +166,7 @@ ResultCode importChosenPath(ImportContext &context, CommandArguments *arguments)
 }
 
 // The end of a command-0 import: its own transaction committed, or the
-// whole import answered 15 when that transaction was lost or its COMMIT
+// whole import answered VELQUIN_DB_FAILURE when that transaction was lost or its COMMIT
 // failed (nothing of it is stored then; the host imports the file again).
 ResultCode endImportTransaction(AnalysisControl &control, MetadataDb &db, ResultCode result) {
   if (rollbackCount(db) != control.importRollbacks || !transactionOpen(db)) {

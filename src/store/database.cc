@@ -99,7 +99,7 @@ ResultCode openDatabase(MetadataDb &db) {
     // descriptors: a framework started on such a connection could not store
     // anything. A file that cannot be written at all (its permission, a
     // read-only file system) is a read-only library: it is read, and every
-    // write answers 15.
+    // write answers VELQUIN_DB_FAILURE.
     if (sqlite3_db_readonly(*connection, "main") == 1 && writableByThisProcess(db.dbPath->c_str())) {
       logLine("@# Database file %s is not usable: it cannot be opened for writing just now\n", db.dbPath->c_str());
       return VELQUIN_DB_FAILURE;

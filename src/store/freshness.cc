@@ -58,7 +58,7 @@ int checkFreshness(MetadataDb &db, MediaKind kind, const char *path) {
   // Stale, or stored without a date: the import writes the file anew. Inside
   // the import's transaction, so the deletion commits or rolls back with it.
   // A failed deletion has been printed. One that lost the transaction makes
-  // the import answer 15 through its transaction check.
+  // the import answer VELQUIN_DB_FAILURE through its transaction check.
   (void)deleteFileMetadata(path, kind, db);
   return 0;
 }

@@ -1,6 +1,6 @@
 // The reason of the framework's most recent failed SQLite call on the main
 // connection, kept so that a host can say why an import failed ("disk
-// full", "database locked", "read-only") after it answered 15.
+// full", "database locked", "read-only") after it answered VELQUIN_DB_FAILURE.
 #ifndef VELQUIN_STORE_SQLITE_FAILURES_H
 #define VELQUIN_STORE_SQLITE_FAILURES_H
 

@@ -13,9 +13,11 @@
 namespace velquin {
 
 enum class SweepMode {
-  Standard,     // VELQUIN_CMD_SWEEP: vanished entries removed, offline ones kept (event 16)
+  Standard,     // VELQUIN_CMD_SWEEP: vanished entries removed, offline ones kept
+                //   (VELQUIN_EVENT_OFFLINE)
   DropOffline,  // VELQUIN_CMD_SWEEP_DROP_OFFLINE: offline entries removed too
-  DryRun,       // VELQUIN_CMD_SWEEP_DRY_RUN: nothing removed; events 8 and 16 say what VELQUIN_CMD_SWEEP would do
+  DryRun,       // VELQUIN_CMD_SWEEP_DRY_RUN: nothing removed; the events say what
+                //   VELQUIN_CMD_SWEEP would do
 };
 
 // 0 albums were listed and examined; 10 the library holds no album; 15 the

@@ -38,9 +38,9 @@ class SweepTransaction {
   // must then be skipped, so that no entry is left half deleted.
   bool beginDeletion();
   // Whether a COMMIT of the sweep failed: its deletions were not kept, and
-  // the sweep answers 15.
+  // the sweep answers VELQUIN_DB_FAILURE.
   bool commitFailed() const { return commitFailed_; }
-  // After a deletion: `removedPath` is reported with event 8 once its chunk
+  // After a deletion: `removedPath` is reported with VELQUIN_EVENT_SWEPT once its chunk
   // is committed (at once inside the host's transaction); commits when the
   // chunk is full or old enough.
   void deletionDone(const char *removedPath);
