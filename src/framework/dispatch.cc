@@ -24,7 +24,8 @@ namespace {
 // also means "not initialised".
 constexpr ResultCode kNoResultOfItsOwn = VELQUIN_NOT_INITIALISED;
 
-// Codes 2 and 3 were commands once and are refused as unsupported.
+// Codes 2 and 3 name no command and are refused as unsupported, unlike
+// the other unknown codes.
 constexpr int32_t kRetiredCommandCodes[] = {2, 3};
 
 bool isRetired(int32_t code) {
