@@ -61,6 +61,7 @@ typedef int32_t ResultCode;
 #define VELQUIN_CONFIG_FAILURE  18  /* the configuration file cannot be opened, has no THUMBNAIL_PATH= line, or names the root there */
 #define VELQUIN_UNCHANGED       19  /* import: already imported and unchanged; no extractor called */
 #define VELQUIN_IMPORTED_PARTLY 20  /* import: the extractor's own "imported with a shortfall" value */
+#define VELQUIN_NOT_READABLE    21  /* import: the extractor could not open or read the chosen file (gone, no regular file, unreadable); nothing stored */
 
 /* Crash quarantine. Before a sibling library parses a file (commands 0 and
  * 9) or analyses one (the workers), the framework records the file in a
@@ -493,30 +494,51 @@ typedef struct FaceUpdate {                /* selector 21 on an image: every Fac
 /* Exports                                                                   */
 /* ------------------------------------------------------------------------ */
 
-/* The four extension lists. Null before VelquinInit or when memory is short.
- * The record is the host's, to be released with free(). */
+/* Every export below is called on one host thread at a time (see the file's
+ * comment on threads) and never throws: every failure is a result code.
+ * "Empty" out-parameters: *table null, *rows 0, *columns 0. An out-pointer
+ * that the host passes as null is never written through. */
+
+/* GetSupportedMediaTypes: the four extension lists that the import
+ * classifies by (the image, video, audio and text lists, searched in that
+ * order as runs of characters).
+ * Before VelquinInit, and when memory is short: null.
+ * Ownership: the record is the host's, released with free(); its four texts
+ * are the framework's and stay valid while the library is loaded. */
 VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
 
-/* Starts the framework: reads DB_PATH= and THUMBNAIL_PATH= from the
- * configuration file, opens or creates the database, starts the background
- * threads and registers the callback (a null callback keeps an earlier
- * registration). The whole configuration is read and checked before anything
- * is made on disk, and an existing file is never written, replaced or removed
- * by a start. Answers:
- *   0  started: DB_PATH= (or mirel.db) named nothing and a new database with
- *      the complete schema is there now; or it names a SQLite database that
- *      opens for reading and writing; or an empty file, which is used as it
- *      is (it has no tables: statements on them answer 15 later). A database
- *      on a full disk starts too: reads work, writes answer 15.
- *   11 a null configuration path, or no memory.
- *   18 the configuration file cannot be opened, has no THUMBNAIL_PATH= line,
- *      or its THUMBNAIL_PATH= names the file system's root ("/", a path that
- *      resolves to it, a drive's root such as "C:\" on Windows). Nothing was
- *      made: no database file, no directory.
- *   15 the database cannot be used or made, and whatever is at the path is
- *      left as it was (one missing directory level above it may have been
- *      made). Each refusal of an existing file prints "@# Database file
- *      <path> is not usable: <reason>". The causes:
+/* VelquinInit: starts the framework. Reads DB_PATH= and THUMBNAIL_PATH= from
+ * the configuration file, opens or creates the database, starts the
+ * background threads and registers the callback. Without a DB_PATH= line
+ * the database is "mirel.db" in the process's current working directory.
+ *
+ * Null handling: a null configPath answers VELQUIN_MISSING_ARGUMENT. A null
+ * callback keeps the callback of an earlier VelquinInit (none at the first).
+ * Ownership: configPath is read only during the call. The callback stays
+ * registered across VelquinTerminate, until a later VelquinInit passes a
+ * non-null one.
+ * Already initialised: the running framework is first terminated exactly as
+ * VelquinTerminate does (there is never more than one per process), then
+ * started anew from the given configuration.
+ *
+ * The whole configuration is read and checked before anything is made on
+ * disk, and an existing file is never written, replaced or removed by a
+ * start. Answers:
+ *   VELQUIN_OK started: DB_PATH= (or mirel.db) named nothing and a new
+ *      database with the complete schema is there now; or it names a SQLite
+ *      database that opens for reading and writing; or an empty file, which
+ *      is used as it is (it has no tables: statements on them answer
+ *      VELQUIN_DB_FAILURE later). A database on a full disk starts too: reads
+ *      work, writes answer VELQUIN_DB_FAILURE.
+ *   VELQUIN_MISSING_ARGUMENT a null configuration path, or no memory.
+ *   VELQUIN_CONFIG_FAILURE the configuration file cannot be opened, has no
+ *      THUMBNAIL_PATH= line, or its THUMBNAIL_PATH= names the file system's
+ *      root ("/", a path that resolves to it, a drive's root such as "C:\"
+ *      on Windows). Nothing was made: no database file, no directory.
+ *   VELQUIN_DB_FAILURE the database cannot be used or made, and whatever is
+ *      at the path is left as it was (one missing directory level above it
+ *      may have been made). Each refusal of an existing file prints
+ *      "@# Database file <path> is not usable: <reason>". The causes:
  *      - DB_PATH= is empty or ends with a separator; or more than one
  *        directory level is missing;
  *      - the path names a directory, a FIFO, a device, or anything but a
@@ -526,23 +548,23 @@ VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
  *        now (SQLite would fall back to reading it).
  *      A file that this process may not write at all (no write permission,
  *      a read-only file system) starts as a read-only library: reads work,
- *      and every import, update and result answers 15 (command 18 then says
- *      SQLITE_READONLY, 8);
+ *      and every import, update and result answers VELQUIN_DB_FAILURE
+ *      (VELQUIN_CMD_LAST_SQLITE_ERROR then says SQLITE_READONLY, 8);
  *      - opening or reading it failed just now (too many open files, a
  *        permission, another process's lock held past five seconds): a
  *        later start may work;
  *      - a new database could not be made (no permission in the directory,
  *        a full disk): nothing is left at the path;
  *      - SQLite is not built thread-safe.
+ *   After any other answer the framework is not initialised, also when it
+ *   was before the call; only a null configPath leaves a running framework
+ *   as it was.
  * A new database is built in a staging file "<DB_PATH>.new-<process id>-<n>"
  * beside the path and takes the path's name only once complete, never
  * replacing a file that has the name by then: processes that start together
  * on a new library all end on the one database made first. A process killed
  * while building one can leave its staging file behind; nothing uses it and
  * it may be deleted.
- * Called while the framework is already initialised, it first terminates the
- * running framework exactly as VelquinTerminate does (so there is never more
- * than one per process), then starts anew from the given configuration.
  * Every start adds to the database the indexes that a large library needs,
  * when they are missing ("CREATE INDEX IF NOT EXISTS"; a library made by an
  * older version gains them once, and a database that has them is not
@@ -551,9 +573,23 @@ VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
  * made (a read-only file) the start still succeeds, and the lookups are slower. */
 VELQUIN_EXPORT ResultCode VelquinInit(const char *configPath, NotifyCallback callback);
 
-/* Runs one command (VELQUIN_CMD_*). The vector is read only by commands 0, 4,
- * 9, 12 and 24, only during the call; a null vector answers 11 for 0, 9, 12
- * and 24, and 1 for 4. Answers 2 before VelquinInit.
+/* VelquinAPI: runs one command (VELQUIN_CMD_*); each command's answers are
+ * given beside its code above.
+ * Before VelquinInit: VELQUIN_NOT_INITIALISED for every code, the vector
+ * not read.
+ * Unknown codes and code 13 answer VELQUIN_NOT_INITIALISED too; codes 2 and
+ * 3 answer VELQUIN_NOT_SUPPORTED.
+ * Null handling: the vector is read only by VELQUIN_CMD_IMPORT,
+ * VELQUIN_CMD_DELETE, VELQUIN_CMD_IMPORT_IN_TRANSACTION,
+ * VELQUIN_CMD_LIFT_QUARANTINE, VELQUIN_CMD_PENDING_ANALYSIS,
+ * VELQUIN_CMD_SET_LOCK_WAIT and VELQUIN_CMD_MOVE_PATH; a null vector answers VELQUIN_MISSING_ARGUMENT
+ * for all of them except VELQUIN_CMD_DELETE, which answers VELQUIN_NO_TARGET.
+ * Null paths inside a vector are passed over.
+ * Ownership: the vector and its paths are the host's and read only during
+ * the call. Memory short anywhere: VELQUIN_MISSING_ARGUMENT.
+ * Threads: the command runs on the calling thread; the sweep's events are
+ * sent on it during the call. VELQUIN_CMD_TERMINATE must not be sent from
+ * the callback.
  * The framework opens only regular files, and never waits on one: a FIFO,
  * socket or device named as a media file, companion or sidecar, or found
  * at a stored path by the sweep, counts as an unreadable file. A stored
@@ -561,39 +597,87 @@ VELQUIN_EXPORT ResultCode VelquinInit(const char *configPath, NotifyCallback cal
  * or its size differs from the stored modificationDate and fileSize. */
 VELQUIN_EXPORT ResultCode VelquinAPI(int32_t command, CommandArguments *arguments);
 
-/* Reads one table's rows for a file (or an album or audio id). On 0 the host
- * owns *table and releases it with sqlite3_free_table(); on 10 *table is
- * null. A null path or out-pointer answers 11. */
+/* VelquinRead: one table's rows for a file, an album id (selectors
+ * VELQUIN_READ_ALBUM and VELQUIN_READ_ALBUM_EXTRA) or an audio id
+ * (VELQUIN_READ_GENRES_BY_ID), or the quarantine list
+ * (VELQUIN_READ_QUARANTINE). The query runs on the main connection and sees
+ * what a transaction open there has written.
+ * Out-parameters: each non-null one is emptied first, so that after every
+ * answer but VELQUIN_OK the host holds no table and counts of 0.
+ *   VELQUIN_OK at least one row: *table the rows, *rows 1 or more,
+ *      *columns the column count. The host owns *table and releases it
+ *      with sqlite3_free_table().
+ *   VELQUIN_NOT_INITIALISED before VelquinInit (checked first).
+ *   VELQUIN_MISSING_ARGUMENT a null path (checked next, for every
+ *      selector); a null out-pointer or a negative selector (checked after
+ *      the kind selection); memory is short.
+ *   VELQUIN_NOT_SUPPORTED the path has no supported extension and the
+ *      selector addresses no album.
+ *   VELQUIN_NO_ROW the query ran and matched nothing.
+ *   VELQUIN_DB_FAILURE the selector names no table for the path's kind, or
+ *      the query failed (printed).
+ * The path is the host's, read only during the call. */
 VELQUIN_EXPORT ResultCode VelquinRead(ReadSelector selector, const char *path,
                                       ResultTable *table, int32_t *rows, int32_t *columns);
 
-/* Writes the editable columns of one table from an update record of the type
- * the kind and selector name. Answers 0, 1, 11, 12, 13, 15, or SQLite's step
- * result for selector 41. 15 also when the write or its COMMIT failed
- * (another process held the write lock longer than the wait of command 19,
- * a read-only database, a full disk): nothing of the update is stored, and
- * the host makes the update again later. An update run while a transaction
- * is open on the main connection joins it and commits it. */
+/* VelquinUpdate: writes the editable columns of one table from an update
+ * record of the type the kind and selector name, in one transaction on the
+ * main connection (a transaction already open there is joined and committed
+ * with it). Answers:
+ *   VELQUIN_OK written (for VELQUIN_UPDATE_TRACK_NO: SQLite's step result
+ *      instead, 101 SQLITE_DONE when the row was written).
+ *   VELQUIN_NOT_INITIALISED before VelquinInit (checked first).
+ *   VELQUIN_MISSING_ARGUMENT a null path (checked next); a null record
+ *      (checked after the kind selection, so that a path of no supported
+ *      kind answers VELQUIN_NOT_SUPPORTED first); memory is short.
+ *   VELQUIN_NOT_SUPPORTED the path has no supported extension (and the
+ *      selector addresses no album), or its kind has no editable table
+ *      (text documents).
+ *   VELQUIN_NO_TARGET a selector that the kind has no table for.
+ *   VELQUIN_NOT_STORED no stored row has the key.
+ *   VELQUIN_DB_FAILURE the fetch, the write or its COMMIT failed (another
+ *      process held the write lock longer than the wait of
+ *      VELQUIN_CMD_SET_LOCK_WAIT, a read-only database, a full disk):
+ *      nothing of the update is stored, and the host makes it again later.
+ * Ownership: path and record are the host's, read only during the call. */
 VELQUIN_EXPORT ResultCode VelquinUpdate(UpdateSelector selector, const char *path,
                                         const void *record);
 
-/* The host's own connection to the database, valid until termination; the
- * framework runs nothing on it and closes it itself. Null before VelquinInit. */
+/* VelquinGetDBInst: the host's own connection to the database, which the
+ * framework runs nothing on. Null before VelquinInit.
+ * Ownership: the framework's; valid until VelquinTerminate (or the next
+ * VelquinInit), which closes it: the host must not close it itself. SQLite's
+ * serialized mode lets the host use it from any of its threads. */
 VELQUIN_EXPORT sqlite3 *VelquinGetDBInst(void);
 
-/* Runs the SQL text on the framework's main connection, inside whatever
- * transaction is open there. Answers 0, 11 for a null text, 15 on an error. */
+/* VelquinExeQuery: runs the SQL text (one or more statements) on the
+ * framework's main connection, inside whatever transaction is open there.
+ *   VELQUIN_OK every statement ran.
+ *   VELQUIN_NOT_INITIALISED before VelquinInit (checked first).
+ *   VELQUIN_MISSING_ARGUMENT a null text.
+ *   VELQUIN_DB_FAILURE a statement failed (printed).
+ * The text is the host's, read only during the call. */
 VELQUIN_EXPORT ResultCode VelquinExeQuery(const char *sql);
 
-/* As VelquinExeQuery, handing back the rows. On 0 the host owns *table and
- * releases it with sqlite3_free_table(); on 10 (no row, also for statements
- * that produce none) and 15, *table is null and the counts 0. */
+/* VelquinExeQueryRet: as VelquinExeQuery, handing back the rows.
+ * Out-parameters: each non-null one is emptied first, so that after every
+ * answer but VELQUIN_OK the host holds no table and counts of 0.
+ *   VELQUIN_OK rows: *table the rows, *rows 1 or more, *columns the column count. The host owns *table and
+ *      releases it with sqlite3_free_table().
+ *   VELQUIN_NOT_INITIALISED before VelquinInit (checked first).
+ *   VELQUIN_MISSING_ARGUMENT a null text or out-pointer; memory is short.
+ *   VELQUIN_NO_ROW no row, also for statements that produce none (which
+ *      have run).
+ *   VELQUIN_DB_FAILURE a statement failed (printed). */
 VELQUIN_EXPORT ResultCode VelquinExeQueryRet(const char *sql, ResultTable *table,
                                              int32_t *rows, int32_t *columns);
 
-/* Stops the background threads (each finishes the file in hand), discards
- * queued work, closes the database and ends the extractors. Answers 0, or 2
- * when the framework is not initialised. */
+/* VelquinTerminate: stops the background threads (each finishes the file in
+ * hand; the call waits for them), discards queued work, closes the database
+ * and its connections (VelquinGetDBInst's too) and ends the extractors.
+ * Answers VELQUIN_OK, or VELQUIN_NOT_INITIALISED when the framework is not
+ * initialised (nothing is done then). The callback stays registered.
+ * Must not be called from the callback. */
 VELQUIN_EXPORT ResultCode VelquinTerminate(void);
 
 #ifdef __cplusplus

@@ -2,6 +2,7 @@
 #include "chapter_analyser/chapter_analysis.h"
 #include "chapter_analyser/chapter_plan.h"
 #include "chapter_analyser/scene_scan.h"
+#include "common/file_helpers.h"
 #include "common/platform.h"
 #include "extractors/sibling_entry_points.h"
 #include "sibling_support/chapter_sidecar.h"
@@ -11,11 +12,11 @@ namespace {
 int32_t analyse(const char16_t *utf16Path) {
   if (utf16Path == nullptr) return kChapterNoPath;
   // FFmpeg opens narrow paths; on Linux that form is UTF-8.
-  std::optional<std::string> path = velquin::wideToAnsi(utf16Path);
+  std::optional<std::string> path = velquin::narrowPathOfWide(utf16Path);
   if (!path || path->empty()) return kChapterNoPath;
   // Known before the scan, which may take minutes: the result could not be
   // written over another program's file anyway.
-  std::string sidecarPath = velquin::sibling::sidecarPathFor(*path);
+  std::string sidecarPath = *velquin::sidecarPathOf(path->c_str());  // not empty: checked above
   if (velquin::sibling::sidecarOwnerAt(sidecarPath) == velquin::sibling::SidecarOwner::kForeign)
     return kChapterForeignSidecar;
   velquin::chapters::SceneScan scan;

@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string_view>
 
-#include "common/file_helpers.h"
 #include "sibling_support/new_file.h"
 #include "sibling_support/regular_file.h"
 
@@ -71,8 +70,6 @@ bool appendSegments(std::string &out, std::string_view kind, const std::vector<S
 constexpr uint64_t kLargestSidecar = 16u << 20;
 
 }  // namespace
-
-std::string sidecarPathFor(const std::string &videoPath) { return videoPath + kSidecarSuffix; }
 
 std::optional<ChapterSidecar> readChapterSidecar(const std::string &path) {
   // Never a FIFO or device: "<video>.mta" is a name anyone can plant.

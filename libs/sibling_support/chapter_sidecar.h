@@ -29,8 +29,7 @@ struct ChapterSidecar {
   std::vector<SidecarSegment> summaries;
 };
 
-// The sidecar's path for a video: the video path followed by ".mta".
-std::string sidecarPathFor(const std::string &videoPath);
+// The sidecar's path for a video is common/file_helpers.h's sidecarPathOf.
 
 // Nothing when the file cannot be read, is no regular file (a FIFO is never
 // waited on) or is not a sidecar of this format.

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "extractors/argument_vector.h"
-#include "import/classification.h"
-#include "import/file_facts.h"
+#include "media/classification.h"
+#include "media/file_facts.h"
 
 namespace velquin::sibling {
 

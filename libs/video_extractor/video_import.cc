@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_helpers.h"
 #include "sibling_support/chapter_sidecar.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_file.h"
@@ -31,10 +32,10 @@ struct SidecarContent {
 SidecarContent findSidecar(CommandArguments *arguments, const std::string &videoPath) {
   SidecarContent sidecar;
   std::string path;
-  if (const char *named = sibling::firstPathEndingWith(arguments, ".mta")) {
+  if (const char *named = sibling::firstPathEndingWith(arguments, kSidecarSuffix)) {
     path = named;
   } else {
-    path = sibling::sidecarPathFor(videoPath);
+    path = sidecarPathOf(videoPath.c_str()).value_or(std::string());
     // Present is whatever holds the name; reading it (below) accepts only a
     // regular file, so a FIFO planted there counts as unreadable.
     if (sibling::sidecarOwnerAt(path) == sibling::SidecarOwner::kNone) return sidecar;

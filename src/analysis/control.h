@@ -8,12 +8,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "analysis/queues.h"
+#include "common/mutex.h"
+#include "common/thread_annotations.h"
 #include "store/metadata_db.h"
+#include "store/writer_gate.h"
 #include "velquin.h"
 
 namespace velquin {
@@ -21,19 +23,21 @@ namespace velquin {
 enum class WorkerKind { Video, Audio, Image };
 
 struct WorkerSync {
-  std::mutex resultLock;      // guards the kind's result queue
-  std::mutex processingLock;  // held by the worker for each whole drain cycle
-  std::mutex wakeMutex;       // guards the kind's PathQueue and the worker's wait
+  Mutex processingLock;  // held by the worker for each whole drain cycle
+  // Guards the kind's result queue.
+  Mutex resultLock VELQUIN_ACQUIRED_AFTER(processingLock);
+  // Guards the kind's PathQueue and the worker's wait.
+  Mutex wakeMutex VELQUIN_ACQUIRED_AFTER(processingLock);
   std::condition_variable wakeCondition;
-  // The path the worker is analysing, guarded by wakeMutex: set in the same
-  // step as its pop and cleared only after its result was queued, so a file
-  // is always either queued, in hand or waiting for the writer.
-  std::optional<std::string> pathInHand;
+  // The path the worker is analysing: set in the same step as its pop and
+  // cleared only after its result was queued, so a file is always either
+  // queued, in hand or waiting for the writer.
+  std::optional<std::string> pathInHand VELQUIN_GUARDED_BY(wakeMutex);
 };
 
 struct WriterSync {
-  std::mutex batchLock;        // held by the writer for each whole pass
-  std::mutex writerWakeMutex;  // guards writerWakeCount and the writer's timed wait
+  Mutex batchLock;        // held by the writer for each whole pass
+  Mutex writerWakeMutex;  // guards writerWakeCount and the writer's timed wait
   std::condition_variable writerWakeCondition;
   // Makes "test the flags, then BEGIN or COMMIT" one step for the writer and
   // "set the flag, then BEGIN or COMMIT" one step for the host's thread.
@@ -41,13 +45,13 @@ struct WriterSync {
   // operation decided to join it, leaving that operation in autocommit mode.
   // Taken after batchLock, never with any other lock held; nothing but the
   // flags and the one statement are done under it.
-  std::mutex transactionLock;
+  Mutex transactionLock VELQUIN_ACQUIRED_AFTER(batchLock, recordLock);
   // Held by the writer around one result's statements and by the host's
   // thread for a whole import (selection, extractor, commit): the extractors
   // write inside savepoints of their own, and a result written in the middle
   // of one would be undone by its rollback. Taken with no other lock held,
   // except transactionLock inside it by the import's commit.
-  std::mutex recordLock;
+  Mutex recordLock;
 };
 
 // Lock order: a worker takes its wakeMutex (pop) or resultLock (push) while
@@ -55,19 +59,24 @@ struct WriterSync {
 // while holding batchLock. wakeMutex, resultLock and writerWakeMutex are
 // innermost; processingLock and batchLock are never taken under another lock.
 // The flags are read and written without a lock and tested between records.
+// Clang's analysis checks the GUARDED_BY and REQUIRES annotations here; the
+// queues of AnalysisQueues are guarded by these locks too, from outside.
 struct AnalysisControl {
-  int32_t writerWakeCount = 0;  // guarded by writer.writerWakeMutex
+  int32_t writerWakeCount VELQUIN_GUARDED_BY(writer.writerWakeMutex) = 0;
   std::atomic<bool> videoWorkerActive{false};
   std::atomic<bool> audioWorkerActive{false};
   std::atomic<bool> imageWorkerActive{false};
   std::atomic<bool> writerBatchOpen{false};      // the writer's BEGIN of this pass ran
   std::atomic<bool> writerPaused{false};         // a foreground operation holds the main connection
   std::atomic<bool> terminateRequested{false};
-  std::atomic<bool> hostTransactionOpen{false};  // command 9 began, command 10 will commit
-  std::atomic<bool> writerSuspended{false};      // command 7 until command 8
-  // The host's transaction of command 9 failed to begin or was rolled back
+  // VELQUIN_CMD_IMPORT_IN_TRANSACTION began it, VELQUIN_CMD_COMMIT_TRANSACTION
+  // will commit it.
+  std::atomic<bool> hostTransactionOpen{false};
+  std::atomic<bool> writerSuspended{false};      // VELQUIN_CMD_CLEAR until VELQUIN_CMD_CLEAR_DONE
+  // The host's transaction of VELQUIN_CMD_IMPORT_IN_TRANSACTION failed to begin or was rolled back
   // (by SQLite after an error, or explicitly): the imports of the batch
-  // answer 15 until command 10, which answers 15 and clears it.
+  // answer VELQUIN_DB_FAILURE until VELQUIN_CMD_COMMIT_TRANSACTION, which
+  // answers VELQUIN_DB_FAILURE too and clears it.
   std::atomic<bool> hostTransactionLost{false};
   // The main connection's rollback count when the host's transaction, or
   // the transaction of a command-0 import, began or was joined. Host's
@@ -97,19 +106,40 @@ void requestTermination(AnalysisControl &control);
 void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, WorkerKind kind,
                           const char *path);
 
-// The control effects of a VelquinAPI code, applied before its dispatch.
-// Answers 0, or 15 when the code's transaction statement failed: command 0
-// could not begin its transaction, command 9 found the host's transaction
-// lost, command 10 found it lost or could not commit it, command 1 could
-// not commit what was open.
-[[nodiscard]] ResultCode applyControlCommand(int32_t code);
+// The writer's side of the main connection as the store and the records
+// see it: this control's transactionLock, writerPaused, hostTransactionOpen
+// and wakeWriter.
+[[nodiscard]] WriterGate writerGateOf(AnalysisControl &control);
 
-// For an import inside the host's transaction: 0 while the transaction is
-// whole; 15 once it was lost (then it stays lost until command 10). A
+// The transaction steps of the import and host-transaction commands; each
+// is called with writer.transactionLock held.
+//
+// VELQUIN_CMD_IMPORT: joins the writer's batch while it is still open (the
+// import's COMMIT then commits both), or any other transaction open on the
+// connection, as every user of the shared connection does; otherwise
+// begins its own and takes the write lock with it. VELQUIN_OK, or
+// VELQUIN_DB_FAILURE when it could not begin.
+[[nodiscard]] ResultCode beginImportTransaction(AnalysisControl &control, MetadataDb &db)
+    VELQUIN_REQUIRES(control.writer.transactionLock);
+// VELQUIN_CMD_IMPORT_IN_TRANSACTION, the first of a batch: a transaction
+// already open (the writer's batch) becomes part of the host's, which the
+// writer leaves to VELQUIN_CMD_COMMIT_TRANSACTION. VELQUIN_OK, or
+// VELQUIN_DB_FAILURE when it could not begin (the transaction is lost then).
+[[nodiscard]] ResultCode beginHostTransaction(AnalysisControl &control, MetadataDb &db)
+    VELQUIN_REQUIRES(control.writer.transactionLock);
+// VELQUIN_CMD_COMMIT_TRANSACTION: VELQUIN_OK committed (or nothing was
+// open); VELQUIN_DB_FAILURE lost or not committed.
+[[nodiscard]] ResultCode commitHostTransaction(AnalysisControl &control, MetadataDb &db)
+    VELQUIN_REQUIRES(control.writer.transactionLock);
+
+// For an import inside the host's transaction: VELQUIN_OK while the
+// transaction is whole; VELQUIN_DB_FAILURE once it was lost (then it stays
+// lost until VELQUIN_CMD_COMMIT_TRANSACTION). Takes writer.transactionLock. A
 // transaction that somebody committed in the middle of the batch (an update,
 // the host's own "COMMIT;") is followed by a new one, so that the batch
 // never goes on in autocommit mode.
-[[nodiscard]] ResultCode checkHostTransaction(AnalysisControl &control, MetadataDb &db);
+[[nodiscard]] ResultCode checkHostTransaction(AnalysisControl &control, MetadataDb &db)
+    VELQUIN_EXCLUDES(control.writer.transactionLock);
 
 // The writer's test at termination: true when no worker is active any more.
 // Every 11th failed test prints the watchdog line and re-signals workers

@@ -5,20 +5,14 @@
 #include "analysis/control.h"
 #include "common/contained_removal.h"
 #include "common/log.h"
-#include "framework/runtime.h"
 
 namespace velquin {
 namespace {
 
-const char *thumbnailDirectory() {
-  FrameworkCore *core = runtime().core;
-  return core && core->thumbnailDir ? core->thumbnailDir->c_str() : nullptr;
-}
-
-void removeThumbnailFiles(const ThumbnailPair *pair) {
+void removeThumbnailFiles(const ThumbnailPair *pair, const char *thumbnailDir) {
   if (pair == nullptr) return;
   for (const ThumbnailInfo *info : {pair->first.get(), pair->second.get()}) {
-    if (info && info->filePath) removeFileInside(info->filePath->c_str(), thumbnailDirectory());
+    if (info && info->filePath) removeFileInside(info->filePath->c_str(), thumbnailDir);
   }
 }
 
@@ -26,11 +20,11 @@ void removeThumbnailFiles(const ThumbnailPair *pair) {
 // that it is drained here or taken by its consumer, never both; the lock is
 // released before its files are removed.
 template <typename Record, typename OnRecord>
-void drainQueue(Queue<Record> &queue, std::mutex &guard, OnRecord onRecord) {
+void drainQueue(Queue<Record> &queue, Mutex &guard, OnRecord onRecord) {
   for (;;) {
     std::unique_ptr<Record> record;
     {
-      std::lock_guard lock(guard);
+      MutexLock lock(guard);
       record = queue.popFront();
     }
     if (!record) return;
@@ -40,23 +34,18 @@ void drainQueue(Queue<Record> &queue, std::mutex &guard, OnRecord onRecord) {
 
 }  // namespace
 
-ResultCode drainAllQueues() {
-  Runtime &rt = runtime();
-  if (rt.queues != nullptr && rt.control != nullptr) {
-    AnalysisQueues &queues = *rt.queues;
-    AnalysisControl &control = *rt.control;
-    auto discard = [](auto &) {};
-    drainQueue(queues.audioPaths, control.audio.wakeMutex, discard);
-    drainQueue(queues.videoPaths, control.video.wakeMutex, discard);
-    drainQueue(queues.imagePaths, control.image.wakeMutex, discard);
-    drainQueue(queues.videoResults, control.video.resultLock,
-               [](VideoResult &record) { removeThumbnailFiles(record.thumbnails.get()); });
-    drainQueue(queues.moodResults, control.audio.resultLock, discard);
-    drainQueue(queues.imageResults, control.image.resultLock,
-               [](ImageResult &record) { removeThumbnailFiles(record.thumbnails.get()); });
-  }
+ResultCode drainAllQueues(AnalysisQueues &queues, AnalysisControl &control, const char *thumbnailDir) {
+  auto discard = [](auto &) {};
+  drainQueue(queues.audioPaths, control.audio.wakeMutex, discard);
+  drainQueue(queues.videoPaths, control.video.wakeMutex, discard);
+  drainQueue(queues.imagePaths, control.image.wakeMutex, discard);
+  drainQueue(queues.videoResults, control.video.resultLock,
+             [&](VideoResult &record) { removeThumbnailFiles(record.thumbnails.get(), thumbnailDir); });
+  drainQueue(queues.moodResults, control.audio.resultLock, discard);
+  drainQueue(queues.imageResults, control.image.resultLock,
+             [&](ImageResult &record) { removeThumbnailFiles(record.thumbnails.get(), thumbnailDir); });
   logLine("@#@#@#@#@#@#@# Cleaning Stack Done @#@#@#@#@#@#@#@#\n");
-  return 0;
+  return VELQUIN_OK;
 }
 
 }  // namespace velquin

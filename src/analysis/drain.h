@@ -2,13 +2,16 @@
 #ifndef VELQUIN_ANALYSIS_DRAIN_H
 #define VELQUIN_ANALYSIS_DRAIN_H
 
+#include "analysis/control.h"
+#include "analysis/queues.h"
 #include "velquin.h"
 
 namespace velquin {
 
 // Discards queued paths and results. Thumbnail files named by a discarded
-// result are removed when they lie inside the thumbnail directory. Answers 0.
-ResultCode drainAllQueues();
+// result are removed when they lie inside `thumbnailDir` (none for null).
+// Answers 0.
+ResultCode drainAllQueues(AnalysisQueues &queues, AnalysisControl &control, const char *thumbnailDir);
 
 }  // namespace velquin
 

@@ -10,7 +10,7 @@
 
 #include "common/file_helpers.h"
 #include "common/sqlite_owners.h"
-#include "framework/runtime.h"
+#include "common/host_events.h"
 
 namespace velquin {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 // (a busy database) is not waited for: it counts as one result waiting.
 class WriterPassFence {
  public:
-  explicit WriterPassFence(std::mutex &batchLock) : lock_(batchLock, std::defer_lock) {
+  explicit WriterPassFence(Mutex &batchLock) : lock_(batchLock.native(), std::defer_lock) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
     while (!lock_.try_lock()) {
       if (std::chrono::steady_clock::now() > deadline) return;
@@ -31,6 +31,8 @@ class WriterPassFence {
   bool held() const { return lock_.owns_lock(); }
 
  private:
+  // Not known to the analysis: whether it is held is decided at run time,
+  // and nothing guarded by batchLock is touched here.
   std::unique_lock<std::mutex> lock_;
 };
 
@@ -49,20 +51,20 @@ PendingCounts countPending(AnalysisQueues &queues, AnalysisControl &control, boo
   PendingCounts counts;
   for (WorkerKind kind : kKinds) {
     WorkerSync &sync = syncOf(control, kind);
-    std::lock_guard lock(sync.wakeMutex);
+    MutexLock lock(sync.wakeMutex);
     counts.queued += pathQueueOf(queues, kind).count();
     counts.inHand += sync.pathInHand ? 1 : 0;
   }
   {
-    std::lock_guard lock(control.video.resultLock);
+    MutexLock lock(control.video.resultLock);
     counts.waiting += queues.videoResults.count();
   }
   {
-    std::lock_guard lock(control.audio.resultLock);
+    MutexLock lock(control.audio.resultLock);
     counts.waiting += queues.moodResults.count();
   }
   {
-    std::lock_guard lock(control.image.resultLock);
+    MutexLock lock(control.image.resultLock);
     counts.waiting += queues.imageResults.count();
   }
   if (!writerFenced) counts.waiting += 1;
@@ -74,18 +76,18 @@ std::unordered_set<std::string> pendingPaths(AnalysisQueues &queues, AnalysisCon
   std::unordered_set<std::string> paths;
   for (WorkerKind kind : kKinds) {
     WorkerSync &sync = syncOf(control, kind);
-    std::lock_guard lock(sync.wakeMutex);
+    MutexLock lock(sync.wakeMutex);
     pathQueueOf(queues, kind).forEach([&](const PathRecord &record) { paths.insert(record.path); });
     if (sync.pathInHand) paths.insert(*sync.pathInHand);
   }
   {
-    std::lock_guard lock(control.audio.resultLock);
+    MutexLock lock(control.audio.resultLock);
     queues.moodResults.forEach([&](const MoodResult &record) {
       if (record.path) paths.insert(*record.path);
     });
   }
   {
-    std::lock_guard lock(control.image.resultLock);
+    MutexLock lock(control.image.resultLock);
     queues.imageResults.forEach([&](const ImageResult &record) {
       if (record.path) paths.insert(*record.path);
     });
@@ -138,17 +140,13 @@ bool lacksSidecar(const std::string &path) {
 
 }  // namespace
 
-ResultCode queueMissingAnalysis() {
-  Runtime &rt = runtime();
-  AnalysisControl &control = *rt.control;
-  AnalysisQueues &queues = *rt.queues;
-  MetadataDb &db = database();
+ResultCode queueMissingAnalysis(MetadataDb &db, AnalysisControl &control, AnalysisQueues &queues) {
   WriterPassFence fence(control.writer.batchLock);
   std::unordered_set<std::string> pending = pendingPaths(queues, control);
   bool queuedAny = false;
   for (const MissingQuery &query : kMissingQueries) {
     std::vector<std::string> paths;
-    if (!listPaths(db.mainConnection, query.sql, paths)) return 15;
+    if (!listPaths(db.mainConnection, query.sql, paths)) return VELQUIN_DB_FAILURE;
     for (const std::string &path : paths) {
       if (pending.count(path) != 0) continue;
       if (query.needsSidecarCheck && !lacksSidecar(path)) continue;
@@ -159,30 +157,28 @@ ResultCode queueMissingAnalysis() {
       queuedAny = true;
     }
   }
-  return queuedAny ? 0 : 10;
+  return queuedAny ? VELQUIN_OK : VELQUIN_NO_ROW;
 }
 
-ResultCode reportPendingAnalysis(CommandArguments *arguments) {
-  if (arguments == nullptr) return 11;
-  if (static_cast<int32_t>(reinterpret_cast<intptr_t>(arguments[0])) < 1) return 11;
+ResultCode reportPendingAnalysis(AnalysisControl &control, AnalysisQueues &queues, CommandArguments *arguments) {
+  if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  if (static_cast<int32_t>(reinterpret_cast<intptr_t>(arguments[0])) < 1) return VELQUIN_MISSING_ARGUMENT;
   auto *out = static_cast<int32_t *>(arguments[1]);
-  if (out == nullptr) return 11;
-  Runtime &rt = runtime();
-  AnalysisControl &control = *rt.control;
+  if (out == nullptr) return VELQUIN_MISSING_ARGUMENT;
   WriterPassFence fence(control.writer.batchLock);
-  PendingCounts counts = countPending(*rt.queues, control, fence.held());
+  PendingCounts counts = countPending(queues, control, fence.held());
   out[0] = counts.queued;
   out[1] = counts.inHand;
   out[2] = counts.waiting;
-  return 0;
+  return VELQUIN_OK;
 }
 
 void notifyAnalysisFailed(const std::string &path) {
-  if (NotifyCallback callback = runtime().callback.load()) callback(VELQUIN_EVENT_ANALYSIS_FAILED, path.c_str());
+  notifyHost(VELQUIN_EVENT_ANALYSIS_FAILED, path.c_str());
 }
 
 void settlePathInHand(WorkerSync &sync) {
-  std::lock_guard lock(sync.wakeMutex);
+  MutexLock lock(sync.wakeMutex);
   sync.pathInHand.reset();
 }
 

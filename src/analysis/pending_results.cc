@@ -45,10 +45,10 @@ std::vector<HostEvent> PendingResults::takeCommitted() {
 void PendingResults::requeueLost(AnalysisQueues &queues, AnalysisControl &control) {
   for (Result &result : results_) {
     if (result.event == VELQUIN_EVENT_MOOD_STORED) {
-      std::lock_guard lock(control.audio.resultLock);
+      MutexLock lock(control.audio.resultLock);
       pushMoodResult(queues.moodResults, result.mood, result.path.c_str());
     } else {
-      std::lock_guard lock(control.image.resultLock);
+      MutexLock lock(control.image.resultLock);
       pushImageResult(queues.imageResults, result.path.c_str(), result.analysisValue1, result.analysisValue2,
                       result.color, result.composition, std::move(result.thumbnails));
     }

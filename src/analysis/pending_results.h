@@ -1,6 +1,7 @@
 // Results that the writer has written but whose transaction has not been
-// seen to commit yet. The host is told about a result (events 1 and 4) only
-// once its transaction committed; a result whose transaction was lost (a
+// seen to commit yet. The host is told about a result
+// (VELQUIN_EVENT_MOOD_STORED, VELQUIN_EVENT_IMAGE_STORED) only once its
+// transaction committed; a result whose transaction was lost (a
 // failed COMMIT, or SQLite rolling back after an error, also in a
 // transaction that an import joined) is queued again instead.
 #ifndef VELQUIN_ANALYSIS_PENDING_RESULTS_H

@@ -50,22 +50,10 @@ struct ImageResult {
   std::unique_ptr<ImageResult> next;
 };
 
-struct SegmentEntry {
-  int32_t values[3] = {0, 0, 0};
-  std::optional<std::string> firstText;
-  std::optional<std::string> secondText;
-};
-
-struct SegmentLists {
-  std::vector<SegmentEntry> entriesA;
-  std::vector<SegmentEntry> entriesB;
-};
-
-// Nothing produces video results yet; the writer releases what it finds.
+// Nothing produces video results yet; the writer releases what it finds,
+// and a drain removes the thumbnail files they name.
 struct VideoResult {
-  std::optional<std::string> text;
   std::unique_ptr<ThumbnailPair> thumbnails;
-  std::unique_ptr<SegmentLists> segments;
   std::unique_ptr<VideoResult> next;
 };
 

@@ -18,7 +18,7 @@ constexpr const char kStoreThumbnail[] =
     "(?1,?2,?3,?4,?5,?6)";
 
 // Steps a write once and finalizes it: true when it ran to completion. The
-// step's failure is remembered for command 18 (finalize then repeats it).
+// step's failure is remembered for VELQUIN_CMD_LAST_SQLITE_ERROR (finalize then repeats it).
 bool stepOnce(sqlite3 *connection, Statement &statement) {
   int stepped = noteSqliteResult(connection, sqlite3_step(statement.get()));
   int finalized = noteSqliteResult(connection, statement.finalize());
@@ -36,18 +36,18 @@ void bindOptionalText(sqlite3_stmt *statement, int index, const std::optional<st
 }  // namespace
 
 ResultCode writeMoodResult(MetadataDb &db, const char *id, const MoodResult *record) {
-  if (record == nullptr) return 11;
-  if (id == nullptr) return 13;
+  if (record == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  if (id == nullptr) return VELQUIN_NOT_STORED;
   Statement statement;
   // A statement that cannot be prepared has changed nothing, so nothing of
   // the writer's needs undoing; a ROLLBACK here would also discard whatever
   // an import or the host's transaction has written in the same transaction.
   if (noteSqliteResult(db.mainConnection, sqlite3_prepare(db.mainConnection, kStoreMood, sizeof(kStoreMood) - 1,
                                                           statement.out(), nullptr)) != SQLITE_OK)
-    return 15;
+    return VELQUIN_DB_FAILURE;
   sqlite3_bind_text(statement.get(), 2, id, -1, SQLITE_STATIC);
   bindOptionalInt(statement.get(), 1, record->mood);
-  return stepOnce(db.mainConnection, statement) ? 0 : 15;
+  return stepOnce(db.mainConnection, statement) ? VELQUIN_OK : VELQUIN_DB_FAILURE;
 }
 
 namespace {
@@ -75,8 +75,8 @@ bool insertThumbnail(sqlite3 *db, const char *id, const ThumbnailInfo &info) {
 // itself; a thumbnail description that was inserted is taken off the record,
 // so that a re-queued record inserts only what is still missing.
 ResultCode writeImageResult(MetadataDb &db, const char *id, ImageResult *record) {
-  if (record == nullptr) return 11;
-  if (id == nullptr) return 13;
+  if (record == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  if (id == nullptr) return VELQUIN_NOT_STORED;
   sqlite3 *connection = db.mainConnection;
   bool failed = false;
   {
@@ -101,7 +101,7 @@ ResultCode writeImageResult(MetadataDb &db, const char *id, ImageResult *record)
       }
     }
   }
-  return failed ? 15 : 0;
+  return failed ? VELQUIN_DB_FAILURE : VELQUIN_OK;
 }
 
 }  // namespace velquin

@@ -7,9 +7,9 @@
 
 #include "analysis/control.h"
 #include "analysis/pending_results.h"
+#include "common/host_events.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
-#include "framework/runtime.h"
 #include "store/database.h"
 #include "store/lookups.h"
 #include "store/sqlite_failures.h"
@@ -23,9 +23,11 @@ constexpr int32_t kTerminationCutOff = 10;
 
 // State of the writer thread across its passes.
 struct WriterState {
-  WriterState(AnalysisControl &c, AnalysisQueues &q) : control(c), queues(q) {}
+  WriterState(AnalysisControl &c, AnalysisQueues &q, const std::atomic<MetadataDb *> &published)
+      : control(c), queues(q), publishedDb(published) {}
   AnalysisControl &control;
   AnalysisQueues &queues;
+  const std::atomic<MetadataDb *> &publishedDb;
   MetadataDb *db = nullptr;
   int32_t consecutiveFailures = 0;
   int32_t watchdogCount = 0;
@@ -56,14 +58,9 @@ bool cutOffReached(WriterState &state) {
   return false;
 }
 
-
-void notifyHost(int32_t event, const std::string &path) {
-  if (NotifyCallback callback = runtime().callback.load()) callback(event, path.c_str());
-}
-
 // Sent after the locks are released: a callback may call into the framework.
-void notifyHost(const std::vector<HostEvent> &events) {
-  for (const HostEvent &event : events) notifyHost(event.code, event.path);
+void notifyHostOfAll(const std::vector<HostEvent> &events) {
+  for (const HostEvent &event : events) notifyHost(event.code, event.path.c_str());
 }
 
 // With transactionLock held, once the batch's transaction is over: its
@@ -81,32 +78,33 @@ void settlePending(WriterState &state) {
   if (state.pending.empty() || state.db == nullptr) return;
   std::vector<HostEvent> events;
   {
-    std::lock_guard transaction(state.control.writer.transactionLock);
+    MutexLock transaction(state.control.writer.transactionLock);
     if (transactionOpen(*state.db)) return;  // its owner has yet to commit it
     events = decidePending(state);
   }
-  notifyHost(events);
+  notifyHostOfAll(events);
 }
 
 // The batch ends with COMMIT unless a foreground operation holds the main
 // connection: then the open transaction is the foreground's to commit (the
-// import's, the sweep's, or the host's transaction of commands 9 and 10),
-// and its results are decided at a later pass.
+// import's, the sweep's, or the host's transaction from
+// VELQUIN_CMD_IMPORT_IN_TRANSACTION to VELQUIN_CMD_COMMIT_TRANSACTION), and
+// its results are decided at a later pass.
 void commitUnlessHeld(WriterState &state) {
   BusyWaitBudget wait(kMainConnectionBusyTimeoutMs);  // a commit waits for readers
   std::vector<HostEvent> events;
   {
-    std::lock_guard transaction(state.control.writer.transactionLock);
+    MutexLock transaction(state.control.writer.transactionLock);
     if (heldByForeground(state.control)) return;
     // An import that joined the batch may have committed it already; a
     // second COMMIT would only fail and print.
-    if (transactionOpen(*state.db) && commitOrAbandon(*state.db) != 0) {
+    if (transactionOpen(*state.db) && commitOrAbandon(*state.db) != VELQUIN_OK) {
       state.pending.requeueLost(state.queues, state.control);
       return;
     }
     events = decidePending(state);
   }
-  notifyHost(events);
+  notifyHostOfAll(events);
 }
 
 // The batch takes the write lock as it begins, without waiting: another
@@ -114,7 +112,7 @@ void commitUnlessHeld(WriterState &state) {
 // queued for the next pass rather than holding the shared connection. A
 // transaction already open on the connection is joined, as ever.
 bool beginBatch(WriterState &state) {
-  std::lock_guard transaction(state.control.writer.transactionLock);
+  MutexLock transaction(state.control.writer.transactionLock);
   AnalysisControl &control = state.control;
   if (control.writerPaused || control.hostTransactionOpen || control.writerSuspended) return false;
   if (!transactionOpen(*state.db) && beginWriteTransactionNow(*state.db) != 0) return false;
@@ -130,7 +128,7 @@ void drainVideoResults(WriterState &state) {
     if (passStopped(state)) return;
     std::unique_ptr<VideoResult> record;
     {
-      std::lock_guard lock(state.control.video.resultLock);
+      MutexLock lock(state.control.video.resultLock);
       record = state.queues.videoResults.popFront();
     }
     if (!record) return;
@@ -146,10 +144,10 @@ enum class Outcome { Stored, Dropped, Requeued };
 // True when every record now queued has failed once since the last stored
 // result of this loop: trying on at once would only spin on a busy database,
 // so the loop is left and the results wait for the next pass.
-bool wholeRoundFailed(int32_t failuresInRound, std::mutex &lock, int32_t (*queued)(AnalysisQueues &),
+bool wholeRoundFailed(int32_t failuresInRound, Mutex &lock, int32_t (*queued)(AnalysisQueues &),
                       AnalysisQueues &queues) {
   if (failuresInRound == 0) return false;
-  std::lock_guard guard(lock);
+  MutexLock guard(lock);
   return failuresInRound >= queued(queues);
 }
 
@@ -158,7 +156,7 @@ bool wholeRoundFailed(int32_t failuresInRound, std::mutex &lock, int32_t (*queue
 // Nothing is written once the batch's transaction is gone: the statement
 // would commit by itself, outside the batch whose fate decides the event.
 bool writeUnderRecordLock(WriterState &state, const std::function<ResultCode()> &write) {
-  std::lock_guard record(state.control.writer.recordLock);
+  MutexLock record(state.control.writer.recordLock);
   if (!transactionOpen(*state.db) || rollbackCount(*state.db) != state.batchRollbacks) {
     state.batchEnded = true;
     return false;
@@ -167,7 +165,8 @@ bool writeUnderRecordLock(WriterState &state, const std::function<ResultCode()> 
 }
 
 Outcome storeMood(WriterState &state, MoodResult &record) {
-  auto id = lookupIdByPath(*state.db, record.path ? record.path->c_str() : nullptr, VELQUIN_KIND_AUDIO, true);
+  auto id = lookupIdByPath(*state.db, record.path ? record.path->c_str() : nullptr, VELQUIN_KIND_AUDIO,
+                           ReadOn::LookupConnection);
   if (!id) return Outcome::Dropped;
   if (!isDbLockedMarker(id) &&
       writeUnderRecordLock(state, [&] { return writeMoodResult(*state.db, id->c_str(), &record); })) {
@@ -176,7 +175,7 @@ Outcome storeMood(WriterState &state, MoodResult &record) {
     return Outcome::Stored;
   }
   {
-    std::lock_guard lock(state.control.audio.resultLock);
+    MutexLock lock(state.control.audio.resultLock);
     pushMoodResult(state.queues.moodResults, record.mood, record.path ? record.path->c_str() : nullptr);
   }
   ++state.consecutiveFailures;
@@ -188,7 +187,7 @@ void drainMoodResults(WriterState &state) {
   while (!passStopped(state)) {
     std::unique_ptr<MoodResult> record;
     {
-      std::lock_guard lock(state.control.audio.resultLock);
+      MutexLock lock(state.control.audio.resultLock);
       record = state.queues.moodResults.popFront();
     }
     if (record) {
@@ -204,7 +203,7 @@ void drainMoodResults(WriterState &state) {
 
 Outcome storeImage(WriterState &state, std::unique_ptr<ImageResult> record) {
   if (!record->path) return Outcome::Dropped;
-  auto id = lookupIdByPath(*state.db, record->path->c_str(), VELQUIN_KIND_IMAGE, true);
+  auto id = lookupIdByPath(*state.db, record->path->c_str(), VELQUIN_KIND_IMAGE, ReadOn::LookupConnection);
   if (!id) return Outcome::Dropped;
   std::unique_ptr<ThumbnailPair> written = copyThumbnails(record->thumbnails.get());
   if (!isDbLockedMarker(id) &&
@@ -214,7 +213,7 @@ Outcome storeImage(WriterState &state, std::unique_ptr<ImageResult> record) {
     return Outcome::Stored;
   }
   {
-    std::lock_guard lock(state.control.image.resultLock);
+    MutexLock lock(state.control.image.resultLock);
     pushImageResult(state.queues.imageResults, record->path->c_str(), record->analysisValue1,
                     record->analysisValue2, record->color, record->composition, std::move(record->thumbnails));
   }
@@ -227,7 +226,7 @@ void drainImageResults(WriterState &state) {
   for (;;) {
     bool empty;
     {
-      std::lock_guard lock(state.control.image.resultLock);
+      MutexLock lock(state.control.image.resultLock);
       empty = state.queues.imageResults.empty();
     }
     if (empty) {
@@ -235,12 +234,13 @@ void drainImageResults(WriterState &state) {
       return;
     }
     // Held by a foreground operation: leave without COMMIT. For the host's
-    // transaction too, so that everything from command 9 to command 10 stays
-    // one transaction, committed by command 10.
+    // transaction too, so that everything from
+    // VELQUIN_CMD_IMPORT_IN_TRANSACTION to VELQUIN_CMD_COMMIT_TRANSACTION
+    // stays one transaction, committed by the latter.
     if (passStopped(state)) return;
     std::unique_ptr<ImageResult> record;
     {
-      std::lock_guard lock(state.control.image.resultLock);
+      MutexLock lock(state.control.image.resultLock);
       record = state.queues.imageResults.popFront();
     }
     if (record) {
@@ -260,8 +260,8 @@ void drainImageResults(WriterState &state) {
 // write lock, and an import that joined it could then meet another
 // process's lock in the middle of its file, where SQLite does not wait.
 bool resultsQueued(WriterState &state) {
-  auto queued = [](std::mutex &lock, const auto &queue) {
-    std::lock_guard guard(lock);
+  auto queued = [](Mutex &lock, const auto &queue) {
+    MutexLock guard(lock);
     return !queue.empty();
   };
   return queued(state.control.video.resultLock, state.queues.videoResults) ||
@@ -270,18 +270,18 @@ bool resultsQueued(WriterState &state) {
 }
 
 void waitForWake(AnalysisControl &control) {
-  std::unique_lock lock(control.writer.writerWakeMutex);
+  MutexLock lock(control.writer.writerWakeMutex);
   if (control.writerWakeCount < 1) {
     // An absolute wall-clock deadline, at millisecond precision.
     auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-    control.writer.writerWakeCondition.wait_until(lock, now + kWriterPassInterval);
+    control.writer.writerWakeCondition.wait_until(lock.native(), now + kWriterPassInterval);
   }
   control.writerWakeCount = 0;
 }
 
 void runPass(WriterState &state) {
-  std::lock_guard batch(state.control.writer.batchLock);
-  state.db = runtime().db.load(std::memory_order_acquire);
+  MutexLock batch(state.control.writer.batchLock);
+  state.db = state.publishedDb.load(std::memory_order_acquire);
   settlePending(state);
   if (state.db != nullptr && resultsQueued(state) && beginBatch(state)) {
     drainVideoResults(state);
@@ -295,9 +295,8 @@ void runPass(WriterState &state) {
 
 }  // namespace
 
-void writerMain() {
-  Runtime &rt = runtime();
-  WriterState state{*rt.control, *rt.queues};
+void writerMain(AnalysisControl &control, AnalysisQueues &queues, const std::atomic<MetadataDb *> &publishedDb) {
+  WriterState state{control, queues, publishedDb};
   // Lookups fail at once on their own connection; result writes on the main
   // connection do not wait for locks either, so that a busy database costs a
   // re-queue and not seconds of a connection the host's thread shares.

@@ -6,11 +6,11 @@
 
 #include "analysis/control.h"
 #include "analysis/pending_analysis.h"
+#include "common/host_events.h"
 #include "common/log.h"
 #include "common/platform.h"
 #include "extractors/sibling_entry_points.h"
-#include "framework/runtime.h"
-#include "import/quarantine.h"
+#include "quarantine/quarantine.h"
 
 namespace velquin {
 namespace {
@@ -19,19 +19,19 @@ struct WorkerPlan {
   WorkerKind kind;
   JournalRole role;
   const char *endMessage;
-  void (*process)(const std::string &path);
+  void (*process)(AnalysisControl &control, AnalysisQueues &queues, const std::string &path);
 };
 
-void processVideo(const std::string &path) {
+void processVideo(AnalysisControl &, AnalysisQueues &, const std::string &path) {
   auto wide = utf8ToWide(path.c_str());
   if (!wide || wide->empty()) return notifyAnalysisFailed(path);
   // Paths of up to three characters cannot name a video file.
   if (wide->size() <= 3) return notifyAnalysisFailed(path);
   if (QelAutoChapterExtractor(wide->c_str()) != 0) return notifyAnalysisFailed(path);
-  if (NotifyCallback callback = runtime().callback.load()) callback(VELQUIN_EVENT_CHAPTERS_READY, path.c_str());
+  notifyHost(VELQUIN_EVENT_CHAPTERS_READY, path.c_str());
 }
 
-void processAudio(const std::string &path) {
+void processAudio(AnalysisControl &control, AnalysisQueues &queues, const std::string &path) {
   // The ANSI code page form on Windows (by way of UTF-16); UTF-8 here.
   auto narrow = narrowPathOf(path.c_str());
   if (!narrow) return notifyAnalysisFailed(path);
@@ -40,45 +40,41 @@ void processAudio(const std::string &path) {
   int32_t mood = 5;
   QelMoodExtractor(narrow->c_str(), &mood);
   if (static_cast<uint32_t>(mood - 1) > 4u) return notifyAnalysisFailed(path);  // 0, negatives and values above 5
-  AnalysisControl &control = *runtime().control;
-  std::lock_guard lock(control.audio.resultLock);
-  pushMoodResult(runtime().queues->moodResults, mood, path.c_str());
+  MutexLock lock(control.audio.resultLock);
+  pushMoodResult(queues.moodResults, mood, path.c_str());
 }
 
-void processImage(const std::string &path) {
+void processImage(AnalysisControl &control, AnalysisQueues &queues, const std::string &path) {
   std::string copy = path;
   int32_t values[4] = {0, 0, 0, 0};
   if (QelImageExtractor(copy.c_str(), &values[0], &values[1], &values[2], &values[3]) != 0)
     return notifyAnalysisFailed(path);
-  AnalysisControl &control = *runtime().control;
-  std::lock_guard lock(control.image.resultLock);
-  pushImageResult(runtime().queues->imageResults, path.c_str(), values[0], values[1], values[2], values[3],
+  MutexLock lock(control.image.resultLock);
+  pushImageResult(queues.imageResults, path.c_str(), values[0], values[1], values[2], values[3],
                   nullptr);
 }
 
 std::optional<std::string> popPath(WorkerSync &sync, PathQueue &queue) {
-  std::lock_guard lock(sync.wakeMutex);
+  MutexLock lock(sync.wakeMutex);
   std::unique_ptr<PathRecord> record = queue.popFront();
   if (!record) return std::nullopt;
   sync.pathInHand = record->path;
   return std::move(record->path);
 }
 
-void runWorker(const WorkerPlan &plan) {
-  AnalysisControl &control = *runtime().control;
-  AnalysisQueues &queues = *runtime().queues;
+void runWorker(const WorkerPlan &plan, AnalysisControl &control, AnalysisQueues &queues) {
   WorkerSync &sync = syncOf(control, plan.kind);
   PathQueue &queue = pathQueueOf(queues, plan.kind);
   for (;;) {
     {
-      std::unique_lock lock(sync.wakeMutex);
+      MutexLock lock(sync.wakeMutex);
       // One wait; the drain cycle copes with a spurious or early return.
-      if (queue.empty() && !control.terminateRequested) sync.wakeCondition.wait(lock);
+      if (queue.empty() && !control.terminateRequested) sync.wakeCondition.wait(lock.native());
     }
     {
-      std::lock_guard processing(sync.processingLock);
+      MutexLock processing(sync.processingLock);
       while (auto path = popPath(sync, queue)) {
-        analyseUnlessQuarantined(plan.role, *path, [&] { plan.process(*path); });
+        analyseUnlessQuarantined(plan.role, *path, [&] { plan.process(control, queues, *path); });
         settlePathInHand(sync);
         if (control.terminateRequested) break;
       }
@@ -92,19 +88,22 @@ void runWorker(const WorkerPlan &plan) {
 
 }  // namespace
 
-void videoWorkerMain() {
+void videoWorkerMain(AnalysisControl &control, AnalysisQueues &queues) {
   runWorker({WorkerKind::Video, JournalRole::Video, "@# (Video) Request has been finalized, breaking loop process\n",
-             processVideo});
+             processVideo},
+            control, queues);
 }
 
-void audioWorkerMain() {
+void audioWorkerMain(AnalysisControl &control, AnalysisQueues &queues) {
   runWorker({WorkerKind::Audio, JournalRole::Audio, "@# (Audio) Request has been finalized, breaking loop process\n",
-             processAudio});
+             processAudio},
+            control, queues);
 }
 
-void imageWorkerMain() {
+void imageWorkerMain(AnalysisControl &control, AnalysisQueues &queues) {
   runWorker({WorkerKind::Image, JournalRole::Image, "@# (Image) Request has been finalized, breaking loop process\n",
-             processImage});
+             processImage},
+            control, queues);
 }
 
 }  // namespace velquin

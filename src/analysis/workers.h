@@ -3,11 +3,14 @@
 #ifndef VELQUIN_ANALYSIS_WORKERS_H
 #define VELQUIN_ANALYSIS_WORKERS_H
 
+#include "analysis/control.h"
+#include "analysis/queues.h"
+
 namespace velquin {
 
-void videoWorkerMain();
-void audioWorkerMain();
-void imageWorkerMain();
+void videoWorkerMain(AnalysisControl &control, AnalysisQueues &queues);
+void audioWorkerMain(AnalysisControl &control, AnalysisQueues &queues);
+void imageWorkerMain(AnalysisControl &control, AnalysisQueues &queues);
 
 }  // namespace velquin
 

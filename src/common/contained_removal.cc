@@ -117,7 +117,7 @@ bool removeFileInside(const char *file, const char *directory) {
     for (wchar_t &c : text) {
       if (c == L'\\') c = L'/';
     }
-    auto narrow = wideToAnsi(reinterpret_cast<const char16_t *>(text.c_str()));
+    auto narrow = narrowPathOfWide(reinterpret_cast<const char16_t *>(text.c_str()));
     if (narrow && componentsBelow(*realDirectory, parentOf(*narrow))) {
       FILE_DISPOSITION_INFO disposition{};
       disposition.DeleteFile = TRUE;

@@ -27,7 +27,7 @@ bool ensureDirectory(const char *utf8Path) {
   if (auto status = statusOf(utf8Path)) return status->isDirectory;
   auto wide = utf8ToWide(utf8Path);
   if (!wide) return false;
-  auto narrow = wideToAnsi(wide->c_str());
+  auto narrow = narrowPathOfWide(wide->c_str());
   if (narrow) makeDirectory(narrow->c_str());
   return false;
 }

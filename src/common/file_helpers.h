@@ -16,7 +16,8 @@ bool fileExists(const char *utf8Path);
 // A video's chapter result lies beside it under its own name plus this.
 inline constexpr const char kSidecarSuffix[] = ".mta";
 
-// The path followed by ".mta", or nothing for a null or empty path.
+// A video's sidecar: the path followed by kSidecarSuffix, or nothing for a
+// null or empty path. The one spelling, for the framework and the siblings.
 std::optional<std::string> sidecarPathOf(const char *path);
 
 // When the path's status cannot be read, creates one directory level of that

@@ -18,16 +18,17 @@ namespace velquin {
 // one). Nothing for a null text or when the conversion fails. On Windows,
 // bytes that are not UTF-8 become U+FFFD. Here a file name is bytes, and a
 // byte that is not part of valid UTF-8 becomes the lone surrogate U+DC00 +
-// byte (which no valid UTF-8 text yields), so that wideToAnsi gives back the
+// byte (which no valid UTF-8 text yields), so that narrowPathOfWide gives back the
 // same bytes: a path like "caf\xE9.mkv" survives the UTF-16 form that the
 // chapter analyser's interface prescribes.
 std::optional<std::u16string> utf8ToWide(const char *text);
 
-// UTF-16 to the process's narrow encoding: the ANSI code page on Windows,
-// characters without a mapping becoming its default character; UTF-8 here,
-// a lone surrogate U+DC80..U+DCFF becoming its byte again and any other
-// unpaired surrogate '?'.
-std::optional<std::string> wideToAnsi(const char16_t *wide);
+// UTF-16 to the narrow form of a path that the platform's narrow file calls
+// (fopen, the C runtime's and the sibling libraries') take: the ANSI code
+// page on Windows, characters without a mapping becoming its default
+// character; UTF-8 here, a lone surrogate U+DC80..U+DCFF becoming its byte
+// again and any other unpaired surrogate '?'.
+std::optional<std::string> narrowPathOfWide(const char16_t *wide);
 
 // The narrow form of a UTF-8 path, the two conversions above in a row. On
 // Linux the narrow encoding is UTF-8, so the bytes come back unchanged
@@ -89,7 +90,7 @@ bool removeFileAt(const char *utf8Path);
 // The process's id, for names that must differ between processes.
 unsigned long currentProcessId();
 // A small file of the framework's own beside the database, kept open for
-// records written in place (see import/crash_journal.h). Regions are locked
+// records written in place (see quarantine/crash_journal.h). Regions are locked
 // per process, without waiting; the operating system drops a process's
 // locks when it ends, however it ends.
 class RecordFile {

@@ -68,7 +68,7 @@ std::optional<std::u16string> utf8ToWide(const char *text) {
   return out;
 }
 
-std::optional<std::string> wideToAnsi(const char16_t *wide) {
+std::optional<std::string> narrowPathOfWide(const char16_t *wide) {
   if (wide == nullptr) return std::nullopt;
   IconvHandle cd = openConverter("UTF-8", "UTF-16LE");
   if (!cd) return std::nullopt;

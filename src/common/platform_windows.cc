@@ -56,7 +56,7 @@ std::optional<std::u16string> utf8ToWide(const char *text) {
   return wide;
 }
 
-std::optional<std::string> wideToAnsi(const char16_t *wide) {
+std::optional<std::string> narrowPathOfWide(const char16_t *wide) {
   if (wide == nullptr) return std::nullopt;
   const wchar_t *source = reinterpret_cast<const wchar_t *>(wide);
   // No default character given: the code page's own one stands in for
@@ -74,7 +74,7 @@ std::optional<std::string> wideToAnsi(const char16_t *wide) {
 std::optional<std::string> narrowPathOf(const char *utf8Path) {
   auto wide = utf8ToWide(utf8Path);
   if (!wide) return std::nullopt;
-  return wideToAnsi(wide->c_str());
+  return narrowPathOfWide(wide->c_str());
 }
 
 std::optional<FileStatus> statusOf(const char *utf8Path) {
@@ -136,7 +136,7 @@ std::optional<std::string> resolvedPath(const char *path) {
   for (wchar_t &c : final) {
     if (c == L'\\') c = L'/';
   }
-  return wideToAnsi(reinterpret_cast<const char16_t *>(final.c_str()));
+  return narrowPathOfWide(reinterpret_cast<const char16_t *>(final.c_str()));
 }
 
 PathKind pathKindOf(const char *utf8Path) {

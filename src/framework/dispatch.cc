@@ -1,22 +1,51 @@
 #include "framework/dispatch.h"
 
+#include <mutex>
+
 #include "analysis/control.h"
-#include "extractors/argument_vector.h"
+#include "analysis/drain.h"
 #include "analysis/pending_analysis.h"
+#include "extractors/argument_vector.h"
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
 #include "import/import_command.h"
+#include "quarantine/quarantine.h"
 #include "records/path_move.h"
 #include "store/busy_wait.h"
-#include "import/quarantine.h"
+#include "store/database.h"
 #include "store/deletion.h"
 #include "store/sqlite_failures.h"
 #include "store/sweep.h"
+#include "store/write_transaction.h"
 
 namespace velquin {
 namespace {
 
-// Command 19: slot 0 of the vector holds the wait in milliseconds.
+// The answer of commands that have no result of their own: the value that
+// also means "not initialised".
+constexpr ResultCode kNoResultOfItsOwn = VELQUIN_NOT_INITIALISED;
+
+// Codes 2 and 3 name no command and are refused as unsupported, unlike
+// the other unknown codes.
+constexpr int32_t kRetiredCommandCodes[] = {2, 3};
+
+bool isRetired(int32_t code) {
+  for (int32_t retired : kRetiredCommandCodes) {
+    if (code == retired) return true;
+  }
+  return false;
+}
+
+// What every command works with while the framework is initialised.
+struct Framework {
+  Runtime &rt;
+  MetadataDb &db;
+  AnalysisControl &control;
+  AnalysisQueues &queues;
+};
+
+// VELQUIN_CMD_SET_LOCK_WAIT: slot 0 of the vector holds the wait in
+// milliseconds.
 ResultCode setWriteLockWait(CommandArguments *arguments) {
   if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;
   int32_t milliseconds = argumentCount(arguments);
@@ -25,53 +54,146 @@ ResultCode setWriteLockWait(CommandArguments *arguments) {
   return VELQUIN_OK;
 }
 
+ResultCode importFile(Framework &fw, CommandArguments *arguments, ResultCode transactionReady) {
+  ImportContext context{fw.db, fw.control, fw.queues, fw.rt.core->currentPath};
+  return importCommand(context, arguments, transactionReady);
+}
+
+// VELQUIN_CMD_IMPORT: the writer is held back until the import's own
+// transaction ends (importCommand lets it go).
+ResultCode importOneFile(Framework &fw, CommandArguments *arguments) {
+  ResultCode ready;
+  {
+    MutexLock transaction(fw.control.writer.transactionLock);
+    fw.control.writerPaused = true;
+    fw.control.terminateRequested = false;
+    ready = beginImportTransaction(fw.control, fw.db);
+  }
+  return importFile(fw, arguments, ready);
+}
+
+// VELQUIN_CMD_IMPORT_IN_TRANSACTION: the first import of a batch begins
+// the host's transaction, the others join it.
+ResultCode importIntoHostTransaction(Framework &fw, CommandArguments *arguments) {
+  ResultCode ready = VELQUIN_OK;
+  {
+    MutexLock transaction(fw.control.writer.transactionLock);
+    fw.control.terminateRequested = false;
+    if (!fw.control.hostTransactionOpen) ready = beginHostTransaction(fw.control, fw.db);
+  }
+  return importFile(fw, arguments, ready);
+}
+
+// VELQUIN_CMD_COMMIT: lets the writer go and commits what is open.
+ResultCode commitMainConnection(Framework &fw) {
+  ResultCode committed = VELQUIN_OK;
+  {
+    MutexLock transaction(fw.control.writer.transactionLock);
+    fw.control.writerPaused = false;
+    if (transactionOpen(fw.db)) {
+      committed = commitOrAbandon(fw.db);
+    } else {
+      // Nothing to commit; the executor prints the stray COMMIT as ever,
+      // and nothing is lost by it.
+      (void)executeOn(fw.db, "COMMIT;");
+    }
+  }
+  // As ever when the commit went through (or nothing was open); a failed
+  // commit must not look like that.
+  return committed == VELQUIN_OK ? kNoResultOfItsOwn : VELQUIN_DB_FAILURE;
+}
+
+// VELQUIN_CMD_COMMIT_TRANSACTION: ends the host's batch and wakes every
+// thread, whose work waited for it.
+ResultCode commitHostBatch(Framework &fw) {
+  ResultCode committed = VELQUIN_OK;
+  {
+    MutexLock transaction(fw.control.writer.transactionLock);
+    fw.control.writerPaused = false;
+    if (fw.control.hostTransactionOpen) committed = commitHostTransaction(fw.control, fw.db);
+  }
+  wakeAllThreads(fw.control);
+  return committed == VELQUIN_OK ? kNoResultOfItsOwn : VELQUIN_DB_FAILURE;
+}
+
+ResultCode sweep(Framework &fw, SweepMode mode) {
+  WriterGate writer = writerGateOf(fw.control);
+  return sweepLibrary(fw.db, writer, mode);
+}
+
+// VELQUIN_CMD_CLEAR: the writer stays suspended until VELQUIN_CMD_CLEAR_DONE;
+// queued work is discarded first, so that nothing refills the library.
+ResultCode clear(Framework &fw) {
+  {
+    MutexLock transaction(fw.control.writer.transactionLock);
+    fw.control.writerSuspended = true;
+    fw.control.writerPaused = true;
+  }
+  (void)drainAllQueues(fw.queues, fw.control, fw.db.thumbnailDir ? fw.db.thumbnailDir->c_str() : nullptr);
+  return clearLibrary(fw.db);
+}
+
+// Sets or clears the writer's flags as one step against its own decisions.
+void setWriterHeld(Framework &fw, bool paused) {
+  MutexLock transaction(fw.control.writer.transactionLock);
+  fw.control.writerPaused = paused;
+}
+
 }  // namespace
 
 ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
-  if (!frameworkInitialised()) return 2;
-  ResultCode transaction = applyControlCommand(code);
+  Runtime &rt = runtime();
+  if (rt.core == nullptr) return VELQUIN_NOT_INITIALISED;
+  Framework fw{rt, database(), *rt.control, *rt.queues};
   switch (code) {
     case VELQUIN_CMD_IMPORT:
+      return importOneFile(fw, arguments);
     case VELQUIN_CMD_IMPORT_IN_TRANSACTION:
-      return importCommand(arguments, transaction);
+      return importIntoHostTransaction(fw, arguments);
+    case VELQUIN_CMD_COMMIT:
+      return commitMainConnection(fw);
+    case VELQUIN_CMD_COMMIT_TRANSACTION:
+      return commitHostBatch(fw);
     case VELQUIN_CMD_DELETE:
-      return deleteCommand(arguments);
+      return deleteCommand(fw.db, arguments);
     case VELQUIN_CMD_SWEEP:
-      return sweepLibrary();
+      setWriterHeld(fw, true);
+      return sweep(fw, SweepMode::Standard);
     case VELQUIN_CMD_SWEEP_DROP_OFFLINE:
-      return sweepLibrary(SweepMode::DropOffline);
+      return sweep(fw, SweepMode::DropOffline);
     case VELQUIN_CMD_SWEEP_DRY_RUN:
-      return sweepLibrary(SweepMode::DryRun);
+      return sweep(fw, SweepMode::DryRun);
+    case VELQUIN_CMD_WAKE_WRITER:
+      setWriterHeld(fw, false);
+      wakeWriter(fw.control);
+      return kNoResultOfItsOwn;
     case VELQUIN_CMD_CLEAR:
-      return clearLibrary(database());
+      return clear(fw);
+    case VELQUIN_CMD_CLEAR_DONE: {
+      MutexLock transaction(fw.control.writer.transactionLock);
+      fw.control.writerPaused = false;
+      fw.control.writerSuspended = false;
+      return kNoResultOfItsOwn;
+    }
+    case VELQUIN_CMD_TERMINATE:
+      requestTermination(fw.control);
+      destroyFramework(rt.core);
+      rt.core = nullptr;
+      return VELQUIN_OK;
     case VELQUIN_CMD_LIFT_QUARANTINE:
       return liftQuarantineCommand(arguments);
     case VELQUIN_CMD_QUEUE_MISSING_ANALYSIS:
-      return queueMissingAnalysis();
+      return queueMissingAnalysis(fw.db, fw.control, fw.queues);
     case VELQUIN_CMD_PENDING_ANALYSIS:
-      return reportPendingAnalysis(arguments);
-    case 2:
-    case 3:
-      return 12;
-    case VELQUIN_CMD_COMMIT:
-    case VELQUIN_CMD_COMMIT_TRANSACTION:
-      // 2 as ever when the commit went through (or nothing was open); a
-      // lost or failed commit must not look like that.
-      return transaction == 0 ? 2 : VELQUIN_DB_FAILURE;
-    case VELQUIN_CMD_TERMINATE: {
-      Runtime &rt = runtime();
-      destroyFramework(rt.core);  // termination was requested by the control effect
-      rt.core = nullptr;
-      return 0;
-    }
+      return reportPendingAnalysis(fw.control, fw.queues, arguments);
     case VELQUIN_CMD_LAST_SQLITE_ERROR:
-      return lastMainConnectionFailure();
+      return lastMainConnectionFailure(fw.db);
     case VELQUIN_CMD_SET_LOCK_WAIT:
       return setWriteLockWait(arguments);
     case VELQUIN_CMD_MOVE_PATH:
-      return movePathCommand(arguments, database(), *runtime().control);
-    default:  // 6, 8 and every code outside 0 to 11 not listed above
-      return 2;
+      return movePathCommand(arguments, fw.db, fw.control);
+    default:
+      return isRetired(code) ? VELQUIN_NOT_SUPPORTED : kNoResultOfItsOwn;
   }
 }
 

@@ -1,5 +1,5 @@
-// VelquinAPI's command dispatch: the control effects of the code first, then
-// the work of the command.
+// VelquinAPI's commands: the one place where a command code is handled, from
+// the writer's flags it sets to the work it does.
 #ifndef VELQUIN_FRAMEWORK_DISPATCH_H
 #define VELQUIN_FRAMEWORK_DISPATCH_H
 

@@ -3,12 +3,13 @@
 // thrown across the C boundary.
 #include <new>
 
+#include "analysis/control.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "framework/dispatch.h"
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
-#include "import/classification.h"
+#include "media/classification.h"
 #include "records/read.h"
 #include "records/update.h"
 #include "store/database.h"
@@ -24,8 +25,16 @@ ResultCode guarded(Body body) {
   try {
     return body();
   } catch (...) {
-    return 11;
+    return VELQUIN_MISSING_ARGUMENT;
   }
+}
+
+// The answers that hand back a table empty the out-parameters before any
+// check, so that no failure leaves the host holding a stale table or count.
+void emptyOutputs(ResultTable *table, int32_t *rows, int32_t *columns) {
+  if (table != nullptr) *table = nullptr;
+  if (rows != nullptr) *rows = 0;
+  if (columns != nullptr) *columns = 0;
 }
 
 }  // namespace
@@ -46,15 +55,19 @@ VELQUIN_EXPORT ResultCode VelquinAPI(int32_t command, CommandArguments *argument
 
 VELQUIN_EXPORT ResultCode VelquinRead(ReadSelector selector, const char *path, ResultTable *table,
                                       int32_t *rows, int32_t *columns) {
-  if (!velquin::frameworkInitialised()) return 2;
-  if (path == nullptr) return 11;
-  return guarded([&] { return velquin::readByPath(selector, path, table, rows, columns); });
+  emptyOutputs(table, rows, columns);
+  if (!velquin::frameworkInitialised()) return VELQUIN_NOT_INITIALISED;
+  if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  return guarded([&] { return velquin::readByPath(velquin::database(), selector, path, table, rows, columns); });
 }
 
 VELQUIN_EXPORT ResultCode VelquinUpdate(UpdateSelector selector, const char *path, const void *record) {
-  if (!velquin::frameworkInitialised()) return 2;
-  if (path == nullptr) return 11;
-  return guarded([&] { return velquin::updateByPath(selector, path, record); });
+  if (!velquin::frameworkInitialised()) return VELQUIN_NOT_INITIALISED;
+  if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  return guarded([&] {
+    velquin::WriterGate writer = velquin::writerGateOf(*velquin::runtime().control);
+    return velquin::updateByPath(velquin::database(), writer, selector, path, record);
+  });
 }
 
 VELQUIN_EXPORT sqlite3 *VelquinGetDBInst(void) {
@@ -63,31 +76,29 @@ VELQUIN_EXPORT sqlite3 *VelquinGetDBInst(void) {
 }
 
 VELQUIN_EXPORT ResultCode VelquinExeQuery(const char *sql) {
-  if (!velquin::frameworkInitialised()) return 2;
-  if (sql == nullptr) return 11;
+  if (!velquin::frameworkInitialised()) return VELQUIN_NOT_INITIALISED;
+  if (sql == nullptr) return VELQUIN_MISSING_ARGUMENT;
   return velquin::executeOn(velquin::database().mainConnection, sql);
 }
 
 VELQUIN_EXPORT ResultCode VelquinExeQueryRet(const char *sql, ResultTable *table, int32_t *rows,
                                              int32_t *columns) {
-  if (!velquin::frameworkInitialised()) return 2;
-  if (sql == nullptr || table == nullptr || rows == nullptr || columns == nullptr) return 11;
+  emptyOutputs(table, rows, columns);
+  if (!velquin::frameworkInitialised()) return VELQUIN_NOT_INITIALISED;
+  if (sql == nullptr || table == nullptr || rows == nullptr || columns == nullptr) return VELQUIN_MISSING_ARGUMENT;
   return guarded([&]() -> ResultCode {
-    *rows = 0;
-    *columns = 0;
-    *table = nullptr;
     velquin::TableOwner result;
     velquin::SqliteText error;
     sqlite3 *main = velquin::database().mainConnection;
     if (velquin::noteSqliteResult(main, result.query(main, sql, error)) != SQLITE_OK) {
       velquin::logLine("@# SQLite3 Execute Error : %s\n", error ? error.get() : "");
-      return 15;
+      return VELQUIN_DB_FAILURE;
     }
-    if (result.rows() == 0) return 10;
+    if (result.rows() == 0) return VELQUIN_NO_ROW;
     *rows = result.rows();
     *columns = result.columns();
     *table = result.release();
-    return 0;
+    return VELQUIN_OK;
   });
 }
 

@@ -8,11 +8,13 @@
 #include "analysis/queues.h"
 #include "analysis/result_writer.h"
 #include "analysis/workers.h"
+#include "common/host_events.h"
 #include "common/log.h"
 #include "extractors/sibling_entry_points.h"
 #include "framework/config_file.h"
-#include "import/quarantine.h"
+#include "quarantine/quarantine.h"
 #include "store/database.h"
+#include "store/sqlite_failures.h"
 
 namespace velquin {
 
@@ -24,10 +26,12 @@ FrameworkCore *createFramework() {
   // control state is created zeroed (every flag 0).
   rt.queues = new AnalysisQueues();
   rt.control = new AnalysisControl();
-  core->writerThread = std::thread(writerMain);
-  core->videoWorkerThread = std::thread(videoWorkerMain);
-  core->audioWorkerThread = std::thread(audioWorkerMain);
-  core->imageWorkerThread = std::thread(imageWorkerMain);
+  AnalysisControl &control = *rt.control;
+  AnalysisQueues &queues = *rt.queues;
+  core->writerThread = std::thread([&control, &queues, &rt] { writerMain(control, queues, rt.db); });
+  core->videoWorkerThread = std::thread([&control, &queues] { videoWorkerMain(control, queues); });
+  core->audioWorkerThread = std::thread([&control, &queues] { audioWorkerMain(control, queues); });
+  core->imageWorkerThread = std::thread([&control, &queues] { imageWorkerMain(control, queues); });
   InitAudioExtractor();
   InitVideoExtractor();
   return core;
@@ -35,7 +39,9 @@ FrameworkCore *createFramework() {
 
 void destroyFramework(FrameworkCore *core) {
   Runtime &rt = runtime();
-  drainAllQueues();
+  MetadataDb *published = rt.db.load(std::memory_order_acquire);
+  (void)drainAllQueues(*rt.queues, *rt.control,
+                       published && published->thumbnailDir ? published->thumbnailDir->c_str() : nullptr);
   for (std::thread *thread : {&core->audioWorkerThread, &core->videoWorkerThread,
                               &core->imageWorkerThread, &core->writerThread}) {
     if (thread->joinable()) thread->join();
@@ -46,7 +52,7 @@ void destroyFramework(FrameworkCore *core) {
   delete rt.queues;
   rt.queues = nullptr;
   core->currentPath.reset();
-  core->thumbnailDir.reset();
+  setReportedDatabase(nullptr);
   if (MetadataDb *db = rt.db.exchange(nullptr)) {
     closeDatabase(*db);
     delete db;
@@ -75,16 +81,16 @@ ResultCode failStartUp(std::unique_ptr<MetadataDb> db, ResultCode result) {
 }  // namespace
 
 ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) {
-  if (configPath == nullptr) return 11;
+  if (configPath == nullptr) return VELQUIN_MISSING_ARGUMENT;
   Runtime &rt = runtime();
   // One framework per process: a second start ends the first one.
   if (rt.core != nullptr) terminateFramework();
 
   rt.core = createFramework();
-  if (rt.core == nullptr) return 11;
+  if (rt.core == nullptr) return VELQUIN_MISSING_ARGUMENT;
 
   std::unique_ptr<MetadataDb> db(new (std::nothrow) MetadataDb());
-  if (!db) return failStartUp(nullptr, 11);
+  if (!db) return failStartUp(nullptr, VELQUIN_MISSING_ARGUMENT);
   db->configPath = configPath;
   auto dbPath = readConfigValue(configPath, kDbPathKey, kDbPathPieceLength, "rt");
   if (auto *value = std::get_if<std::string>(&dbPath)) {
@@ -96,28 +102,29 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   // disk: a start refused for its configuration leaves no database behind.
   auto thumbnailDir = readConfigValue(configPath, kThumbnailPathKey, kThumbnailPathPieceLength, "r");
   auto *thumbnailValue = std::get_if<std::string>(&thumbnailDir);
-  if (thumbnailValue == nullptr) return failStartUp(std::move(db), 18);
+  if (thumbnailValue == nullptr) return failStartUp(std::move(db), VELQUIN_CONFIG_FAILURE);
   if (namesFileSystemRoot(*thumbnailValue)) {
     logLine("@# THUMBNAIL_PATH= names the file system's root: %s\n", thumbnailValue->c_str());
-    return failStartUp(std::move(db), 18);
+    return failStartUp(std::move(db), VELQUIN_CONFIG_FAILURE);
   }
-  if (openDatabase(*db) != 0) return failStartUp(std::move(db), 15);
-  rt.core->thumbnailDir = std::move(*thumbnailValue);
+  if (openDatabase(*db) != VELQUIN_OK) return failStartUp(std::move(db), VELQUIN_DB_FAILURE);
+  db->thumbnailDir = std::move(*thumbnailValue);
   startQuarantine(*db->dbPath);  // files a crashed process was parsing join the list
 
   db->configPath = nullptr;  // the host's text is not used after VelquinInit returns
+  setReportedDatabase(db.get());
   rt.db.store(db.release(), std::memory_order_release);
-  if (callback != nullptr) rt.callback.store(callback);
-  return 0;
+  keepHostCallback(callback);
+  return VELQUIN_OK;
 }
 
 ResultCode terminateFramework() {
   Runtime &rt = runtime();
-  if (rt.core == nullptr) return 2;
+  if (rt.core == nullptr) return VELQUIN_NOT_INITIALISED;
   requestTermination(*rt.control);
   destroyFramework(rt.core);
   rt.core = nullptr;
-  return 0;
+  return VELQUIN_OK;
 }
 
 }  // namespace velquin

@@ -1,5 +1,8 @@
 // The framework's process-wide state, in one place. VelquinInit creates it
-// and destroyFramework releases it; nothing else keeps state across calls.
+// and destroyFramework releases it. Beside it only the host's callback
+// (common/host_events.h), the database whose failures are remembered
+// (store/sqlite_failures.h) and the quarantine (quarantine/quarantine.h)
+// live across calls, each in its own layer.
 #ifndef VELQUIN_FRAMEWORK_RUNTIME_H
 #define VELQUIN_FRAMEWORK_RUNTIME_H
 
@@ -15,15 +18,11 @@ namespace velquin {
 
 struct AnalysisQueues;
 struct AnalysisControl;
-class Quarantine;
 
 struct FrameworkCore {
   // The path that the import in progress has chosen; empty between imports.
   // Used on the host's thread only.
   std::optional<std::string> currentPath;
-  // THUMBNAIL_PATH= of the configuration, handed to the extractors; also the
-  // only directory in which the framework removes files named by the database.
-  std::optional<std::string> thumbnailDir;
   std::thread writerThread;
   std::thread videoWorkerThread;
   std::thread audioWorkerThread;
@@ -38,18 +37,14 @@ struct Runtime {
   // published only once its connections are open, and withdrawn only after
   // the writer has been joined.
   std::atomic<MetadataDb *> db{nullptr};
-  // The host's callback; survives termination, replaced only by a non-null
-  // callback at a later VelquinInit.
-  std::atomic<NotifyCallback> callback{nullptr};
   // Created before the background threads start and released after they have
   // been joined, so the threads may use them without further care.
   AnalysisQueues *queues = nullptr;
   AnalysisControl *control = nullptr;
-  // The crash journal and quarantine list (import/quarantine.h): set once
-  // the database is open, read by the workers, released after the joins.
-  std::atomic<Quarantine *> quarantine{nullptr};
 };
 
+// Reached by the framework's own files only: the layers below get what they
+// use as arguments.
 Runtime &runtime();
 
 inline bool frameworkInitialised() { return runtime().core != nullptr; }

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "framework/runtime.h"
-#include "import/classification.h"
+#include "media/classification.h"
 
 extern "C" VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void) {
   if (!velquin::frameworkInitialised()) return nullptr;

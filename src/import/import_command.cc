@@ -7,9 +7,9 @@
 #include "common/text.h"
 #include "extractors/argument_vector.h"
 #include "extractors/sibling_entry_points.h"
-#include "import/classification.h"
-#include "import/file_facts.h"
-#include "import/quarantine.h"
+#include "media/classification.h"
+#include "media/file_facts.h"
+#include "quarantine/quarantine.h"
 #include "store/database.h"
 #include "store/freshness.h"
 #include "store/sqlite_failures.h"
@@ -35,17 +35,32 @@ bool isWmvPath(const std::string &path) {
   return containsText(path.c_str(), ".WMV") || containsText(path.c_str(), ".wmv");
 }
 
-void queueFor(WorkerKind kind, const std::string &path) {
-  Runtime &rt = runtime();
-  queuePathForAnalysis(*rt.queues, *rt.control, kind, path.c_str());
+// The sibling parses the file for these selection outcomes.
+bool parsesFile(int32_t outcome) {
+  return outcome == kImportAudio || outcome == kImportVideo || outcome == kImportImage || outcome == kImportText;
+}
+
+// Runs `import` (the extractor call of the chosen path) unless the path is
+// quarantined, with the path in the crash journal meanwhile.
+template <typename Import>
+ResultCode importUnlessQuarantined(int32_t outcome, const std::string &path, Import import) {
+  Quarantine *quarantine = activeQuarantine();
+  if (quarantine == nullptr || !parsesFile(outcome)) return import();
+  if (quarantine->holds(path, kQuarantineImport)) return VELQUIN_QUARANTINED;
+  JournalMark mark(quarantine->journal(), JournalRole::Import, path);
+  return import();
+}
+
+void queueFor(ImportContext &context, WorkerKind kind, const std::string &path) {
+  queuePathForAnalysis(context.queues, context.control, kind, path.c_str());
 }
 
 bool importedFine(ResultCode result) { return result == 0 || result == VELQUIN_IMPORTED_PARTLY; }
 
-// Runs the extractor of the selection's kind. `core.currentPath` is set.
-ResultCode runExtractor(int32_t outcome, CommandArguments *arguments, FrameworkCore &core) {
-  sqlite3 *main = database().mainConnection;
-  const char *thumbnails = core.thumbnailDir ? core.thumbnailDir->c_str() : nullptr;
+// Runs the extractor of the selection's kind. `context.currentPath` is set.
+ResultCode runExtractor(int32_t outcome, CommandArguments *arguments, ImportContext &context) {
+  sqlite3 *main = context.db.mainConnection;
+  const char *thumbnails = context.db.thumbnailDir ? context.db.thumbnailDir->c_str() : nullptr;
   switch (outcome) {
     case kImportImage:
       return ImageImport(arguments, main, thumbnails);
@@ -65,24 +80,25 @@ ResultCode runExtractor(int32_t outcome, CommandArguments *arguments, FrameworkC
 // Queues the chosen path for the analysis of its kind after the extractor's
 // answer. Apart from the extractor call, so that a worker that starts on the
 // path at once is never taken for part of its parse by the crash journal.
-void queueForAnalysis(int32_t outcome, ResultCode result, CommandArguments *arguments, const std::string &path) {
+void queueForAnalysis(ImportContext &context, int32_t outcome, ResultCode result, CommandArguments *arguments,
+                      const std::string &path) {
   switch (outcome) {
     case kImportImage:
-      if (importedFine(result)) queueFor(WorkerKind::Image, path);
+      if (importedFine(result)) queueFor(context, WorkerKind::Image, path);
       return;
     case kImportVideo:
-      if (importedFine(result) && !isWmvPath(path) && !anyArgumentContains(arguments, ".mta"))
-        queueFor(WorkerKind::Video, path);
+      if (importedFine(result) && !isWmvPath(path) && !anyArgumentContains(arguments, kSidecarSuffix))
+        queueFor(context, WorkerKind::Video, path);
       return;
     case kImportAudio:
-      if (importedFine(result) && !anyArgumentContains(arguments, ".xml")) queueFor(WorkerKind::Audio, path);
+      if (importedFine(result) && !anyArgumentContains(arguments, ".xml")) queueFor(context, WorkerKind::Audio, path);
       return;
     case kUnchangedWithoutSidecar:
       // Only a video has a chapter result to make again; other kinds stay
       // unqueued rather than reaching the chapter analyser as non-videos.
       if (classifyPath(path.c_str()) == VELQUIN_KIND_VIDEO && !isWmvPath(path) &&
-          !anyArgumentContains(arguments, ".mta"))
-        queueFor(WorkerKind::Video, path);
+          !anyArgumentContains(arguments, kSidecarSuffix))
+        queueFor(context, WorkerKind::Video, path);
       return;
     default:
       return;  // text documents get no analysis
@@ -99,8 +115,8 @@ bool anyArgumentContains(CommandArguments *arguments, std::string_view text) {
   return false;
 }
 
-int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
-  core.currentPath.reset();
+int32_t selectImportPath(MetadataDb &db, std::optional<std::string> &chosenPath, CommandArguments *arguments) {
+  chosenPath.reset();
   int32_t outcome = kNothingToImport;
   int32_t count = argumentCount(arguments);
   const char *chosen = nullptr;
@@ -115,7 +131,7 @@ int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
       outcome = kNothingToImport;
       continue;
     }
-    if (checkFreshness(kind, path) == 0) {  // new or changed
+    if (checkFreshness(db, kind, path) == 0) {  // new or changed
       outcome = kind;
       chosen = path;
     } else {
@@ -130,67 +146,66 @@ int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
   }
   if (chosen == nullptr) return outcome;
   if (!meetsSizeThreshold(outcome, chosenSize)) return kNothingToImport;
-  core.currentPath = chosen;
+  chosenPath = chosen;
   return outcome;
 }
 
 namespace {
 
 // The import proper: selection, extractor, queueing.
-ResultCode importChosenPath(CommandArguments *arguments, FrameworkCore &core) {
+ResultCode importChosenPath(ImportContext &context, CommandArguments *arguments) {
   if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;  // the import's transaction still ends
-  int32_t outcome = selectImportPath(core, arguments);
+  int32_t outcome = selectImportPath(context.db, context.currentPath, arguments);
   if (outcome == kUnchangedWithSidecar) return VELQUIN_UNCHANGED;
-  if (!core.currentPath) return VELQUIN_NOT_SUPPORTED;
-  const std::string path = *core.currentPath;
-  ResultCode result = importUnlessQuarantined(outcome, path, [&] { return runExtractor(outcome, arguments, core); });
-  queueForAnalysis(outcome, result, arguments, path);
+  if (!context.currentPath) return VELQUIN_NOT_SUPPORTED;
+  const std::string path = *context.currentPath;
+  ResultCode result =
+      importUnlessQuarantined(outcome, path, [&] { return runExtractor(outcome, arguments, context); });
+  queueForAnalysis(context, outcome, result, arguments, path);
   return result;
 }
 
 // The end of a command-0 import: its own transaction committed, or the
-// whole import answered 15 when that transaction was lost or its COMMIT
+// whole import answered VELQUIN_DB_FAILURE when that transaction was lost or its COMMIT
 // failed (nothing of it is stored then; the host imports the file again).
 ResultCode endImportTransaction(AnalysisControl &control, MetadataDb &db, ResultCode result) {
   if (rollbackCount(db) != control.importRollbacks || !transactionOpen(db)) {
     // SQLite rolled the transaction back under the extractor; whatever
     // began after that is not this import's. The failed statement's code is
-    // still the connection's latest: command 18's reason.
+    // still the connection's latest: VELQUIN_CMD_LAST_SQLITE_ERROR's reason.
     noteConnectionFailure(db.mainConnection);
     (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
     return VELQUIN_DB_FAILURE;
   }
-  if (commitOrAbandon(db) != 0) return VELQUIN_DB_FAILURE;
+  if (commitOrAbandon(db) != VELQUIN_OK) return VELQUIN_DB_FAILURE;
   return result;
 }
 
 }  // namespace
 
-ResultCode importCommand(CommandArguments *arguments, ResultCode transactionReady) {
-  Runtime &rt = runtime();
-  FrameworkCore &core = *rt.core;
-  AnalysisControl &control = *rt.control;
-  MetadataDb &db = database();
+ResultCode importCommand(ImportContext &context, CommandArguments *arguments, ResultCode transactionReady) {
+  AnalysisControl &control = context.control;
+  MetadataDb &db = context.db;
   // No result of the writer may land inside the extractor's savepoint.
-  std::lock_guard record(control.writer.recordLock);
+  MutexLock record(control.writer.recordLock);
   const bool inHostTransaction = control.hostTransactionOpen;
   ResultCode ready = transactionReady;
-  if (ready == 0 && inHostTransaction) ready = checkHostTransaction(control, db);
+  if (ready == VELQUIN_OK && inHostTransaction) ready = checkHostTransaction(control, db);
   // Without its transaction an extractor's savepoint would begin and commit
   // one of its own: the file would be stored while the batch it belongs to
   // is not, and the host could not tell which.
-  ResultCode result = ready == 0 ? importChosenPath(arguments, core) : VELQUIN_DB_FAILURE;
-  core.currentPath.reset();
+  ResultCode result = ready == VELQUIN_OK ? importChosenPath(context, arguments) : VELQUIN_DB_FAILURE;
+  context.currentPath.reset();
   if (inHostTransaction) {
     // A transaction lost under this import took the file's rows with it.
-    if (ready == 0 && checkHostTransaction(control, db) != 0) result = VELQUIN_DB_FAILURE;
+    if (ready == VELQUIN_OK && checkHostTransaction(control, db) != VELQUIN_OK) result = VELQUIN_DB_FAILURE;
     return result;
   }
   // Commit first, then let the writer in: a writer pass that started in
   // between would look the file up on the lookup connection, which cannot
   // see uncommitted rows, and drop its analysis result.
-  std::lock_guard transaction(control.writer.transactionLock);
-  if (ready == 0) result = endImportTransaction(control, db, result);
+  MutexLock transaction(control.writer.transactionLock);
+  if (ready == VELQUIN_OK) result = endImportTransaction(control, db, result);
   control.writerPaused = false;
   return result;
 }

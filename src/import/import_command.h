@@ -1,10 +1,14 @@
-// Commands 0 and 9: import one file of the host's argument vector.
+// VELQUIN_CMD_IMPORT and VELQUIN_CMD_IMPORT_IN_TRANSACTION: import one file of the host's argument vector.
 #ifndef VELQUIN_IMPORT_IMPORT_COMMAND_H
 #define VELQUIN_IMPORT_IMPORT_COMMAND_H
 
+#include <optional>
+#include <string>
 #include <string_view>
 
-#include "framework/runtime.h"
+#include "analysis/control.h"
+#include "analysis/queues.h"
+#include "store/metadata_db.h"
 #include "velquin.h"
 
 namespace velquin {
@@ -20,13 +24,28 @@ enum SelectionOutcome : int32_t {
   kUnchangedWithSidecar = 8,
 };
 
-// Commands 0 and 9. `transactionReady` is what applyControlCommand made of
-// the command's transaction: 0 begun or joined, 15 not (the import then
-// answers 15 without calling an extractor). Answers the extractor's result,
-// 11, 12 or 19, or 15 when the file's transaction failed: it could not
-// begin, SQLite rolled it back, or the COMMIT of command 0 failed.
-[[nodiscard]] ResultCode importCommand(CommandArguments *arguments, ResultCode transactionReady);
-[[nodiscard]] int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments);
+// What an import works with, handed down by the framework.
+struct ImportContext {
+  MetadataDb &db;
+  AnalysisControl &control;
+  AnalysisQueues &queues;
+  // The path the import in progress has chosen; empty between imports.
+  // Used on the host's thread only.
+  std::optional<std::string> &currentPath;
+};
+
+// VELQUIN_CMD_IMPORT and VELQUIN_CMD_IMPORT_IN_TRANSACTION. `transactionReady`
+// is what the command's transaction step made of it: VELQUIN_OK begun or
+// joined, VELQUIN_DB_FAILURE not (the import then answers VELQUIN_DB_FAILURE
+// without calling an extractor). Answers the extractor's result,
+// VELQUIN_MISSING_ARGUMENT, VELQUIN_NOT_SUPPORTED or VELQUIN_UNCHANGED, or
+// VELQUIN_DB_FAILURE when the file's transaction failed: it could not
+// begin, SQLite rolled it back, or the COMMIT of VELQUIN_CMD_IMPORT failed.
+[[nodiscard]] ResultCode importCommand(ImportContext &context, CommandArguments *arguments,
+                                       ResultCode transactionReady);
+// Sets `chosenPath` to the vector's path to import, or empties it.
+[[nodiscard]] int32_t selectImportPath(MetadataDb &db, std::optional<std::string> &chosenPath,
+                                       CommandArguments *arguments);
 [[nodiscard]] bool anyArgumentContains(CommandArguments *arguments, std::string_view text);
 
 }  // namespace velquin

@@ -2,7 +2,6 @@
 
 #include "common/log.h"
 #include "common/sqlite_owners.h"
-#include "framework/runtime.h"
 
 namespace velquin {
 namespace {
@@ -69,37 +68,34 @@ const ReadMessages &messagesOf(MediaFamily family) {
   return kText;
 }
 
-ResultCode readFamily(MediaFamily family, ReadSelector selector, const char *path, ResultTable *table,
-                      int32_t *rows, int32_t *columns) {
+ResultCode readFamily(MetadataDb &db, MediaFamily family, ReadSelector selector, const char *path,
+                      ResultTable *table, int32_t *rows, int32_t *columns) {
+  *table = nullptr;
   *rows = 0;
   *columns = 0;
   const ReadMessages &messages = messagesOf(family);
   const char *query = readQueryOf(family, selector);
   if (query == nullptr) {
     if (messages.noSuchTable != nullptr) logLine("%s", messages.noSuchTable);
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
   SqliteText sql = formatSql(query, path);
-  if (!sql) return 11;  // memory is short
-  sqlite3 *connection = database().mainConnection;
+  if (!sql) return VELQUIN_MISSING_ARGUMENT;  // memory is short
+  sqlite3 *connection = db.mainConnection;
   TableOwner result;
   SqliteText error;
   if (result.query(connection, sql.get(), error) != SQLITE_OK) {
     if (messages.readError != nullptr) {
       logLine(messages.readError, error ? error.get() : sqlite3_errmsg(connection));
     }
-    *table = nullptr;
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
-  if (result.rows() == 0) {
-    *table = nullptr;
-    return 10;
-  }
+  if (result.rows() == 0) return VELQUIN_NO_ROW;
   if (messages.success != nullptr) logLine("%s", messages.success);
   *rows = result.rows();
   *columns = result.columns();
   *table = result.release();
-  return 0;
+  return VELQUIN_OK;
 }
 
 }  // namespace
@@ -113,24 +109,24 @@ const char *readQueryOf(MediaFamily family, ReadSelector selector) {
 
 const char *readErrorMessageOf(MediaFamily family) { return messagesOf(family).readError; }
 
-ResultCode readVideoMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                             int32_t *columns) {
-  return readFamily(MediaFamily::Video, selector, path, table, rows, columns);
+ResultCode readVideoMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                            int32_t *rows, int32_t *columns) {
+  return readFamily(db, MediaFamily::Video, selector, path, table, rows, columns);
 }
 
-ResultCode readAudioMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                             int32_t *columns) {
-  return readFamily(MediaFamily::Audio, selector, path, table, rows, columns);
+ResultCode readAudioMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                            int32_t *rows, int32_t *columns) {
+  return readFamily(db, MediaFamily::Audio, selector, path, table, rows, columns);
 }
 
-ResultCode readImageMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                             int32_t *columns) {
-  return readFamily(MediaFamily::Image, selector, path, table, rows, columns);
+ResultCode readImageMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                            int32_t *rows, int32_t *columns) {
+  return readFamily(db, MediaFamily::Image, selector, path, table, rows, columns);
 }
 
-ResultCode readTextMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                            int32_t *columns) {
-  return readFamily(MediaFamily::Text, selector, path, table, rows, columns);
+ResultCode readTextMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                            int32_t *rows, int32_t *columns) {
+  return readFamily(db, MediaFamily::Text, selector, path, table, rows, columns);
 }
 
 }  // namespace velquin

@@ -4,6 +4,7 @@
 #ifndef VELQUIN_RECORDS_MEDIA_READS_H
 #define VELQUIN_RECORDS_MEDIA_READS_H
 
+#include "store/metadata_db.h"
 #include "velquin.h"
 
 namespace velquin {
@@ -19,18 +20,19 @@ const char *readQueryOf(MediaFamily family, ReadSelector selector);
 // documents, whose read prints nothing.
 const char *readErrorMessageOf(MediaFamily family);
 
-// Each sets *rows and *columns to 0, runs the selector's query on the main
-// connection and answers 0 with *table handed to the host, 10 with *table
-// null when nothing matched, 15 when the selector has no table (*table left
-// as it was) or SQLite failed (*table null). All arguments are present.
-[[nodiscard]] ResultCode readVideoMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                             int32_t *columns);
-[[nodiscard]] ResultCode readAudioMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                             int32_t *columns);
-[[nodiscard]] ResultCode readImageMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                             int32_t *columns);
-[[nodiscard]] ResultCode readTextMetadata(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                            int32_t *columns);
+// Each empties *table, *rows and *columns, runs the selector's query on the
+// main connection and answers VELQUIN_OK with *table handed to the host;
+// VELQUIN_NO_ROW when nothing matched, VELQUIN_DB_FAILURE when the selector
+// has no table or SQLite failed, VELQUIN_MISSING_ARGUMENT when memory is
+// short, each with the out-parameters left empty. All arguments are present.
+[[nodiscard]] ResultCode readVideoMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                                       int32_t *rows, int32_t *columns);
+[[nodiscard]] ResultCode readAudioMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                                       int32_t *rows, int32_t *columns);
+[[nodiscard]] ResultCode readImageMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                                       int32_t *rows, int32_t *columns);
+[[nodiscard]] ResultCode readTextMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                                       int32_t *rows, int32_t *columns);
 
 }  // namespace velquin
 

@@ -1,9 +1,7 @@
 #include "records/media_updates.h"
 
-#include "analysis/control.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
-#include "framework/runtime.h"
 #include "records/media_reads.h"
 #include "records/update_bindings.h"
 #include "store/sqlite_failures.h"
@@ -76,31 +74,31 @@ const UpdateStatement *updateStatementOf(MediaFamily family, UpdateSelector sele
 
 // Everything between "BEGIN;" and "COMMIT;". `openedTransaction` says whether
 // the "BEGIN;" was this update's own, and so whether it may roll back.
-ResultCode applyUpdate(MediaFamily family, UpdateSelector selector, const char *path, const void *record,
-                       sqlite3 *connection, bool openedTransaction) {
+ResultCode applyUpdate(MetadataDb &db, MediaFamily family, UpdateSelector selector, const char *path,
+                       const void *record, sqlite3 *connection, bool openedTransaction) {
   const UpdateStatement *statement = updateStatementOf(family, selector);
-  if (statement == nullptr) return 1;
+  if (statement == nullptr) return VELQUIN_NO_TARGET;
 
   SqliteText fetchSql = formatSql(readQueryOf(family, selector - 1), path);
-  if (!fetchSql) return 11;  // memory is short
+  if (!fetchSql) return VELQUIN_MISSING_ARGUMENT;  // memory is short
   TableOwner fetched;
   SqliteText error;
   if (fetched.query(connection, fetchSql.get(), error) != SQLITE_OK) {
     logLine(readErrorMessageOf(family), error ? error.get() : sqlite3_errmsg(connection));
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
-  if (fetched.rows() == 0) return 13;
+  if (fetched.rows() == 0) return VELQUIN_NOT_STORED;
 
   Statement update;
   if (noteSqliteResult(connection, sqlite3_prepare_v2(connection, statement->sql, -1, update.out(), nullptr)) !=
       SQLITE_OK) {
     // A transaction that was open before this update holds others' work,
     // which is not the update's to discard.
-    if (openedTransaction) (void)rollbackIfOpen(database());  // a failure is printed; 15 either way
-    return 15;
+    if (openedTransaction) (void)rollbackIfOpen(db);  // a failure is printed; 15 either way
+    return VELQUIN_DB_FAILURE;
   }
   BindingSource source{record, path, fetched, connection, fetchSql.get()};
-  if (!bindRecord(update.get(), statement->bindings(), source)) return 15;
+  if (!bindRecord(update.get(), statement->bindings(), source)) return VELQUIN_DB_FAILURE;
 
   int stepResult = noteSqliteResult(connection, sqlite3_step(update.get()));
   int finalized = update.finalize();
@@ -109,12 +107,11 @@ ResultCode applyUpdate(MediaFamily family, UpdateSelector selector, const char *
   // row was written; every other selector must not answer 0 for a write
   // that failed (a lock held by another process, a read-only database).
   if (statement->answersStepResult) return stepResult;
-  return stepResult == SQLITE_DONE && finalized == SQLITE_OK ? 0 : 15;
+  return stepResult == SQLITE_DONE && finalized == SQLITE_OK ? VELQUIN_OK : VELQUIN_DB_FAILURE;
 }
 
-ResultCode runUpdate(MediaFamily family, UpdateSelector selector, const char *path, const void *record) {
-  MetadataDb &db = database();
-  AnalysisControl &control = *runtime().control;
+ResultCode runUpdate(MetadataDb &db, WriterGate &writer, MediaFamily family, UpdateSelector selector,
+                     const char *path, const void *record) {
   sqlite3 *connection = db.mainConnection;
   // A transaction already open (an import's, a writer batch, the host's) is
   // joined and committed with the update. Otherwise the update takes the
@@ -127,42 +124,45 @@ ResultCode runUpdate(MediaFamily family, UpdateSelector selector, const char *pa
   bool openedTransaction;
   bool writerWasPaused;
   {
-    std::lock_guard transaction(control.writer.transactionLock);
-    writerWasPaused = control.writerPaused;
-    control.writerPaused = true;
+    MutexLock transaction(writer.transactionLock);
+    writerWasPaused = writer.writerPaused;
+    writer.writerPaused = true;
     openedTransaction = !transactionOpen(db);
-    if (openedTransaction && beginWriteTransaction(db) != 0) {
-      control.writerPaused = writerWasPaused;
-      return 15;
+    if (openedTransaction && beginWriteTransaction(db) != VELQUIN_OK) {
+      writer.writerPaused = writerWasPaused;
+      return VELQUIN_DB_FAILURE;
     }
   }
   const uint64_t rollbacks = rollbackCount(db);
-  ResultCode result = applyUpdate(family, selector, path, record, connection, openedTransaction);
-  std::lock_guard transaction(control.writer.transactionLock);
+  ResultCode result = applyUpdate(db, family, selector, path, record, connection, openedTransaction);
+  MutexLock transaction(writer.transactionLock);
   if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
     // SQLite rolled the transaction back after a failed write, or the
     // failed prepare above did: nothing of the update (nor of a joined
     // transaction) is stored.
     result = VELQUIN_DB_FAILURE;
-  } else if (commitOrAbandon(db) != 0) {
+  } else if (commitOrAbandon(db) != VELQUIN_OK) {
     result = VELQUIN_DB_FAILURE;
   }
-  control.writerPaused = writerWasPaused;
+  writer.writerPaused = writerWasPaused;
   return result;
 }
 
 }  // namespace
 
-ResultCode updateVideoMetadata(UpdateSelector selector, const char *path, const void *record) {
-  return runUpdate(MediaFamily::Video, selector, path, record);
+ResultCode updateVideoMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector, const char *path,
+                              const void *record) {
+  return runUpdate(db, writer, MediaFamily::Video, selector, path, record);
 }
 
-ResultCode updateAudioMetadata(UpdateSelector selector, const char *path, const void *record) {
-  return runUpdate(MediaFamily::Audio, selector, path, record);
+ResultCode updateAudioMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector, const char *path,
+                              const void *record) {
+  return runUpdate(db, writer, MediaFamily::Audio, selector, path, record);
 }
 
-ResultCode updateImageMetadata(UpdateSelector selector, const char *path, const void *record) {
-  return runUpdate(MediaFamily::Image, selector, path, record);
+ResultCode updateImageMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector, const char *path,
+                              const void *record) {
+  return runUpdate(db, writer, MediaFamily::Image, selector, path, record);
 }
 
 }  // namespace velquin

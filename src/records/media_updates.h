@@ -4,6 +4,8 @@
 #ifndef VELQUIN_RECORDS_MEDIA_UPDATES_H
 #define VELQUIN_RECORDS_MEDIA_UPDATES_H
 
+#include "store/metadata_db.h"
+#include "store/writer_gate.h"
 #include "velquin.h"
 
 namespace velquin {
@@ -16,9 +18,12 @@ namespace velquin {
 // "BEGIN;" and "COMMIT;" bracket every call, whatever was open on the
 // connection before: a transaction already open there (an import, a writer
 // batch, the host's own) is joined and then committed with the update.
-[[nodiscard]] ResultCode updateVideoMetadata(UpdateSelector selector, const char *path, const void *record);
-[[nodiscard]] ResultCode updateAudioMetadata(UpdateSelector selector, const char *path, const void *record);
-[[nodiscard]] ResultCode updateImageMetadata(UpdateSelector selector, const char *path, const void *record);
+[[nodiscard]] ResultCode updateVideoMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector,
+                                         const char *path, const void *record);
+[[nodiscard]] ResultCode updateAudioMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector,
+                                         const char *path, const void *record);
+[[nodiscard]] ResultCode updateImageMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector,
+                                         const char *path, const void *record);
 
 }  // namespace velquin
 

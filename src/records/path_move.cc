@@ -6,8 +6,8 @@
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "extractors/argument_vector.h"
-#include "import/classification.h"
-#include "import/file_facts.h"
+#include "media/classification.h"
+#include "media/file_facts.h"
 #include "store/deletion.h"
 #include "store/sqlite_failures.h"
 #include "store/write_transaction.h"
@@ -93,7 +93,7 @@ ResultCode moveInOwnTransaction(MetadataDb &db, AnalysisControl &control, MediaK
   bool writerWasPaused;
   bool opened;
   {
-    std::lock_guard transaction(control.writer.transactionLock);
+    MutexLock transaction(control.writer.transactionLock);
     writerWasPaused = control.writerPaused;
     control.writerPaused = true;
     opened = !transactionOpen(db);
@@ -104,7 +104,7 @@ ResultCode moveInOwnTransaction(MetadataDb &db, AnalysisControl &control, MediaK
   }
   const uint64_t rollbacks = rollbackCount(db);
   ResultCode result = applyMove(db, kind, from, to);
-  std::lock_guard transaction(control.writer.transactionLock);
+  MutexLock transaction(control.writer.transactionLock);
   if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
     result = VELQUIN_DB_FAILURE;
   } else if (result == VELQUIN_DB_FAILURE && opened) {
@@ -127,7 +127,7 @@ ResultCode movePathCommand(CommandArguments *arguments, MetadataDb &db, Analysis
   if (from == nullptr || to == nullptr) return VELQUIN_MISSING_ARGUMENT;
   MediaKind kind = classifyPath(from);
   if (pathTableOf(kind) == nullptr || classifyPath(to) != kind) return VELQUIN_NOT_SUPPORTED;
-  std::lock_guard record(control.writer.recordLock);
+  MutexLock record(control.writer.recordLock);
   if (control.hostTransactionOpen) return moveInHostTransaction(db, control, kind, from, to);
   return moveInOwnTransaction(db, control, kind, from, to);
 }

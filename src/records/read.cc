@@ -1,7 +1,7 @@
 #include "records/read.h"
 
-#include "import/classification.h"
-#include "import/quarantine.h"
+#include "media/classification.h"
+#include "quarantine/quarantine.h"
 #include "records/media_reads.h"
 
 namespace velquin {
@@ -10,7 +10,7 @@ namespace {
 // Selectors 50 and 60 name an album by its id, which has no media extension.
 bool addressesAlbum(ReadSelector selector) { return selector == 50 || selector == 60; }
 
-using MediaRead = ResultCode (*)(ReadSelector, const char *, ResultTable *, int32_t *, int32_t *);
+using MediaRead = ResultCode (*)(MetadataDb &, ReadSelector, const char *, ResultTable *, int32_t *, int32_t *);
 
 MediaRead mediaReadOf(MediaKind kind) {
   switch (kind) {
@@ -25,26 +25,26 @@ MediaRead mediaReadOf(MediaKind kind) {
 
 }  // namespace
 
-ResultCode readByPath(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+ResultCode readByPath(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
                       int32_t *columns) {
   // The quarantine list is no table of the host's: "" lists every file.
   if (selector == VELQUIN_READ_QUARANTINE) return readQuarantine(path, table, rows, columns);
   MediaKind kind = classifyPath(path);
-  if ((kind < 1 || kind > 7) && !addressesAlbum(selector)) return 12;
+  if ((kind < 1 || kind > 7) && !addressesAlbum(selector)) return VELQUIN_NOT_SUPPORTED;
   // Selector 70 gets no override: its audio id must classify as audio.
   if (addressesAlbum(selector)) kind = VELQUIN_KIND_ALBUM;
-  return readMetadata(kind, selector, path, table, rows, columns);
+  return readMetadata(db, kind, selector, path, table, rows, columns);
 }
 
-ResultCode readMetadata(MediaKind kind, ReadSelector selector, const char *path, ResultTable *table,
+ResultCode readMetadata(MetadataDb &db, MediaKind kind, ReadSelector selector, const char *path, ResultTable *table,
                         int32_t *rows, int32_t *columns) {
   if (kind < 1 || kind > 7 || selector < 0 || path == nullptr || table == nullptr || rows == nullptr ||
       columns == nullptr) {
-    return 11;
+    return VELQUIN_MISSING_ARGUMENT;
   }
   MediaRead read = mediaReadOf(kind);
-  if (read == nullptr) return 12;  // kinds 3 and 7 have no tables of their own
-  return read(selector, path, table, rows, columns);
+  if (read == nullptr) return VELQUIN_NOT_SUPPORTED;  // kinds 3 and 7 have no tables of their own
+  return read(db, selector, path, table, rows, columns);
 }
 
 }  // namespace velquin

@@ -2,17 +2,18 @@
 #ifndef VELQUIN_RECORDS_READ_H
 #define VELQUIN_RECORDS_READ_H
 
+#include "store/metadata_db.h"
 #include "velquin.h"
 
 namespace velquin {
 
 // The kind selection of VelquinRead (after its entry checks): classifies
 // the path, forces the album kind for selectors 50 and 60, then readMetadata.
-[[nodiscard]] ResultCode readByPath(ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
-                      int32_t *columns);
+[[nodiscard]] ResultCode readByPath(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
+                                    int32_t *rows, int32_t *columns);
 
-[[nodiscard]] ResultCode readMetadata(MediaKind kind, ReadSelector selector, const char *path, ResultTable *table,
-                        int32_t *rows, int32_t *columns);
+[[nodiscard]] ResultCode readMetadata(MetadataDb &db, MediaKind kind, ReadSelector selector, const char *path,
+                                      ResultTable *table, int32_t *rows, int32_t *columns);
 
 }  // namespace velquin
 

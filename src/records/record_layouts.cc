@@ -14,9 +14,11 @@ constexpr FieldType I = FieldType::Int32;
 #define FIELD(record, name, type, parameter, column) FieldBinding{offsetof(record, name), type, parameter, column}
 #define RECORD_KEY(record, name, parameter) KeyBinding{KeySource::RecordText, parameter, offsetof(record, name)}
 
-constexpr KeyBinding kFirstColumnKey7[] = {{KeySource::FetchedColumn, 7, 0}};
-constexpr KeyBinding kFirstColumnKey8[] = {{KeySource::FetchedColumn, 8, 0}};
-constexpr KeyBinding kFirstColumnKey13[] = {{KeySource::FetchedColumn, 13, 0}};
+// The WHERE key of most statements: the fetched row's id (its column 0),
+// bound as the statement's last parameter.
+constexpr KeyBinding kFetchedIdAsParameter7[] = {{KeySource::FetchedColumn, 7, 0}};
+constexpr KeyBinding kFetchedIdAsParameter8[] = {{KeySource::FetchedColumn, 8, 0}};
+constexpr KeyBinding kFetchedIdAsParameter13[] = {{KeySource::FetchedColumn, 13, 0}};
 
 // Videos: id 0, title 1, description 3, bookmark 5, preference 11, genre 12,
 // creator 15.
@@ -146,16 +148,16 @@ constexpr KeyBinding kFaceKeys[] = {{KeySource::FetchedColumn, 9, 9}};
     return kBindings;                                     \
   }
 
-BINDINGS(videoUpdateBindings, kVideoFields, kFirstColumnKey7)
-BINDINGS(videoExtraUpdateBindings, kVideoExtraFields, kFirstColumnKey13)
-BINDINGS(audioUpdateBindings, kAudioFields, kFirstColumnKey13)
-BINDINGS(audioExtraUpdateBindings, kAudioExtraFields, kFirstColumnKey7)
+BINDINGS(videoUpdateBindings, kVideoFields, kFetchedIdAsParameter7)
+BINDINGS(videoExtraUpdateBindings, kVideoExtraFields, kFetchedIdAsParameter13)
+BINDINGS(audioUpdateBindings, kAudioFields, kFetchedIdAsParameter13)
+BINDINGS(audioExtraUpdateBindings, kAudioExtraFields, kFetchedIdAsParameter7)
 BINDINGS(genreRatingUpdateBindings, kGenreRatingFields, kGenreRatingKeys)
 BINDINGS(albumTrackUpdateBindings, kAlbumTrackFields, kAlbumTrackKeys)
 BINDINGS(albumUpdateBindings, kAlbumFields, kAlbumKeys)
 BINDINGS(albumExtraUpdateBindings, kAlbumExtraFields, kAlbumExtraKeys)
-BINDINGS(imageUpdateBindings, kImageFields, kFirstColumnKey13)
-BINDINGS(imageExtraUpdateBindings, kImageExtraFields, kFirstColumnKey8)
+BINDINGS(imageUpdateBindings, kImageFields, kFetchedIdAsParameter13)
+BINDINGS(imageExtraUpdateBindings, kImageExtraFields, kFetchedIdAsParameter8)
 BINDINGS(faceUpdateBindings, kFaceFields, kFaceKeys)
 
 #undef BINDINGS

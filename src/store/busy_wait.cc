@@ -2,7 +2,9 @@
 
 #include <thread>
 
-#include "framework/runtime.h"
+#include "common/host_events.h"
+#include "store/metadata_db.h"
+#include "store/sqlite_failures.h"
 
 namespace velquin {
 namespace {
@@ -13,11 +15,9 @@ thread_local bool longWaitNoticed = false;
 
 std::atomic<int> processWriteLockWaitMs{kDefaultWriteLockWaitMs};
 
-void noticeLongWait() {
-  MetadataDb *db = runtime().db.load(std::memory_order_acquire);
-  NotifyCallback callback = runtime().callback.load();
-  if (db == nullptr || callback == nullptr || !db->dbPath) return;
-  callback(VELQUIN_EVENT_WAITING_FOR_LOCK, db->dbPath->c_str());
+void noticeLongWait(const MetadataDb *db) {
+  if (db == nullptr || !db->dbPath) return;
+  notifyHost(VELQUIN_EVENT_WAITING_FOR_LOCK, db->dbPath->c_str());
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ int waitForLock(void *, int attempts) {
     // Told only once per wait, so that a tool can say it waits for another
     // process without being flooded while the wait goes on.
     longWaitNoticed = true;
-    noticeLongWait();
+    noticeLongWait(reportedDatabase());
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(attempts < 10 ? 1 : 5));
   return 1;

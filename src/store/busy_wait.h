@@ -20,14 +20,14 @@ inline constexpr int kMainConnectionBusyTimeoutMs = 5000;
 // The default wait of a foreground write transaction for the write lock
 // ("BEGIN IMMEDIATE;"). Another process's batched import holds the lock for
 // a whole batch, many seconds; this process waits its turn rather than
-// failing every file. Hosts change it with command 19.
+// failing every file. Hosts change it with VELQUIN_CMD_SET_LOCK_WAIT.
 inline constexpr int kDefaultWriteLockWaitMs = 60000;
 
-// A wait that lasts longer than this sends the host event 64 once.
+// A wait that lasts longer than this sends the host VELQUIN_EVENT_WAITING_FOR_LOCK once.
 inline constexpr std::chrono::milliseconds kLongWaitNotice{1000};
 
 // The wait of foreground write transactions for the write lock, in
-// milliseconds; set by command 19, read when a transaction begins.
+// milliseconds; set by VELQUIN_CMD_SET_LOCK_WAIT, read when a transaction begins.
 std::atomic<int> &writeLockWaitMs();
 
 // The main connection's wait for other connections' locks, for statements
@@ -48,7 +48,7 @@ class BusyWaitBudget {
 
 // The main connection's busy handler (sqlite3_busy_handler, no argument).
 // Answers 1 (try again) until the calling thread's budget is spent; once a
-// wait has lasted kLongWaitNotice it sends event 64 with the database path
+// wait has lasted kLongWaitNotice it sends VELQUIN_EVENT_WAITING_FOR_LOCK with the database path
 // to the host's callback, on this thread, once per wait.
 int waitForLock(void *, int attempts);
 

@@ -8,7 +8,7 @@
 #include "common/log.h"
 #include "common/platform.h"
 #include "common/sqlite_owners.h"
-#include "import/file_facts.h"
+#include "media/file_facts.h"
 #include "store/database_creation.h"
 #include "store/database_file_check.h"
 #include "store/extra_indexes.h"
@@ -34,7 +34,7 @@ bool connectionIsSerialized(sqlite3 *connection) {
 void reportAbnormalDatabase(const std::string &dbPath) {
   auto wide = utf8ToWide(dbPath.c_str());
   if (!wide) return;
-  auto narrow = wideToAnsi(wide->c_str());
+  auto narrow = narrowPathOfWide(wide->c_str());
   if (!narrow) return;
   logLine("\n@#@# Deleting Abnormally Generated DB %s\n", narrow->c_str());
 }
@@ -45,12 +45,12 @@ ResultCode probeDatabaseFile(MetadataDb &db) {
   // An empty path names no file: SQLite would open a private temporary
   // database for each connection, and a start that looked successful would
   // keep nothing and give the host a database of its own.
-  if (!db.dbPath || db.dbPath->empty()) return 14;
+  if (!db.dbPath || db.dbPath->empty()) return kNoFileAtPath;
   const std::string &path = *db.dbPath;
   std::size_t separator = path.find_last_of("/\\");
   if (separator != std::string::npos) {
     auto name = fileNameOf(path.c_str());
-    if (!name) return 14;  // ends with a separator
+    if (!name) return kNoFileAtPath;  // ends with a separator
     std::string directory = path.substr(0, separator);
     ensureDirectory(directory.c_str());
   }
@@ -58,14 +58,14 @@ ResultCode probeDatabaseFile(MetadataDb &db) {
 }
 
 ResultCode createDatabase(MetadataDb &db) {
-  if (!db.dbPath) return 15;
+  if (!db.dbPath) return VELQUIN_DB_FAILURE;
   auto staging = StagingFile::besideDatabase(*db.dbPath);
-  if (!staging) return 15;
+  if (!staging) return VELQUIN_DB_FAILURE;
   // The creation connection is held in mainConnection while it lives.
   if (sqlite3_open_v2(staging->path().c_str(), &db.mainConnection, kOpenReadWriteOnly, nullptr) != SQLITE_OK) {
     sqlite3_close(db.mainConnection);
     db.mainConnection = nullptr;
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
   SchemaOutcome outcome = runCreationTexts(db.mainConnection);
   bool closed = sqlite3_close(db.mainConnection) == SQLITE_OK;
@@ -73,49 +73,50 @@ ResultCode createDatabase(MetadataDb &db) {
   if (outcome == SchemaOutcome::complete && closed) {
     // Another process's new file may have taken the name meanwhile; it is
     // complete too, and the caller checks whichever file has the name.
-    if (staging->publishAs(*db.dbPath) != NoReplaceRename::failed) return 0;
+    if (staging->publishAs(*db.dbPath) != NoReplaceRename::failed) return VELQUIN_OK;
   }
   reportAbnormalDatabase(*db.dbPath);
-  return 15;
+  return VELQUIN_DB_FAILURE;
 }
 
 ResultCode openDatabase(MetadataDb &db) {
-  if (db.configPath == nullptr) return 15;
+  if (db.configPath == nullptr) return VELQUIN_DB_FAILURE;
   ResultCode probed = probeDatabaseFile(db);
-  if (probed == 10) {
-    if (createDatabase(db) != 0) return 15;
+  if (probed == VELQUIN_NO_ROW) {
+    if (createDatabase(db) != VELQUIN_OK) return VELQUIN_DB_FAILURE;
     // The file with the name is this call's or a concurrent start's: it is
     // checked like any file that was there before.
     probed = probeDatabaseFile(db);
-    if (probed == 10) return 15;
+    if (probed == VELQUIN_NO_ROW) return VELQUIN_DB_FAILURE;
   }
-  if (probed != 0) return probed;
+  if (probed != VELQUIN_OK) return probed;
   sqlite3 **connections[] = {&db.mainConnection, &db.lookupConnection, &db.hostConnection};
   for (sqlite3 **connection : connections) {
-    if (sqlite3_open_v2(db.dbPath->c_str(), connection, kOpenReadWriteOnly, nullptr) != SQLITE_OK) return 15;
+    if (sqlite3_open_v2(db.dbPath->c_str(), connection, kOpenReadWriteOnly, nullptr) != SQLITE_OK)
+      return VELQUIN_DB_FAILURE;
     // SQLite quietly opens the file for reading only when opening it for
     // writing fails, even for a passing reason such as a shortage of file
     // descriptors: a framework started on such a connection could not store
     // anything. A file that cannot be written at all (its permission, a
     // read-only file system) is a read-only library: it is read, and every
-    // write answers 15.
+    // write answers VELQUIN_DB_FAILURE.
     if (sqlite3_db_readonly(*connection, "main") == 1 && writableByThisProcess(db.dbPath->c_str())) {
       logLine("@# Database file %s is not usable: it cannot be opened for writing just now\n", db.dbPath->c_str());
-      return 15;
+      return VELQUIN_DB_FAILURE;
     }
     if (!connectionIsSerialized(*connection)) {
       logLine("@# SQLite is not built for serialized threading; refusing to share its connections\n");
-      return 15;
+      return VELQUIN_DB_FAILURE;
     }
   }
   sqlite3_busy_handler(db.mainConnection, waitForLock, nullptr);
   countRollbacks(db);
   ensureExtraIndexes(db.mainConnection);  // a failure only costs speed
-  return 0;
+  return VELQUIN_OK;
 }
 
 ResultCode closeDatabase(MetadataDb &db) {
-  ResultCode result = 0;
+  ResultCode result = VELQUIN_OK;
   for (sqlite3 **connection : {&db.mainConnection, &db.lookupConnection, &db.hostConnection}) {
     if (*connection == nullptr) continue;
     // An extractor may still hold compiled statements of the connection
@@ -133,17 +134,17 @@ ResultCode closeDatabase(MetadataDb &db) {
 }
 
 ResultCode executeOn(sqlite3 *connection, const char *sql) {
-  if (sql == nullptr) return 11;
+  if (sql == nullptr) return VELQUIN_MISSING_ARGUMENT;
   SqliteText error;
   if (noteSqliteResult(connection, sqlite3_exec(connection, sql, nullptr, nullptr, error.out())) != SQLITE_OK) {
     logLine("@# SQLite3 Execute Error : %s\n", error ? error.get() : sqlite3_errmsg(connection));
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
-  return 0;
+  return VELQUIN_OK;
 }
 
-ResultCode executeStatement(const char *sql, MetadataDb &db) {
-  if (sql == nullptr) return 11;
+ResultCode executeOn(MetadataDb &db, const char *sql) {
+  if (sql == nullptr) return VELQUIN_MISSING_ARGUMENT;
   return executeOn(db.mainConnection, sql);
 }
 

@@ -9,17 +9,21 @@
 
 namespace velquin {
 
+// The internal answer of probeDatabaseFile for a path that can name no file;
+// openDatabase hands it on, and the start answers VELQUIN_DB_FAILURE.
+inline constexpr ResultCode kNoFileAtPath = 14;
+
 // 0 the three connections are open; 15 no configuration path, the file is
 // missing and cannot be created, the file at the path cannot be used (see
 // checkDatabaseFile), a connection failed to open, or SQLite is not in
-// serialized mode; 14 for a path the probe refuses. An existing file is
+// serialized mode; kNoFileAtPath for a path the probe refuses. An existing file is
 // never written, replaced or removed here; only a path that nothing has is
 // created.
 [[nodiscard]] ResultCode openDatabase(MetadataDb &db);
 
 // 0 the path names a usable database file or an empty file; 10 nothing has
-// the name (and only then); 15 something that cannot be used; 14 no path, an
-// empty one, or a path ending with a separator. Creates one missing
+// the name (and only then); 15 something that cannot be used; kNoFileAtPath
+// no path, an empty one, or a path ending with a separator. Creates one missing
 // directory level.
 [[nodiscard]] ResultCode probeDatabaseFile(MetadataDb &db);
 
@@ -35,13 +39,12 @@ namespace velquin {
 // afterwards. 0, or 15 when a close failed.
 ResultCode closeDatabase(MetadataDb &db);
 
-// Runs one SQL text on the main connection: 0 done; 11 no text; 15 SQLite
-// failed (printed as "@# SQLite3 Execute Error : %s\n").
-[[nodiscard]] ResultCode executeStatement(const char *sql, MetadataDb &db);
-
-// The same with an explicit connection, for callers that run a sequence of
-// texts on the main connection with the same message.
+// Runs one SQL text on the connection: VELQUIN_OK done; VELQUIN_MISSING_ARGUMENT
+// no text; VELQUIN_DB_FAILURE SQLite failed (printed as "@# SQLite3 Execute
+// Error : %s\n", and remembered when it is the main connection).
 [[nodiscard]] ResultCode executeOn(sqlite3 *connection, const char *sql);
+// The same on the database's main connection.
+[[nodiscard]] ResultCode executeOn(MetadataDb &db, const char *sql);
 
 }  // namespace velquin
 

@@ -16,7 +16,7 @@ constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
 
 ResultCode refuse(const std::string &path, const char *reason) {
   logLine("@# Database file %s is not usable: %s\n", path.c_str(), reason);
-  return 15;
+  return VELQUIN_DB_FAILURE;
 }
 
 // A connection that is closed with its owner.
@@ -30,7 +30,7 @@ struct ProbeConnection {
 ResultCode checkDatabaseFile(const std::string &path) {
   switch (pathKindOf(path.c_str())) {
     case PathKind::missing:
-      return 10;
+      return VELQUIN_NO_ROW;
     case PathKind::regularFile:
       break;
     case PathKind::directory:
@@ -62,7 +62,7 @@ ResultCode checkDatabaseFile(const std::string &path) {
   if (sqlite3_exec(probe.connection, "PRAGMA schema_version;", nullptr, nullptr, nullptr) != SQLITE_OK) {
     return refuse(path, sqlite3_errmsg(probe.connection));
   }
-  return 0;
+  return VELQUIN_OK;
 }
 
 }  // namespace velquin

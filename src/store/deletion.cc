@@ -5,8 +5,7 @@
 
 #include "common/log.h"
 #include "extractors/argument_vector.h"
-#include "framework/runtime.h"
-#include "import/classification.h"
+#include "media/classification.h"
 #include "store/file_listings.h"
 #include "store/lookups.h"
 #include "store/statement_sequence.h"
@@ -61,7 +60,7 @@ using FileListing = ResultCode (*)(const char *, TableOwner &, int32_t &, Metada
 void removeFilesOf(FileListing listing, const char *ownerId, MetadataDb &db) {
   TableOwner table;
   int32_t count = 0;
-  if (listing(ownerId, table, count, db) == 0) removeListedFiles(table, count);
+  if (listing(ownerId, table, count, db) == VELQUIN_OK) removeListedFiles(table, count, db);
 }
 
 // An id the lookup found; nothing and the "DB_LOCKED" marker leave the
@@ -69,7 +68,7 @@ void removeFilesOf(FileListing listing, const char *ownerId, MetadataDb &db) {
 bool foundId(const std::optional<std::string> &outcome) { return outcome && !isDbLockedMarker(outcome); }
 
 ResultCode deleteVideoMetadata(MetadataDb &db, const char *path) {
-  auto id = lookupIdByPath(db, path, VELQUIN_KIND_VIDEO, false);
+  auto id = lookupIdByPath(db, path, VELQUIN_KIND_VIDEO, ReadOn::MainConnection);
   if (foundId(id)) {
     removeFilesOf(listThumbnailFiles, id->c_str(), db);
     // Summaries' key frames stay: only the chapters' files are listed.
@@ -79,7 +78,7 @@ ResultCode deleteVideoMetadata(MetadataDb &db, const char *path) {
 }
 
 ResultCode deleteImageMetadata(MetadataDb &db, const char *path) {
-  auto id = lookupIdByPath(db, path, VELQUIN_KIND_IMAGE, false);
+  auto id = lookupIdByPath(db, path, VELQUIN_KIND_IMAGE, ReadOn::MainConnection);
   if (foundId(id)) removeFilesOf(listThumbnailFiles, id->c_str(), db);
   return runKeyedSequence(db, kImageStatements, path);
 }
@@ -90,7 +89,7 @@ ResultCode deleteAlbum(MetadataDb &db, const char *albumId) {
 }
 
 ResultCode deleteAudioMetadata(MetadataDb &db, const char *path) {
-  auto album = lookupIdByPath(db, path, VELQUIN_KIND_ALBUM, false);  // before its link row goes
+  auto album = lookupIdByPath(db, path, VELQUIN_KIND_ALBUM, ReadOn::MainConnection);  // before its link row goes
   ResultCode result = runKeyedSequence(db, kAudioStatements, path);
   if (foundId(album)) dropOrphanAlbum(album->c_str(), db);
   return result;
@@ -141,15 +140,15 @@ ResultCode clearLibrary(MetadataDb &db) {
   return runFixedSequence(db, kClearStatements);
 }
 
-ResultCode deleteCommand(CommandArguments *arguments) {
+ResultCode deleteCommand(MetadataDb &db, CommandArguments *arguments) {
   // The count is consulted before slot 1 is read: a host's vector with a
   // count of 0 may end at slot 0.
   if (argumentCount(arguments) < 1) return VELQUIN_NO_TARGET;
   const char *first = argumentPath(arguments, 1);
   if (first == nullptr) return VELQUIN_NO_TARGET;
   MediaKind kind = classifyPath(first);
-  if (kind != VELQUIN_KIND_UNSUPPORTED) return deleteFileMetadata(first, kind, database());
-  if (std::strlen(first) == kAlbumIdLength) return deleteAlbum(database(), first);
+  if (kind != VELQUIN_KIND_UNSUPPORTED) return deleteFileMetadata(first, kind, db);
+  if (std::strlen(first) == kAlbumIdLength) return deleteAlbum(db, first);
   return VELQUIN_NOT_SUPPORTED;
 }
 

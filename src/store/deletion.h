@@ -9,8 +9,8 @@
 
 namespace velquin {
 
-// Command 4: the first path of the vector, a file path or a 36-character album id.
-[[nodiscard]] ResultCode deleteCommand(CommandArguments *arguments);
+// VELQUIN_CMD_DELETE: the first path of the vector, a file path or a 36-character album id.
+[[nodiscard]] ResultCode deleteCommand(MetadataDb &db, CommandArguments *arguments);
 
 // By kind: 1 audio, 2 video, 4 image, 5 album (key = album id), 6 text,
 // 7 the whole library; 11 for a null key or a kind of 8 or more; 12 otherwise.
@@ -19,7 +19,7 @@ namespace velquin {
 // Deletes the album when no Audio_Album row refers to it any more.
 void dropOrphanAlbum(const char *albumId, MetadataDb &db);
 
-// Command 7: every row of the sixteen tables and the files they name.
+// VELQUIN_CMD_CLEAR: every row of the sixteen tables and the files they name.
 [[nodiscard]] ResultCode clearLibrary(MetadataDb &db);
 
 }  // namespace velquin

@@ -38,14 +38,14 @@ bool ensureExtraIndexes(sqlite3 *connection) {
     missing[missingCount++] = &index;
   }
   if (missingCount == 0) return true;
-  if (executeOn(connection, "BEGIN IMMEDIATE;") != 0) return false;
+  if (executeOn(connection, "BEGIN IMMEDIATE;") != VELQUIN_OK) return false;
   for (std::size_t i = 0; i < missingCount; ++i) {
-    if (executeOn(connection, missing[i]->sql) != 0) {
+    if (executeOn(connection, missing[i]->sql) != VELQUIN_OK) {
       (void)executeOn(connection, "ROLLBACK;");  // printed on failure; the answer is false already
       return false;
     }
   }
-  if (executeOn(connection, "COMMIT;") == 0) return true;
+  if (executeOn(connection, "COMMIT;") == VELQUIN_OK) return true;
   // A failed COMMIT may leave the transaction open; a failed ROLLBACK is printed.
   (void)executeOn(connection, "ROLLBACK;");
   return false;

@@ -2,7 +2,6 @@
 
 #include "common/contained_removal.h"
 #include "common/log.h"
-#include "framework/runtime.h"
 
 namespace velquin {
 namespace {
@@ -43,12 +42,12 @@ ResultCode listFiles(const ListingQuery &query, const char *ownerId, TableOwner 
   if (sql == nullptr || table.query(db.mainConnection, sql, error) != SQLITE_OK) {
     logLine(query.readError, error ? error.get() : "out of memory");
     table.reset();
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
   count = table.rows();
-  if (count > 0) return 0;
+  if (count > 0) return VELQUIN_OK;
   table.reset();
-  return 10;
+  return VELQUIN_NO_ROW;
 }
 
 }  // namespace
@@ -65,10 +64,9 @@ ResultCode listArtworkFiles(const char *albumId, TableOwner &table, int32_t &cou
   return listFiles(kArtwork, albumId, table, count, db);
 }
 
-void removeListedFiles(const TableOwner &table, int32_t count) {
-  FrameworkCore *core = runtime().core;
-  if (core == nullptr || !core->thumbnailDir || table.get() == nullptr) return;
-  const char *directory = core->thumbnailDir->c_str();
+void removeListedFiles(const TableOwner &table, int32_t count, const MetadataDb &db) {
+  if (!db.thumbnailDir || table.get() == nullptr) return;
+  const char *directory = db.thumbnailDir->c_str();
   for (int32_t row = 0; row < count && row < table.rows(); ++row) {
     const char *file = table.cell(row, 0);
     if (file != nullptr) removeFileInside(file, directory);

@@ -20,10 +20,10 @@ namespace velquin {
 [[nodiscard]] ResultCode listArtworkFiles(const char *albumId, TableOwner &table, int32_t &count, MetadataDb &db);
 
 // Removes the file named by each of the first `count` rows, skipping NULL
-// cells, but only when it lies inside the configured thumbnail directory:
+// cells, but only when it lies inside the database's thumbnail directory:
 // the columns are data that any SQL can set, and a path elsewhere may be a
 // user's own file. Failures are not reported.
-void removeListedFiles(const TableOwner &table, int32_t count);
+void removeListedFiles(const TableOwner &table, int32_t count, const MetadataDb &db);
 
 }  // namespace velquin
 

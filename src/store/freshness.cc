@@ -4,8 +4,7 @@
 
 #include "common/log.h"
 #include "common/sqlite_owners.h"
-#include "framework/runtime.h"
-#include "import/file_facts.h"
+#include "media/file_facts.h"
 #include "store/deletion.h"
 
 namespace velquin {
@@ -34,10 +33,9 @@ bool sameStoredSize(const char *storedSize, const char *path) {
 
 }  // namespace
 
-int checkFreshness(MediaKind kind, const char *path) {
+int checkFreshness(MetadataDb &db, MediaKind kind, const char *path) {
   const char *query = freshnessQueryOf(kind);
   if (path == nullptr || query == nullptr) return 0;
-  MetadataDb &db = database();
   SqliteText sql = formatSql(query, path);
   if (!sql) return 0;
   TableOwner table;
@@ -60,7 +58,7 @@ int checkFreshness(MediaKind kind, const char *path) {
   // Stale, or stored without a date: the import writes the file anew. Inside
   // the import's transaction, so the deletion commits or rolls back with it.
   // A failed deletion has been printed. One that lost the transaction makes
-  // the import answer 15 through its transaction check.
+  // the import answer VELQUIN_DB_FAILURE through its transaction check.
   (void)deleteFileMetadata(path, kind, db);
   return 0;
 }

@@ -2,6 +2,7 @@
 #ifndef VELQUIN_STORE_FRESHNESS_H
 #define VELQUIN_STORE_FRESHNESS_H
 
+#include "store/metadata_db.h"
 #include "velquin.h"
 
 namespace velquin {
@@ -10,7 +11,7 @@ namespace velquin {
 // the query failed, or the stored entry was stale and has been deleted.
 // Stale means another modification time, or another size than the stored
 // fileSize text (when one is stored).
-[[nodiscard]] int checkFreshness(MediaKind kind, const char *path);
+[[nodiscard]] int checkFreshness(MetadataDb &db, MediaKind kind, const char *path);
 
 }  // namespace velquin
 

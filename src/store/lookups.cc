@@ -39,12 +39,11 @@ const char *pageQueryOf(MediaKind kind) {
 
 }  // namespace
 
-std::optional<std::string> lookupIdByPath(MetadataDb &db, const char *path, MediaKind kind,
-                                          bool onLookupConnection) {
+std::optional<std::string> lookupIdByPath(MetadataDb &db, const char *path, MediaKind kind, ReadOn readOn) {
   const char *query = idQueryOf(kind);
   if (path == nullptr || query == nullptr) return std::nullopt;
   SqliteText sql = formatSql(query, path);
-  sqlite3 *connection = onLookupConnection ? db.lookupConnection : db.mainConnection;
+  sqlite3 *connection = readOn == ReadOn::LookupConnection ? db.lookupConnection : db.mainConnection;
   TableOwner table;
   SqliteText error;
   if (!sql || table.query(connection, sql.get(), error) != SQLITE_OK) {
@@ -58,24 +57,24 @@ std::optional<std::string> lookupIdByPath(MetadataDb &db, const char *path, Medi
 ResultCode listStoredPaths(MetadataDb &db, MediaKind kind, TableOwner &table, int32_t &count) {
   count = 0;
   const char *query = listQueryOf(kind);
-  if (query == nullptr) return 1;
+  if (query == nullptr) return VELQUIN_NO_TARGET;
   SqliteText error;
   if (table.query(db.lookupConnection, query, error) != SQLITE_OK) {
     logLine("@# SQLite Read Error(FilePath) : %s\n", error ? error.get() : "");
     table.reset();
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
   count = table.rows();
-  if (count > 0) return 0;
+  if (count > 0) return VELQUIN_OK;
   table.reset();
-  return 10;
+  return VELQUIN_NO_ROW;
 }
 
 ResultCode listStoredPathPage(MetadataDb &db, MediaKind kind, int64_t afterRowid, int32_t limit,
                               StoredPathPage &page) {
   page.paths.clear();
   const char *query = pageQueryOf(kind);
-  if (query == nullptr) return 1;
+  if (query == nullptr) return VELQUIN_NO_TARGET;
   Statement statement;
   int rc = sqlite3_prepare_v2(db.lookupConnection, query, -1, statement.out(), nullptr);
   if (rc == SQLITE_OK) {
@@ -95,9 +94,9 @@ ResultCode listStoredPathPage(MetadataDb &db, MediaKind kind, int64_t afterRowid
   if (rc != SQLITE_DONE) {
     logLine("@# SQLite Read Error(FilePath) : %s\n", sqlite3_errmsg(db.lookupConnection));
     page.paths.clear();
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
-  return page.paths.empty() ? 10 : 0;
+  return page.paths.empty() ? VELQUIN_NO_ROW : VELQUIN_OK;
 }
 
 }  // namespace velquin

@@ -21,12 +21,16 @@ inline bool isDbLockedMarker(const std::optional<std::string> &outcome) {
   return outcome && *outcome == kDbLockedMarker;
 }
 
+// The connection a read runs on: the main one also sees the rows that a
+// transaction open there has not committed yet; the lookup one sees only
+// committed rows and never waits for the main connection's transaction.
+enum class ReadOn { MainConnection, LookupConnection };
+
 // An id (the first value of the first row), the marker "DB_LOCKED" (the
 // query failed, whatever SQLite's reason), or nothing. Kinds 1, 2, 4 and 5
-// (5: the album of the audio file at that path). Runs on the lookup
-// connection when `onLookupConnection` is set, else on the main connection.
+// (5: the album of the audio file at that path).
 [[nodiscard]] std::optional<std::string> lookupIdByPath(MetadataDb &db, const char *path, MediaKind kind,
-                                          bool onLookupConnection);
+                                                        ReadOn connection);
 
 // Every stored filePath of kind 1, 2 or 4, or every album id for kind 5, on
 // the lookup connection: 0 rows found; 10 none (table empty); 15 the query

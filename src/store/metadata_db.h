@@ -18,6 +18,10 @@ inline constexpr const char kDefaultDatabaseName[] = "mirel.db";
 struct MetadataDb {
   std::optional<std::string> dbPath;  // DB_PATH= value, or kDefaultDatabaseName
   const char *configPath = nullptr;   // the host's text; used only inside VelquinInit
+  // THUMBNAIL_PATH= of the configuration, handed to the extractors; also the
+  // only directory in which the framework removes files named by the
+  // database. Set before the context is published, unchanged after.
+  std::optional<std::string> thumbnailDir;
   // Every write and transaction of the framework, the extractors' rows, reads
   // and updates, and the host's SQL of VelquinExeQuery(Ret). Shared by the
   // host's thread and the result writer (SQLite's serialized mode).
@@ -28,7 +32,7 @@ struct MetadataDb {
   // Handed to the host by VelquinGetDBInst; the framework runs nothing on it.
   sqlite3 *hostConnection = nullptr;
   // SQLite's primary result code of the framework's most recent failed call
-  // on the main connection, 0 while none failed (command 18). Written by
+  // on the main connection, 0 while none failed (VELQUIN_CMD_LAST_SQLITE_ERROR). Written by
   // whichever thread saw the failure.
   std::atomic<int> lastMainFailure{0};
   // Transactions rolled back on the main connection (explicitly or by SQLite

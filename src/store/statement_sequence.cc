@@ -6,7 +6,7 @@
 namespace velquin {
 
 ResultCode runKeyedSequence(MetadataDb &db, std::span<const char *const> statements, const char *key) {
-  ResultCode result = 0;
+  ResultCode result = VELQUIN_OK;
   for (const char *statement : statements) {
     SqliteText sql = formatSql(statement, key);
     // A text that cannot be built is skipped; executeOn answers 11 for it.
@@ -16,7 +16,7 @@ ResultCode runKeyedSequence(MetadataDb &db, std::span<const char *const> stateme
 }
 
 ResultCode runFixedSequence(MetadataDb &db, std::span<const char *const> statements) {
-  ResultCode result = 0;
+  ResultCode result = VELQUIN_OK;
   for (const char *statement : statements) result = executeOn(db.mainConnection, statement);
   return result;
 }

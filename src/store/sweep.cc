@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/control.h"
 #include "common/file_helpers.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
-#include "framework/runtime.h"
-#include "import/classification.h"
+#include "media/classification.h"
 #include "store/database.h"
 #include "store/deletion.h"
 #include "store/lookups.h"
@@ -78,7 +76,7 @@ void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind) {
 void sweepKind(Sweep &sweep, MediaKind kind) {
   StoredPathPage page;
   int64_t after = 0;
-  while (listStoredPathPage(sweep.db, kind, after, kPathsPerPage, page) == 0) {
+  while (listStoredPathPage(sweep.db, kind, after, kPathsPerPage, page) == VELQUIN_OK) {
     for (const std::optional<std::string> &path : page.paths) {
       if (path) sweepPath(sweep, *path, kind);
     }
@@ -106,17 +104,17 @@ ResultCode dropOrphanAlbums(Sweep &sweep) {
   std::vector<std::string> any, orphans;
   if (queryIds(sweep.db, kAnyAlbum, any) != SQLITE_OK || queryIds(sweep.db, kOrphanAlbums, orphans) != SQLITE_OK) {
     logLine("@# SQLite Read Error(FilePath) : %s\n", sqlite3_errmsg(sweep.db.lookupConnection));
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
-  if (any.empty()) return 10;
-  if (sweep.mode == SweepMode::DryRun) return 0;
+  if (any.empty()) return VELQUIN_NO_ROW;
+  if (sweep.mode == SweepMode::DryRun) return VELQUIN_OK;
   for (const std::string &albumId : orphans) {
     // dropOrphanAlbum checks again on the main connection, which also sees
     // the host's uncommitted rows.
     if (sweep.transaction->beginDeletion()) dropOrphanAlbum(albumId.c_str(), sweep.db);
   }
   sweep.transaction->commitPending();
-  return 0;
+  return VELQUIN_OK;
 }
 
 // Another process's import holds the write lock from its first row to its
@@ -125,29 +123,25 @@ ResultCode dropOrphanAlbums(Sweep &sweep) {
 // write lock itself. When it cannot be had within the busy budget, the files
 // wait for a later sweep.
 void removeOrphanFiles(Sweep &sweep, bool insideHostTransaction) {
-  FrameworkCore *core = runtime().core;
-  if (core == nullptr || !core->thumbnailDir) return;
+  if (!sweep.db.thumbnailDir) return;
   if (insideHostTransaction) {
     // A write that changes nothing takes the lock, which then stays with
     // the host's transaction as its own next write would keep it.
-    if (executeStatement("DELETE FROM Thumbnails WHERE 0;", sweep.db) != 0) return;
-    removeOrphanThumbnails(sweep.db, *core->thumbnailDir);
+    if (executeOn(sweep.db, "DELETE FROM Thumbnails WHERE 0;") != VELQUIN_OK) return;
+    removeOrphanThumbnails(sweep.db, *sweep.db.thumbnailDir);
     return;
   }
-  if (executeStatement("BEGIN IMMEDIATE;", sweep.db) != 0) return;
-  removeOrphanThumbnails(sweep.db, *core->thumbnailDir);
+  if (executeOn(sweep.db, "BEGIN IMMEDIATE;") != VELQUIN_OK) return;
+  removeOrphanThumbnails(sweep.db, *sweep.db.thumbnailDir);
   // The transaction only held the lock and wrote nothing: a failed COMMIT
   // (printed) loses nothing, but must not leave it open.
-  if (executeStatement("COMMIT;", sweep.db) != 0 && !sqlite3_get_autocommit(sweep.db.mainConnection))
-    (void)executeStatement("ROLLBACK;", sweep.db);
+  if (executeOn(sweep.db, "COMMIT;") != VELQUIN_OK && !sqlite3_get_autocommit(sweep.db.mainConnection))
+    (void)executeOn(sweep.db, "ROLLBACK;");
 }
 
 }  // namespace
 
-ResultCode sweepLibrary(SweepMode mode) {
-  Runtime &rt = runtime();
-  AnalysisControl &control = *rt.control;
-  MetadataDb &db = database();
+ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode) {
   if (mode == SweepMode::DryRun) {
     // Reads and status calls only: the writer is left alone.
     Sweep sweep{db, mode, nullptr, {}};
@@ -156,20 +150,20 @@ ResultCode sweepLibrary(SweepMode mode) {
   }
   ResultCode result;
   {
-    SweepTransaction transaction(db, control);
+    SweepTransaction transaction(db, writer);
     Sweep sweep{db, mode, &transaction, {}};
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     result = dropOrphanAlbums(sweep);
     transaction.commitPending();
     if (transaction.commitFailed()) result = VELQUIN_DB_FAILURE;
-    removeOrphanFiles(sweep, control.hostTransactionOpen);
+    removeOrphanFiles(sweep, writer.hostTransactionOpen);
   }
-  if (!control.hostTransactionOpen) {
-    // Inside the host's transaction the writer stays held until command 10.
-    std::lock_guard transaction(control.writer.transactionLock);
-    control.writerPaused = false;
+  if (!writer.hostTransactionOpen) {
+    // Inside the host's transaction the writer stays held until it commits.
+    MutexLock transaction(writer.transactionLock);
+    writer.writerPaused = false;
   }
-  wakeWriter(control);
+  writer.wakeWriter();
   return result;
 }
 

@@ -1,24 +1,29 @@
-// Commands 5, 14 and 15: deleting the entries of files that have vanished
+// VELQUIN_CMD_SWEEP, VELQUIN_CMD_SWEEP_DROP_OFFLINE and
+// VELQUIN_CMD_SWEEP_DRY_RUN: deleting the entries of files that have vanished
 // and of albums that no track refers to, and the thumbnail files that no row
 // names. A file that no longer opens is told from one whose drive is offline
 // by the rule of store/offline_rule.h.
 #ifndef VELQUIN_STORE_SWEEP_H
 #define VELQUIN_STORE_SWEEP_H
 
+#include "store/metadata_db.h"
+#include "store/writer_gate.h"
 #include "velquin.h"
 
 namespace velquin {
 
 enum class SweepMode {
-  Standard,     // command 5: vanished entries removed, offline ones kept (event 16)
-  DropOffline,  // command 14: offline entries removed too
-  DryRun,       // command 15: nothing removed; events 8 and 16 say what command 5 would do
+  Standard,     // VELQUIN_CMD_SWEEP: vanished entries removed, offline ones kept
+                //   (VELQUIN_EVENT_OFFLINE)
+  DropOffline,  // VELQUIN_CMD_SWEEP_DROP_OFFLINE: offline entries removed too
+  DryRun,       // VELQUIN_CMD_SWEEP_DRY_RUN: nothing removed; the events say what
+                //   VELQUIN_CMD_SWEEP would do
 };
 
 // 0 albums were listed and examined; 10 the library holds no album; 15 the
 // album list could not be read. Runs on the host's thread; the events go to
 // the host's callback on that thread.
-[[nodiscard]] ResultCode sweepLibrary(SweepMode mode = SweepMode::Standard);
+[[nodiscard]] ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode = SweepMode::Standard);
 
 }  // namespace velquin
 

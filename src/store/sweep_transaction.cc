@@ -2,23 +2,23 @@
 
 #include <mutex>
 
-#include "framework/runtime.h"
+#include "common/host_events.h"
 #include "store/database.h"
 
 namespace velquin {
 
 void notifySweepEvent(int32_t event, const char *path) {
-  if (NotifyCallback callback = runtime().callback.load()) callback(event, path);
+  notifyHost(event, path);
 }
 
-SweepTransaction::SweepTransaction(MetadataDb &db, AnalysisControl &control)
-    : db_(db), control_(control), hostOwned_(control.hostTransactionOpen) {
-  std::lock_guard transaction(control_.writer.transactionLock);
-  control_.writerPaused = true;
+SweepTransaction::SweepTransaction(MetadataDb &db, WriterGate &writer)
+    : db_(db), writer_(writer), hostOwned_(writer.hostTransactionOpen) {
+  MutexLock transaction(writer_.transactionLock);
+  writer_.writerPaused = true;
   // A batch of the writer's still open is committed first, so that the
   // sweep's chunks are its own. When that fails the deletions join the open
   // batch and the first chunk's COMMIT tries again.
-  if (!hostOwned_ && !sqlite3_get_autocommit(db_.mainConnection) && executeStatement("COMMIT;", db_) != 0)
+  if (!hostOwned_ && !sqlite3_get_autocommit(db_.mainConnection) && executeOn(db_, "COMMIT;") != VELQUIN_OK)
     commitFailed_ = true;
 }
 
@@ -30,7 +30,7 @@ bool SweepTransaction::beginDeletion() {
   // transaction that first reads could not wait for it later.
   if (!sqlite3_get_autocommit(db_.mainConnection)) {
     chunkOpen_ = true;  // somebody's statement opened one meanwhile; it is joined
-  } else if (executeStatement("BEGIN IMMEDIATE;", db_) == 0) {
+  } else if (executeOn(db_, "BEGIN IMMEDIATE;") == VELQUIN_OK) {
     chunkOpen_ = true;
   } else {
     return false;
@@ -56,13 +56,13 @@ void SweepTransaction::commitPending() {
   chunkOpen_ = false;
   bool committed;
   {
-    std::lock_guard transaction(control_.writer.transactionLock);
-    committed = executeStatement("COMMIT;", db_) == 0;
+    MutexLock transaction(writer_.transactionLock);
+    committed = executeOn(db_, "COMMIT;") == VELQUIN_OK;
     // A COMMIT that failed on a lock leaves the transaction open.
     if (!committed) {
       commitFailed_ = true;
       // A failed ROLLBACK is printed; SQLite then ends the transaction itself.
-      if (!sqlite3_get_autocommit(db_.mainConnection)) (void)executeStatement("ROLLBACK;", db_);
+      if (!sqlite3_get_autocommit(db_.mainConnection)) (void)executeOn(db_, "ROLLBACK;");
     }
   }
   std::vector<std::string> removed;

@@ -1,7 +1,7 @@
 // The sweep's transactions: its deletions are committed in chunks, so that a
 // sweep of a large library that is interrupted (the process killed, the
 // machine off) keeps what it did, and other connections and processes get
-// the database between chunks. Inside the host's transaction (command 9) it
+// the database between chunks. Inside the host's transaction (VELQUIN_CMD_IMPORT_IN_TRANSACTION) it
 // commits nothing: that transaction is the host's to commit or roll back.
 #ifndef VELQUIN_STORE_SWEEP_TRANSACTION_H
 #define VELQUIN_STORE_SWEEP_TRANSACTION_H
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/control.h"
 #include "store/metadata_db.h"
+#include "store/writer_gate.h"
 
 namespace velquin {
 
@@ -27,7 +27,7 @@ class SweepTransaction {
   // main connection without being the host's (the writer's batch, left
   // open when the writer gave way), so that the sweep's chunks hold only its
   // own deletions.
-  SweepTransaction(MetadataDb &db, AnalysisControl &control);
+  SweepTransaction(MetadataDb &db, WriterGate &writer);
   // Commits what is pending.
   ~SweepTransaction();
   SweepTransaction(const SweepTransaction &) = delete;
@@ -38,9 +38,9 @@ class SweepTransaction {
   // must then be skipped, so that no entry is left half deleted.
   bool beginDeletion();
   // Whether a COMMIT of the sweep failed: its deletions were not kept, and
-  // the sweep answers 15.
+  // the sweep answers VELQUIN_DB_FAILURE.
   bool commitFailed() const { return commitFailed_; }
-  // After a deletion: `removedPath` is reported with event 8 once its chunk
+  // After a deletion: `removedPath` is reported with VELQUIN_EVENT_SWEPT once its chunk
   // is committed (at once inside the host's transaction); commits when the
   // chunk is full or old enough.
   void deletionDone(const char *removedPath);
@@ -50,7 +50,7 @@ class SweepTransaction {
 
  private:
   MetadataDb &db_;
-  AnalysisControl &control_;
+  WriterGate &writer_;
   bool hostOwned_;
   bool chunkOpen_ = false;
   bool commitFailed_ = false;

@@ -31,25 +31,25 @@ ResultCode beginWriteTransactionNow(MetadataDb &db) {
   // A database file that opened read-only (a read-only file system, a file
   // without write permission) still lets BEGIN IMMEDIATE through; the
   // writes would fail one by one inside the extractors, where the framework
-  // cannot see why. Refused here, with the reason for command 18.
+  // cannot see why. Refused here, with the reason for VELQUIN_CMD_LAST_SQLITE_ERROR.
   if (sqlite3_db_readonly(db.mainConnection, "main") == 1) {
     noteSqliteResult(db.mainConnection, SQLITE_READONLY);
     logLine("@# SQLite3 Execute Error : %s\n", sqlite3_errstr(SQLITE_READONLY));
-    return 15;
+    return VELQUIN_DB_FAILURE;
   }
-  return executeStatement("BEGIN IMMEDIATE;", db);
+  return executeOn(db, "BEGIN IMMEDIATE;");
 }
 
 ResultCode commitOrAbandon(MetadataDb &db) {
-  if (executeStatement("COMMIT;", db) == 0) return 0;
+  if (executeOn(db, "COMMIT;") == VELQUIN_OK) return VELQUIN_OK;
   // A failing ROLLBACK is printed by the executor; the work is lost either way.
   (void)rollbackIfOpen(db);
-  return 15;
+  return VELQUIN_DB_FAILURE;
 }
 
 ResultCode rollbackIfOpen(MetadataDb &db) {
-  if (!transactionOpen(db)) return 0;
-  return executeStatement("ROLLBACK;", db);
+  if (!transactionOpen(db)) return VELQUIN_OK;
+  return executeOn(db, "ROLLBACK;");
 }
 
 }  // namespace velquin

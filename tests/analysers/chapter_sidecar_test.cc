@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/file_helpers.h"
 #include "sibling_support/chapter_sidecar.h"
 #include "support/test_library.h"
 
@@ -26,7 +27,7 @@ std::size_t filesIn(const std::string &directory) {
 
 TEST(ChapterSidecar, WrittenSegmentsReadBackUnchanged) {
   TempDir dir;
-  std::string path = velquin::sibling::sidecarPathFor(dir.file("clip.mp4"));
+  std::string path = velquin::sidecarPathOf(dir.file("clip.mp4").c_str()).value();
   EXPECT_EQ(path, dir.file("clip.mp4.mta"));
   ChapterSidecar written;
   written.chapters = {{0, 4000, "Chapter 1"}, {4000, 3500, "Kapitel zwei ü"}, {7500, 0, ""}};

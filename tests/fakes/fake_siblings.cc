@@ -94,7 +94,7 @@ VELQUIN_SIBLING_API int32_t QelAutoChapterExtractor(const char16_t *utf16Path) {
 #if !defined(_WIN32)
     // The conversion the real analyser makes back to a file name: a byte
     // that is not UTF-8 comes back as that byte.
-    utf8 = velquin::wideToAnsi(utf16Path).value_or("");
+    utf8 = velquin::narrowPathOfWide(utf16Path).value_or("");
 #else
     // Test paths are ASCII or two-byte UTF-8; enough to tell them apart.
     for (char16_t unit : call.widePath) {

@@ -28,7 +28,7 @@ TEST_F(Dispatch, CodesWithoutWorkAnswerTheirFixedValues) {
     int32_t code;
     ResultCode expected;
   };
-  for (Case c : {Case{2, 12}, Case{3, 12}, Case{-1, 2}, Case{1000, 2}, Case{6, 2}, Case{8, 2}}) {
+  for (Case c : {Case{2, 12}, Case{3, 12}, Case{13, 2}, Case{-1, 2}, Case{1000, 2}, Case{6, 2}, Case{8, 2}}) {
     EXPECT_EQ(VelquinAPI(c.code, nullptr), c.expected) << c.code;
   }
   EXPECT_EQ(sqlite3_get_autocommit(main()), 1);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "store_fixture.h"
 
@@ -99,6 +103,58 @@ TEST_F(Classification, TheStoredTimeIsUtcWhateverTheTimeZone) {
   EXPECT_EQ(fakes::fakeCallCount("AudioImport"), 0u);
 }
 
+// The entries of a handed-out list: " a, A, b, B," gives a, A, b, B.
+std::vector<std::string> entriesOf(const char *list) {
+  std::vector<std::string> entries;
+  std::string entry;
+  for (const char *c = list; *c != '\0'; ++c) {
+    if (*c == ',') {
+      if (!entry.empty()) entries.push_back(entry);
+      entry.clear();
+    } else if (*c != ' ') {
+      entry += *c;
+    }
+  }
+  if (!entry.empty()) entries.push_back(entry);
+  return entries;
+}
+
+std::string upperCase(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// What the host is told is what the import does: every extension of a list
+// reaches that list's extractor, in either case, unless a list searched
+// before it holds the same run of characters ("dat" is a video).
+TEST_F(Classification, EveryHandedOutExtensionReachesItsExtractor) {
+  SupportedMediaTypes *types = GetSupportedMediaTypes();
+  ASSERT_NE(types, nullptr);
+  EXPECT_EQ(types->listCount, 4);
+  struct List {
+    std::string text;
+    const char *extractor;
+  };
+  const List searchOrder[] = {{types->imageList, "ImageImport"},
+                              {types->videoList, "VideoImport"},
+                              {types->audioList, "AudioImport"},
+                              {types->textList, "TextImport"}};
+  std::free(types);
+  std::string searchedBefore;
+  for (const List &list : searchOrder) {
+    std::vector<std::string> entries = entriesOf(list.text.c_str());
+    EXPECT_GE(entries.size(), 2u) << list.extractor;
+    for (const std::string &extension : entries) {
+      EXPECT_NE(std::find(entries.begin(), entries.end(), upperCase(extension)), entries.end())
+          << extension << " without its upper-case form";
+      if (searchedBefore.find(extension) != std::string::npos) continue;
+      std::string path = library.media("k/a." + extension, 20000);
+      EXPECT_EQ(extractorFor(path), list.extractor) << extension;
+    }
+    searchedBefore += list.text;
+  }
+}
+
 TEST(SupportedMediaTypes, TheFourListsOnlyWhileInitialised) {
   EXPECT_EQ(GetSupportedMediaTypes(), nullptr);
   TestLibrary library;
@@ -107,16 +163,12 @@ TEST(SupportedMediaTypes, TheFourListsOnlyWhileInitialised) {
   SupportedMediaTypes *types = GetSupportedMediaTypes();
   ASSERT_NE(types, nullptr);
   EXPECT_EQ(types->listCount, 4);
-  EXPECT_STREQ(types->audioList,
-               " aac, AAC, ac3, AC3, ape, APE, au, AU, dat, DAT, flac, FLAC, lpcm, LPCM, mp2, MP2, mp3, MP3, "
-               "m4a, M4A, ogg, OGG, ra, RA, raw, RAW, vox, VOX, wav, WAV, wma, WMA, w64, W64,");
-  EXPECT_STREQ(types->videoList,
-               " asf, ASF, avi, AVI, dat, DAT, divx, DIVX, flv, FLV, f4v, F4V, mkv, MKV, mp4, MP4, mpeg, MPEG, "
-               "mpg, MPG, mpgv, MPGV, mpv, MPV, m1v, M1V, m2v, M2V, m2ts, M2TS, m4v, M4V, mov, MOV, rm, RM, "
-               "rmvb, RMVB, qt, QT, svi, SVI, tp, TP, trp, TRP, ts, TS, vob, VOB, vro, VRO, wmv, WMV, 3gp, 3GP,");
-  EXPECT_STREQ(types->imageList, " jpg, JPG, jpeg, JPEG, bmp, BMP, png, PNG, gif, GIF, mpo, MPO, ");
-  EXPECT_STREQ(types->textList,
-               " txt, TXT, doc, DOC, docx, DOCX, ppt, PPT, pptx, PPTX, xls, XLS, xlsx, XLSX, pdf, PDF,");
+  for (const char *list : {types->audioList, types->videoList, types->imageList, types->textList}) {
+    // The host searches the texts as they are: a blank first, ", " between entries.
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list[0], ' ') << list;
+    EXPECT_FALSE(entriesOf(list).empty()) << list;
+  }
   std::free(types);
   VelquinTerminate();
   EXPECT_EQ(GetSupportedMediaTypes(), nullptr);

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "import/crash_journal.h"
-#include "import/quarantine_list.h"
+#include "quarantine/crash_journal.h"
+#include "quarantine/quarantine_list.h"
 
 #if !defined(_WIN32)
 #include <sys/wait.h>

@@ -33,7 +33,7 @@ TEST(PathBytes, EveryPathSurvivesTheWideFormUnchanged) {
     if (!c.wide.empty()) {
       EXPECT_EQ(*wide, c.wide);
     }
-    auto back = wideToAnsi(wide->c_str());
+    auto back = narrowPathOfWide(wide->c_str());
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, c.path);
   }
@@ -42,8 +42,8 @@ TEST(PathBytes, EveryPathSurvivesTheWideFormUnchanged) {
 TEST(PathBytes, OtherUnpairedSurrogatesBecomeTheDefaultCharacter) {
   const char16_t loneHigh[] = {u'a', 0xD800, u'b', 0};
   const char16_t lowBelowTheBytes[] = {u'a', 0xDC7F, 0};
-  EXPECT_EQ(wideToAnsi(loneHigh), "a?b");
-  EXPECT_EQ(wideToAnsi(lowBelowTheBytes), "a?");
+  EXPECT_EQ(narrowPathOfWide(loneHigh), "a?b");
+  EXPECT_EQ(narrowPathOfWide(lowBelowTheBytes), "a?");
 }
 
 }  // namespace

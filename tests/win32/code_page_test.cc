@@ -60,10 +60,10 @@ TEST(CodePage, NarrowFormIsTheAnsiCodePage) {
     ASSERT_TRUE(narrow.has_value()) << c.utf8;
     EXPECT_EQ(*narrow, c.ansi) << c.utf8;
     auto wide = utf8ToWide(c.utf8.c_str());
-    EXPECT_EQ(wideToAnsi(wide->c_str()), c.ansi);
+    EXPECT_EQ(narrowPathOfWide(wide->c_str()), c.ansi);
   }
   EXPECT_FALSE(narrowPathOf(nullptr).has_value());
-  EXPECT_FALSE(wideToAnsi(nullptr).has_value());
+  EXPECT_FALSE(narrowPathOfWide(nullptr).has_value());
 }
 
 TEST(CodePage, NonAsciiFilesAreReachedThroughUtf16) {

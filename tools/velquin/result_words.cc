@@ -26,6 +26,7 @@ constexpr Words kResultWords[] = {
     {18, "the configuration file cannot be read or has no THUMBNAIL_PATH= line"},
     {19, "already imported and unchanged"},
     {20, "imported, with some of its metadata missing"},
+    {21, "the file cannot be read"},
     {22, "quarantined: reading it crashed the program before; it is skipped until it changes or is retried "
          "('velquin quarantine --retry')"},
     {23, "refused: its structure nests deeper or declares larger sizes than any real file"},

@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "common/sqlite_owners.h"
-#include "import/quarantine.h"
+#include "quarantine/quarantine.h"
 
 namespace velquin {
 namespace {
@@ -39,7 +39,7 @@ ResultCode readQuarantine(const char *path, ResultTable *table, int32_t *rows, i
   *table = nullptr;
   *rows = 0;
   *columns = 0;
-  Quarantine *quarantine = runtime().quarantine.load(std::memory_order_acquire);
+  Quarantine *quarantine = activeQuarantine();
   if (quarantine == nullptr) return VELQUIN_NO_ROW;
   auto sql = selectionOf(quarantine->entries(), path);
   if (!sql) return VELQUIN_MISSING_ARGUMENT;

@@ -3,8 +3,8 @@
 // small file of its own beside the database (never in the host's database,
 // whose sixteen tables are the host's schema), rewritten whole under a new
 // name and renamed into place.
-#ifndef VELQUIN_IMPORT_QUARANTINE_LIST_H
-#define VELQUIN_IMPORT_QUARANTINE_LIST_H
+#ifndef VELQUIN_QUARANTINE_QUARANTINE_LIST_H
+#define VELQUIN_QUARANTINE_QUARANTINE_LIST_H
 
 #include <cstdint>
 #include <map>
@@ -40,4 +40,4 @@ bool saveQuarantine(const std::string &listPath, const QuarantineEntries &entrie
 
 }  // namespace velquin
 
-#endif  // VELQUIN_IMPORT_QUARANTINE_LIST_H
+#endif  // VELQUIN_QUARANTINE_QUARANTINE_LIST_H

@@ -10,8 +10,8 @@
 // system drops the lock when its process ends, however it ends. An area
 // whose lock can be taken belongs to nobody alive, and what it still says
 // is a crash. Each area has one record per calling thread role.
-#ifndef VELQUIN_IMPORT_CRASH_JOURNAL_H
-#define VELQUIN_IMPORT_CRASH_JOURNAL_H
+#ifndef VELQUIN_QUARANTINE_CRASH_JOURNAL_H
+#define VELQUIN_QUARANTINE_CRASH_JOURNAL_H
 
 #include <cstdint>
 #include <memory>
@@ -83,4 +83,4 @@ class JournalMark {
 
 }  // namespace velquin
 
-#endif  // VELQUIN_IMPORT_CRASH_JOURNAL_H
+#endif  // VELQUIN_QUARANTINE_CRASH_JOURNAL_H

@@ -1,4 +1,4 @@
-#include "import/crash_journal.h"
+#include "quarantine/crash_journal.h"
 
 #include <cstring>
 

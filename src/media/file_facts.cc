@@ -1,4 +1,4 @@
-#include "import/file_facts.h"
+#include "media/file_facts.h"
 
 #include <string_view>
 

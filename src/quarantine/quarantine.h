@@ -6,9 +6,9 @@
 // (quarantine_list.h) with its size and modification time. Its imports then
 // answer 22 (VELQUIN_QUARANTINED) and its analysis is skipped, without the
 // sibling being called, until the file's size or modification time changes
-// or the host lifts it (command 12).
-#ifndef VELQUIN_IMPORT_QUARANTINE_H
-#define VELQUIN_IMPORT_QUARANTINE_H
+// or the host lifts it (VELQUIN_CMD_LIFT_QUARANTINE).
+#ifndef VELQUIN_QUARANTINE_QUARANTINE_H
+#define VELQUIN_QUARANTINE_QUARANTINE_H
 
 #include <atomic>
 #include <memory>
@@ -16,10 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/runtime.h"
-#include "import/crash_journal.h"
-#include "import/import_command.h"
-#include "import/quarantine_list.h"
+#include "quarantine/crash_journal.h"
+#include "quarantine/quarantine_list.h"
 #include "velquin.h"
 
 namespace velquin {
@@ -57,39 +55,26 @@ class Quarantine {
   QuarantineEntries entries_;
 };
 
-// Created at VelquinInit once the database is open; released after the
-// threads have been joined.
+// The process's one quarantine, beside its one database: created at
+// VelquinInit once the database is open, released after the threads have
+// been joined. Null meanwhile; any thread may read it while the framework
+// is initialised.
 void startQuarantine(const std::string &databasePath);
 void stopQuarantine();
-
-// The sibling parses the file for these selection outcomes.
-inline bool parsesFile(int32_t outcome) {
-  return outcome == kImportAudio || outcome == kImportVideo || outcome == kImportImage || outcome == kImportText;
-}
-
-// Runs `import` (the extractor call of the chosen path) unless the path is
-// quarantined, with the path in the crash journal meanwhile.
-template <typename Import>
-ResultCode importUnlessQuarantined(int32_t outcome, const std::string &path, Import import) {
-  Quarantine *quarantine = runtime().quarantine.load(std::memory_order_acquire);
-  if (quarantine == nullptr || !parsesFile(outcome)) return import();
-  if (quarantine->holds(path, kQuarantineImport)) return VELQUIN_QUARANTINED;
-  JournalMark mark(quarantine->journal(), JournalRole::Import, path);
-  return import();
-}
+[[nodiscard]] Quarantine *activeQuarantine();
 
 // Runs `analyse` on a worker unless the path's analysis is quarantined
 // (skipped silently, as an analyser's failure is), with the path in the
 // crash journal meanwhile.
 template <typename Analyse>
 void analyseUnlessQuarantined(JournalRole role, const std::string &path, Analyse analyse) {
-  Quarantine *quarantine = runtime().quarantine.load(std::memory_order_acquire);
+  Quarantine *quarantine = activeQuarantine();
   if (quarantine != nullptr && quarantine->holds(path, kQuarantineAnalysis)) return;
   JournalMark mark(quarantine != nullptr ? quarantine->journal() : nullptr, role, path);
   analyse();
 }
 
-// Command 12: lifts the vector's paths, every quarantined file for a count
+// VELQUIN_CMD_LIFT_QUARANTINE: lifts the vector's paths, every quarantined file for a count
 // of 0. 0 when at least one was lifted; 10 when none was quarantined; 11
 // for a null vector.
 ResultCode liftQuarantineCommand(CommandArguments *arguments);
@@ -101,4 +86,4 @@ ResultCode readQuarantine(const char *path, ResultTable *table, int32_t *rows, i
 
 }  // namespace velquin
 
-#endif  // VELQUIN_IMPORT_QUARANTINE_H
+#endif  // VELQUIN_QUARANTINE_QUARANTINE_H

@@ -1,4 +1,4 @@
-#include "import/quarantine_list.h"
+#include "quarantine/quarantine_list.h"
 
 #include <charconv>
 #include <string_view>

@@ -1,8 +1,8 @@
 // The facts about a file that the rest of the system needs: its name,
 // extension, size and modification time. Nothing is cached: each accessor
 // derives its facts afresh from the path and the file system.
-#ifndef VELQUIN_IMPORT_FILE_FACTS_H
-#define VELQUIN_IMPORT_FILE_FACTS_H
+#ifndef VELQUIN_MEDIA_FILE_FACTS_H
+#define VELQUIN_MEDIA_FILE_FACTS_H
 
 #include <cstdint>
 #include <optional>
@@ -34,4 +34,4 @@ std::optional<std::string> extensionOf(const char *path);
 
 }  // namespace velquin
 
-#endif  // VELQUIN_IMPORT_FILE_FACTS_H
+#endif  // VELQUIN_MEDIA_FILE_FACTS_H

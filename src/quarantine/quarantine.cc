@@ -1,4 +1,4 @@
-#include "import/quarantine.h"
+#include "quarantine/quarantine.h"
 
 #include "common/file_helpers.h"
 #include "common/platform.h"
@@ -28,9 +28,11 @@ QuarantineScope scopeOf(JournalRole role) {
 // A host that calls exit() without VelquinTerminate while a worker is inside
 // an analyser has not crashed: the process's records go with the static
 // objects. A kill, an abort or _exit skip this, and count as a crash.
+constinit std::atomic<Quarantine *> processQuarantine{nullptr};
+
 struct RecordsClearedAtExit {
   ~RecordsClearedAtExit() {
-    Quarantine *quarantine = runtime().quarantine.load(std::memory_order_acquire);
+    Quarantine *quarantine = activeQuarantine();
     if (quarantine != nullptr && quarantine->journal() != nullptr) quarantine->journal()->clearAll();
   }
 } recordsClearedAtExit;
@@ -99,14 +101,16 @@ QuarantineEntries Quarantine::entries() {
 
 void startQuarantine(const std::string &databasePath) {
   stopQuarantine();
-  runtime().quarantine.store(new Quarantine(databasePath), std::memory_order_release);
+  processQuarantine.store(new Quarantine(databasePath), std::memory_order_release);
 }
 
-void stopQuarantine() { delete runtime().quarantine.exchange(nullptr); }
+void stopQuarantine() { delete processQuarantine.exchange(nullptr); }
+
+Quarantine *activeQuarantine() { return processQuarantine.load(std::memory_order_acquire); }
 
 ResultCode liftQuarantineCommand(CommandArguments *arguments) {
   if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;
-  Quarantine *quarantine = runtime().quarantine.load(std::memory_order_acquire);
+  Quarantine *quarantine = activeQuarantine();
   if (quarantine == nullptr) return VELQUIN_NO_ROW;
   std::vector<std::string> paths;
   int32_t count = argumentCount(arguments);

@@ -1,9 +1,9 @@
-#include "import/classification.h"
+#include "media/classification.h"
 
 #include <array>
 #include <string_view>
 
-#include "import/file_facts.h"
+#include "media/file_facts.h"
 
 namespace velquin {
 namespace {

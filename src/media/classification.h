@@ -1,7 +1,7 @@
 // Classification of paths into media kinds by their extension, and the four
 // extension lists behind it.
-#ifndef VELQUIN_IMPORT_CLASSIFICATION_H
-#define VELQUIN_IMPORT_CLASSIFICATION_H
+#ifndef VELQUIN_MEDIA_CLASSIFICATION_H
+#define VELQUIN_MEDIA_CLASSIFICATION_H
 
 #include "velquin.h"
 
@@ -27,4 +27,4 @@ MediaKind classifyPath(const char *path);
 
 }  // namespace velquin
 
-#endif  // VELQUIN_IMPORT_CLASSIFICATION_H
+#endif  // VELQUIN_MEDIA_CLASSIFICATION_H

@@ -1,0 +1,23 @@
+// The host's event callback: like the log, one channel of the process to its
+// host, used from every layer and every thread. VelquinInit sets it; it
+// survives termination and is replaced only by a non-null callback at a
+// later VelquinInit.
+#ifndef VELQUIN_COMMON_HOST_EVENTS_H
+#define VELQUIN_COMMON_HOST_EVENTS_H
+
+#include <cstdint>
+
+#include "velquin.h"
+
+namespace velquin {
+
+// A null callback keeps the one set before.
+void keepHostCallback(NotifyCallback callback);
+
+// Sends one event on the calling thread; nothing while no callback was ever
+// set. No lock may be held: the callback may call into the framework.
+void notifyHost(int32_t event, const char *path);
+
+}  // namespace velquin
+
+#endif  // VELQUIN_COMMON_HOST_EVENTS_H
