@@ -602,20 +602,24 @@ VELQUIN_EXPORT ResultCode VelquinAPI(int32_t command, CommandArguments *argument
  * (VELQUIN_READ_GENRES_BY_ID), or the quarantine list
  * (VELQUIN_READ_QUARANTINE). The query runs on the main connection and sees
  * what a transaction open there has written.
- * Out-parameters: each non-null one is emptied first, so that after every
- * answer but VELQUIN_OK the host holds no table and counts of 0.
+ Answers, with what each leaves in the out-parameters:
  *   VELQUIN_OK at least one row: *table the rows, *rows 1 or more,
  *      *columns the column count. The host owns *table and releases it
  *      with sqlite3_free_table().
- *   VELQUIN_NOT_INITIALISED before VelquinInit (checked first).
+ *   VELQUIN_NOT_INITIALISED before VelquinInit (checked first): nothing
+ *      written.
  *   VELQUIN_MISSING_ARGUMENT a null path (checked next, for every
  *      selector); a null out-pointer or a negative selector (checked after
- *      the kind selection); memory is short.
+ *      the kind selection); memory is short: nothing written.
  *   VELQUIN_NOT_SUPPORTED the path has no supported extension and the
- *      selector addresses no album.
- *   VELQUIN_NO_ROW the query ran and matched nothing.
- *   VELQUIN_DB_FAILURE the selector names no table for the path's kind, or
- *      the query failed (printed).
+ *      selector addresses no album: nothing written.
+ *   VELQUIN_NO_ROW the query ran and matched nothing: *table null, *rows
+ *      and *columns 0.
+ *   VELQUIN_DB_FAILURE the selector names no table for the path's kind:
+ *      *rows and *columns 0, *table not written; the query failed
+ *      (printed): *table null, *rows and *columns 0.
+ * So a host that sets *table to null before the call holds a table to
+ * release exactly when the answer is VELQUIN_OK.
  * The path is the host's, read only during the call. */
 VELQUIN_EXPORT ResultCode VelquinRead(ReadSelector selector, const char *path,
                                       ResultTable *table, int32_t *rows, int32_t *columns);
@@ -660,15 +664,17 @@ VELQUIN_EXPORT sqlite3 *VelquinGetDBInst(void);
 VELQUIN_EXPORT ResultCode VelquinExeQuery(const char *sql);
 
 /* VelquinExeQueryRet: as VelquinExeQuery, handing back the rows.
- * Out-parameters: each non-null one is emptied first, so that after every
- * answer but VELQUIN_OK the host holds no table and counts of 0.
- *   VELQUIN_OK rows: *table the rows, *rows 1 or more, *columns the column count. The host owns *table and
- *      releases it with sqlite3_free_table().
- *   VELQUIN_NOT_INITIALISED before VelquinInit (checked first).
- *   VELQUIN_MISSING_ARGUMENT a null text or out-pointer; memory is short.
+ Answers, with what each leaves in the out-parameters:
+ *   VELQUIN_OK rows: *table the rows, *rows 1 or more, *columns the column
+ *      count. The host owns *table and releases it with sqlite3_free_table().
+ *   VELQUIN_NOT_INITIALISED before VelquinInit (checked first): nothing
+ *      written.
+ *   VELQUIN_MISSING_ARGUMENT a null text or out-pointer: nothing written;
+ *      memory is short: *table null, *rows and *columns 0.
  *   VELQUIN_NO_ROW no row, also for statements that produce none (which
- *      have run).
- *   VELQUIN_DB_FAILURE a statement failed (printed). */
+ *      have run): *table null, *rows and *columns 0.
+ *   VELQUIN_DB_FAILURE a statement failed (printed): *table null, *rows
+ *      and *columns 0. */
 VELQUIN_EXPORT ResultCode VelquinExeQueryRet(const char *sql, ResultTable *table,
                                              int32_t *rows, int32_t *columns);
 

@@ -29,14 +29,6 @@ ResultCode guarded(Body body) {
   }
 }
 
-// The answers that hand back a table empty the out-parameters before any
-// check, so that no failure leaves the host holding a stale table or count.
-void emptyOutputs(ResultTable *table, int32_t *rows, int32_t *columns) {
-  if (table != nullptr) *table = nullptr;
-  if (rows != nullptr) *rows = 0;
-  if (columns != nullptr) *columns = 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -55,7 +47,6 @@ VELQUIN_EXPORT ResultCode VelquinAPI(int32_t command, CommandArguments *argument
 
 VELQUIN_EXPORT ResultCode VelquinRead(ReadSelector selector, const char *path, ResultTable *table,
                                       int32_t *rows, int32_t *columns) {
-  emptyOutputs(table, rows, columns);
   if (!velquin::frameworkInitialised()) return VELQUIN_NOT_INITIALISED;
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   return guarded([&] { return velquin::readByPath(velquin::database(), selector, path, table, rows, columns); });
@@ -83,10 +74,12 @@ VELQUIN_EXPORT ResultCode VelquinExeQuery(const char *sql) {
 
 VELQUIN_EXPORT ResultCode VelquinExeQueryRet(const char *sql, ResultTable *table, int32_t *rows,
                                              int32_t *columns) {
-  emptyOutputs(table, rows, columns);
   if (!velquin::frameworkInitialised()) return VELQUIN_NOT_INITIALISED;
   if (sql == nullptr || table == nullptr || rows == nullptr || columns == nullptr) return VELQUIN_MISSING_ARGUMENT;
   return guarded([&]() -> ResultCode {
+    *rows = 0;
+    *columns = 0;
+    *table = nullptr;
     velquin::TableOwner result;
     velquin::SqliteText error;
     sqlite3 *main = velquin::database().mainConnection;

@@ -70,7 +70,6 @@ const ReadMessages &messagesOf(MediaFamily family) {
 
 ResultCode readFamily(MetadataDb &db, MediaFamily family, ReadSelector selector, const char *path,
                       ResultTable *table, int32_t *rows, int32_t *columns) {
-  *table = nullptr;
   *rows = 0;
   *columns = 0;
   const ReadMessages &messages = messagesOf(family);
@@ -88,9 +87,13 @@ ResultCode readFamily(MetadataDb &db, MediaFamily family, ReadSelector selector,
     if (messages.readError != nullptr) {
       logLine(messages.readError, error ? error.get() : sqlite3_errmsg(connection));
     }
+    *table = nullptr;
     return VELQUIN_DB_FAILURE;
   }
-  if (result.rows() == 0) return VELQUIN_NO_ROW;
+  if (result.rows() == 0) {
+    *table = nullptr;
+    return VELQUIN_NO_ROW;
+  }
   if (messages.success != nullptr) logLine("%s", messages.success);
   *rows = result.rows();
   *columns = result.columns();

@@ -20,11 +20,11 @@ const char *readQueryOf(MediaFamily family, ReadSelector selector);
 // documents, whose read prints nothing.
 const char *readErrorMessageOf(MediaFamily family);
 
-// Each empties *table, *rows and *columns, runs the selector's query on the
-// main connection and answers VELQUIN_OK with *table handed to the host;
-// VELQUIN_NO_ROW when nothing matched, VELQUIN_DB_FAILURE when the selector
-// has no table or SQLite failed, VELQUIN_MISSING_ARGUMENT when memory is
-// short, each with the out-parameters left empty. All arguments are present.
+// Each sets *rows and *columns to 0, runs the selector's query on the main
+// connection and answers VELQUIN_OK with *table handed to the host,
+// VELQUIN_NO_ROW with *table null when nothing matched, VELQUIN_DB_FAILURE
+// when the selector has no table (*table left as it was: hosts may rely on
+// it) or SQLite failed (*table null). All arguments are present.
 [[nodiscard]] ResultCode readVideoMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
                                        int32_t *rows, int32_t *columns);
 [[nodiscard]] ResultCode readAudioMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,

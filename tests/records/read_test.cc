@@ -84,10 +84,20 @@ TEST_F(Read, EverySelectorAgainstEveryKind) {
         EXPECT_EQ(static_cast<int32_t>(result.header.size()), result.columns);
         EXPECT_EQ(result.at(0, c.column), c.value);
         break;
-      default:  // every failure leaves the host no table and counts of 0
+      case 10:
         EXPECT_TRUE(result.tableNull);
         EXPECT_EQ(result.rows, 0);
         EXPECT_EQ(result.columns, 0);
+        break;
+      case 15:  // no table for the selector: the counts are cleared, the table left alone
+        EXPECT_TRUE(result.tableUntouched);
+        EXPECT_EQ(result.rows, 0);
+        EXPECT_EQ(result.columns, 0);
+        break;
+      default:  // 11 and 12 write nothing
+        EXPECT_TRUE(result.tableUntouched);
+        EXPECT_EQ(result.rows, -1);
+        EXPECT_EQ(result.columns, -1);
     }
   }
   EXPECT_EQ(read(1, kSong).code, 0);  // the DROP in a path was only ever text

@@ -70,11 +70,12 @@ void RecordsTest::SetUp() {
 
 ReadResult RecordsTest::read(ReadSelector selector, const char *path) {
   ReadResult result;
-  // A sentinel shows whether the read emptied the host's pointer.
+  // A sentinel shows whether the read wrote the host's pointer at all.
   static char *sentinel[1] = {nullptr};
   ResultTable table = sentinel;
   result.output = captureStdout([&] { result.code = VelquinRead(selector, path, &table, &result.rows, &result.columns); });
   result.tableNull = table == nullptr;
+  result.tableUntouched = table == sentinel;
   if (table != nullptr && table != sentinel) {
     for (int32_t c = 0; c < result.columns; ++c) result.header.emplace_back(table[c]);
     for (int32_t r = 0; r < result.rows; ++r) {

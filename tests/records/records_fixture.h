@@ -38,6 +38,7 @@ struct ReadResult {
   int32_t rows = -1;
   int32_t columns = -1;
   bool tableNull = false;
+  bool tableUntouched = false;  // the read never wrote the host's table pointer
   std::vector<std::string> header;
   std::vector<std::vector<std::optional<std::string>>> cells;
   std::string output;  // what the read printed
