@@ -5,7 +5,9 @@
 #include "analysis/pending_analysis.h"
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
+#include "import/batch_import.h"
 #include "import/import_command.h"
+#include "import/split_siblings.h"
 #include "store/busy_wait.h"
 #include "import/quarantine.h"
 #include "store/deletion.h"
@@ -24,10 +26,22 @@ ResultCode setWriteLockWait(CommandArguments *arguments) {
   return VELQUIN_OK;
 }
 
+// Command 20, with everything the batch works with.
+ResultCode importBatch(CommandArguments *arguments) {
+  Runtime &rt = runtime();
+  BatchEnvironment environment{database(), *rt.control, *rt.queues, *rt.core,
+                               rt.quarantine.load(std::memory_order_acquire), loadedSplitSiblings(),
+                               rt.callback.load(), rt.core->importThreads};
+  return batchImportCommand(arguments, environment);
+}
+
 }  // namespace
 
 ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
   if (!frameworkInitialised()) return 2;
+  // From any thread while command 20 runs: it touches nothing but the
+  // batch's flag.
+  if (code == VELQUIN_CMD_CANCEL_BATCH) return cancelBatchImport();
   ResultCode transaction = applyControlCommand(code);
   switch (code) {
     case VELQUIN_CMD_IMPORT:
@@ -67,6 +81,8 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return lastMainConnectionFailure();
     case VELQUIN_CMD_SET_LOCK_WAIT:
       return setWriteLockWait(arguments);
+    case VELQUIN_CMD_IMPORT_BATCH:
+      return importBatch(arguments);
     default:  // 6, 8 and every code outside 0 to 11 not listed above
       return 2;
   }

@@ -11,7 +11,9 @@
 #include "common/log.h"
 #include "extractors/sibling_entry_points.h"
 #include "framework/config_file.h"
+#include "import/batch_import.h"
 #include "import/quarantine.h"
+#include "import/split_siblings.h"
 #include "store/database.h"
 
 namespace velquin {
@@ -30,6 +32,7 @@ FrameworkCore *createFramework() {
   core->imageWorkerThread = std::thread(imageWorkerMain);
   InitAudioExtractor();
   InitVideoExtractor();
+  (void)loadedSplitSiblings();  // the split pairs are looked up by name once, here
   return core;
 }
 
@@ -103,6 +106,7 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   }
   if (openDatabase(*db) != 0) return failStartUp(std::move(db), 15);
   rt.core->thumbnailDir = std::move(*thumbnailValue);
+  rt.core->importThreads = configuredImportThreads(configPath, maximumImportThreads());
   startQuarantine(*db->dbPath);  // files a crashed process was parsing join the list
 
   db->configPath = nullptr;  // the host's text is not used after VelquinInit returns

@@ -24,6 +24,8 @@ struct FrameworkCore {
   // THUMBNAIL_PATH= of the configuration, handed to the extractors; also the
   // only directory in which the framework removes files named by the database.
   std::optional<std::string> thumbnailDir;
+  // IMPORT_THREADS= of the configuration, or the cores: command 20's default.
+  int32_t importThreads = 1;
   std::thread writerThread;
   std::thread videoWorkerThread;
   std::thread audioWorkerThread;

@@ -35,17 +35,11 @@ bool isWmvPath(const std::string &path) {
   return containsText(path.c_str(), ".WMV") || containsText(path.c_str(), ".wmv");
 }
 
-void queueFor(WorkerKind kind, const std::string &path) {
-  Runtime &rt = runtime();
-  queuePathForAnalysis(*rt.queues, *rt.control, kind, path.c_str());
-}
-
 bool importedFine(ResultCode result) { return result == 0 || result == VELQUIN_IMPORTED_PARTLY; }
 
-// Runs the extractor of the selection's kind. `core.currentPath` is set.
-ResultCode runExtractor(int32_t outcome, CommandArguments *arguments, FrameworkCore &core) {
-  sqlite3 *main = database().mainConnection;
-  const char *thumbnails = core.thumbnailDir ? core.thumbnailDir->c_str() : nullptr;
+}  // namespace
+
+ResultCode runImportFunction(int32_t outcome, CommandArguments *arguments, sqlite3 *main, const char *thumbnails) {
   switch (outcome) {
     case kImportImage:
       return ImageImport(arguments, main, thumbnails);
@@ -62,10 +56,13 @@ ResultCode runExtractor(int32_t outcome, CommandArguments *arguments, FrameworkC
   }
 }
 
-// Queues the chosen path for the analysis of its kind after the extractor's
-// answer. Apart from the extractor call, so that a worker that starts on the
-// path at once is never taken for part of its parse by the crash journal.
-void queueForAnalysis(int32_t outcome, ResultCode result, CommandArguments *arguments, const std::string &path) {
+// Apart from the extractor call, so that a worker that starts on the path at
+// once is never taken for part of its parse by the crash journal.
+void queueImportedForAnalysis(AnalysisQueues &queues, AnalysisControl &control, int32_t outcome, ResultCode result,
+                              CommandArguments *arguments, const std::string &path) {
+  auto queueFor = [&](WorkerKind kind, const std::string &chosen) {
+    queuePathForAnalysis(queues, control, kind, chosen.c_str());
+  };
   switch (outcome) {
     case kImportImage:
       if (importedFine(result)) queueFor(WorkerKind::Image, path);
@@ -89,8 +86,6 @@ void queueForAnalysis(int32_t outcome, ResultCode result, CommandArguments *argu
   }
 }
 
-}  // namespace
-
 bool anyArgumentContains(CommandArguments *arguments, std::string_view text) {
   int32_t count = argumentCount(arguments);
   for (int32_t i = 1; i <= count; ++i) {
@@ -99,8 +94,7 @@ bool anyArgumentContains(CommandArguments *arguments, std::string_view text) {
   return false;
 }
 
-int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
-  core.currentPath.reset();
+ImportSelection selectImport(CommandArguments *arguments, bool removeStale) {
   int32_t outcome = kNothingToImport;
   int32_t count = argumentCount(arguments);
   const char *chosen = nullptr;
@@ -115,7 +109,7 @@ int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
       outcome = kNothingToImport;
       continue;
     }
-    if (checkFreshness(kind, path) == 0) {  // new or changed
+    if (checkFreshness(kind, path, removeStale) == 0) {  // new or changed
       outcome = kind;
       chosen = path;
     } else {
@@ -128,10 +122,15 @@ int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
       }
     }
   }
-  if (chosen == nullptr) return outcome;
-  if (!meetsSizeThreshold(outcome, chosenSize)) return kNothingToImport;
-  core.currentPath = chosen;
-  return outcome;
+  if (chosen == nullptr) return {outcome, std::nullopt};
+  if (!meetsSizeThreshold(outcome, chosenSize)) return {kNothingToImport, std::nullopt};
+  return {outcome, std::string(chosen)};
+}
+
+int32_t selectImportPath(FrameworkCore &core, CommandArguments *arguments) {
+  ImportSelection selection = selectImport(arguments, true);
+  core.currentPath = std::move(selection.chosen);
+  return selection.outcome;
 }
 
 namespace {
@@ -143,8 +142,11 @@ ResultCode importChosenPath(CommandArguments *arguments, FrameworkCore &core) {
   if (outcome == kUnchangedWithSidecar) return VELQUIN_UNCHANGED;
   if (!core.currentPath) return VELQUIN_NOT_SUPPORTED;
   const std::string path = *core.currentPath;
-  ResultCode result = importUnlessQuarantined(outcome, path, [&] { return runExtractor(outcome, arguments, core); });
-  queueForAnalysis(outcome, result, arguments, path);
+  const char *thumbnails = core.thumbnailDir ? core.thumbnailDir->c_str() : nullptr;
+  ResultCode result = importUnlessQuarantined(
+      outcome, path, [&] { return runImportFunction(outcome, arguments, database().mainConnection, thumbnails); });
+  Runtime &rt = runtime();
+  queueImportedForAnalysis(*rt.queues, *rt.control, outcome, result, arguments, path);
   return result;
 }
 
