@@ -119,7 +119,7 @@ bool BatchRun::transactionIntact(bool afterFile) {
 void BatchRun::endTransaction() {
   if (inHostTransaction_) return;
   AnalysisControl &control = env_.control;
-  std::lock_guard transaction(control.writer.transactionLock);
+  std::unique_lock transaction(control.writer.transactionLock);
   bool stored = !lost_;
   if (stored && (rollbackCount(env_.db) != control.importRollbacks || !transactionOpen(env_.db))) {
     noteConnectionFailure(env_.db.mainConnection);
@@ -134,6 +134,10 @@ void BatchRun::endTransaction() {
     for (std::size_t index = heldFrom_; index < written_; ++index) answer(index, VELQUIN_DB_FAILURE);
   }
   control.writerPaused = false;
+  transaction.unlock();
+  // The results that waited for the batch are stored now, as after command
+  // 10, rather than held in memory until the writer's next pass.
+  wakeWriter(control);
 }
 
 // Selects ahead of the writes, without writing, and hands the files that a

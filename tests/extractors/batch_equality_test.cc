@@ -103,6 +103,8 @@ class BatchEquality : public ::testing::Test {
         if (!entry.is_regular_file()) continue;
         std::string target = into.file(std::string(folder) + "-" + entry.path().filename().string());
         fs::copy_file(entry.path(), target);
+        // The stored modification time is the file's: every copy keeps the original's.
+        fs::last_write_time(target, fs::last_write_time(entry.path()));
         files.push_back(target);
       }
     }
