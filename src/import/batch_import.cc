@@ -202,10 +202,9 @@ ResultCode BatchRun::importFile(std::size_t index) {
   if (file.pair != nullptr && file.predicted.outcome == selection.outcome && file.predicted.chosen == path) {
     pool_->waitFor(file.job);
     result = file.job.result;
-    if (result == 0) {
-      JournalMark mark(env_.quarantine != nullptr ? env_.quarantine->journal() : nullptr, JournalRole::Import, path);
-      result = file.pair->write(file.job.record, env_.db.mainConnection);
-    }
+    // The write parses nothing: the read, which did, had its record in the
+    // journal on its own thread.
+    if (result == 0) result = file.pair->write(file.job.record, env_.db.mainConnection);
     file.job.record = nullptr;
     file.pair = nullptr;
     --readsInHand_;
