@@ -2,8 +2,11 @@
 // with a bare TagLib loop (tags and audio properties), then the rows that
 // the audio extractor would store for them (Audios, AudioExtraInfo and a
 // genre row) written in one SQLite transaction into a fresh database with
-// the framework's schema. Prints the two times, in seconds, as
-// "taglib_read <s>" and "sqlite_write <s>".
+// the framework's schema. Then the same files through command 20 in this
+// process, on THREADS extraction threads (default 8), into a fresh library:
+// the framework's own share without the tool's start and walk. Prints the
+// times in seconds as "taglib_read <s>", "sqlite_write <s>" and
+// "batch_import <s>".
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -11,6 +14,8 @@
 #include <taglib/tag.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "store/schema.h"
+#include "velquin.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -144,11 +150,39 @@ double writeAll(const std::vector<Row> &rows, const std::string &dbPath) {
   return seconds;
 }
 
+double batchImport(const std::vector<std::string> &paths, const fs::path &dir, int32_t threads) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::path config = dir / "velquin.conf";
+  std::ofstream(config) << "DB_PATH=" << (dir / "lib.db").string() << "\nTHUMBNAIL_PATH=" << (dir / "thumbs").string()
+                        << "\n";
+  if (VelquinInit(config.c_str(), nullptr) != 0) return -1;
+  std::vector<std::vector<CommandArguments>> vectors;
+  std::vector<CommandArguments *> files;
+  vectors.reserve(paths.size());
+  for (const std::string &path : paths) {
+    vectors.push_back({reinterpret_cast<CommandArguments>(intptr_t{1}), const_cast<char *>(path.c_str())});
+    files.push_back(vectors.back().data());
+  }
+  std::vector<ResultCode> results(files.size(), -1);
+  VelquinImportBatch request{static_cast<int32_t>(files.size()), files.data(), results.data(), threads};
+  CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(intptr_t{1}), &request};
+  auto start = Clock::now();
+  ResultCode answer = VelquinAPI(VELQUIN_CMD_IMPORT_BATCH, slots);
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  VelquinTerminate();
+  std::size_t failed = 0;
+  for (ResultCode result : results) failed += result != 0 && result != VELQUIN_IMPORTED_PARTLY;
+  if (answer != 0 || failed > 0) std::fprintf(stderr, "batch import: %d, %zu files failed\n", answer, failed);
+  fs::remove_all(dir);
+  return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s MUSIC_DIR SCRATCH_DB\n", argv[0]);
+    std::fprintf(stderr, "usage: %s MUSIC_DIR SCRATCH_DB [THREADS]\n", argv[0]);
     return 2;
   }
   std::vector<std::string> paths = audioFilesUnder(argv[1]);
@@ -166,6 +200,8 @@ int main(int argc, char **argv) {
   std::vector<Row> rows = readAll(paths);
   double read = std::chrono::duration<double>(Clock::now() - start).count();
   double write = writeAll(rows, argv[2]);
-  std::printf("files %zu\ntaglib_read %.3f\nsqlite_write %.3f\n", rows.size(), read, write);
+  int32_t threads = argc > 3 ? std::atoi(argv[3]) : 8;
+  double batch = batchImport(paths, fs::path(argv[2]).parent_path() / "batch-library", threads);
+  std::printf("files %zu\ntaglib_read %.3f\nsqlite_write %.3f\nbatch_import %.3f\n", rows.size(), read, write, batch);
   return 0;
 }

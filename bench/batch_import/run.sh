@@ -65,9 +65,10 @@ for jobs in $threads_list; do
   done
 done
 
-floor_out=$("$floor" "$corpus/music" "$work/floor.db")
+floor_out=$("$floor" "$corpus/music" "$work/floor.db" 8)
 taglib_read=$(awk '/^taglib_read/ {print $2}' <<<"$floor_out")
 sqlite_write=$(awk '/^sqlite_write/ {print $2}' <<<"$floor_out")
+batch_import=$(awk '/^batch_import/ {print $2}' <<<"$floor_out")
 
 minidlna_seconds=n/a
 if ! command -v minidlnad >/dev/null; then
@@ -122,6 +123,8 @@ for jobs in $threads_list; do
   printf '  audio -j %s / floor: %s\n' "$jobs" \
     "$(awk -v s="${seconds[$jobs,music]:-0}" -v a="$taglib_read" -v b="$sqlite_write" 'BEGIN {printf "%.2f", s / (a + b)}')"
 done
+printf '  audio through command 20 in process, 8 threads (no tool start, no walk): %s s, / floor: %s\n' "$batch_import" \
+  "$(awk -v s="$batch_import" -v a="$taglib_read" -v b="$sqlite_write" 'BEGIN {printf "%.2f", s / (a + b)}')"
 printf '  MiniDLNA rebuild scan (minidlnad -R, no thumbnails, no documents): %s s\n' "$minidlna_seconds"
 if [ "$minidlna_seconds" != n/a ]; then
   for jobs in $threads_list; do
