@@ -11,7 +11,7 @@
  *
  * Threads: the host makes one call into the framework at a time. The export
  * layer takes no lock, so calls must never overlap, whichever host threads
- * make them. The callback runs on the framework's own threads (see
+ * make them (command 21 alone may overlap a running command 20). The callback runs on the framework's own threads (see
  * NotifyCallback), the sweep's events on the thread that called the sweep,
  * and must not call VelquinTerminate or VelquinAPI(11).
  *
@@ -295,6 +295,58 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * failure (nothing moved). Host's thread. */
 #define VELQUIN_CMD_MOVE_PATH          24
 
+/* Batch import (commands 20 and 21). Command 20 imports many files in one
+ * call: slot 0 of the vector must be at least 1 and slot 1 point to a
+ * VelquinImportBatch (below). Each file's argument vector is what command 0
+ * takes (the path and its companions), and each file is selected, checked
+ * for freshness and quarantine, imported and queued for analysis exactly as
+ * command 0 would; results[i] receives what command 0 (or 9) would answer
+ * for files[i]. The extractors read and decode the files on up to `threads`
+ * extraction threads of the framework (0: the configuration's
+ * IMPORT_THREADS=, a positive number, or the number of cores when the line
+ * is missing or holds no number; at most 64), reading ahead no more files
+ * than threads plus two, while every row is written on the calling thread,
+ * in the order of `files`, through the one connection: the database after
+ * a batch is the same whatever the thread count, ids and generated file
+ * names aside. 1 thread imports one file after the other on the calling
+ * thread, as commands 0 and 9 do. An extractor library without the split
+ * read of its own kind is called for its files on the calling thread.
+ *
+ * Transactions: inside the host's transaction of command 9 the batch joins
+ * it, with command 9's rules (a lost transaction answers 15 for the files
+ * after it; command 10 commits). Otherwise the batch is one transaction of
+ * its own, committed before command 20 returns; when it could not begin,
+ * was lost or its COMMIT failed, every file it held answers 15 and nothing
+ * of them is stored. The result writer waits until then.
+ *
+ * Progress: after each file's answer is in results[], the callback gets
+ * event 128 on the calling thread with the file's chosen path (or its
+ * vector's first path), in the order of `files`. Rows are committed with
+ * the batch.
+ *
+ * Answers: 0 every file has its answer; 25 the batch was cancelled; 11 a
+ * null vector, a count below 1, a null slot 1, a negative fileCount or
+ * threads, or null files or results while fileCount is above 0 (nothing is
+ * imported then). A null files[i] answers 11 for that file.
+ *
+ * Command 21 cancels the running batch. It is the one call that a host may
+ * make while another of its calls runs: from any thread, or from its
+ * callback, while command 20 runs. The batch stops before its next file:
+ * the files written so far are committed (or stay in the host's
+ * transaction), each file is wholly stored or absent, and every file not
+ * written answers 25; records read ahead are released unwritten. The
+ * vector is not read. Answers 0 when a batch was running, 10 when none was
+ * (a later batch is not affected). Codes 22 and 23 are reserved for the
+ * batch import and answer 2. */
+#define VELQUIN_CMD_IMPORT_BATCH       20
+#define VELQUIN_CMD_CANCEL_BATCH       21
+#define VELQUIN_CANCELLED              25 /* batch import: not imported, the batch was cancelled */
+#define VELQUIN_EVENT_BATCH_FILE_DONE 128 /* batch import: a file's answer is known; calling thread */
+
+/* The configuration line "IMPORT_THREADS=<n>" sets command 20's default
+ * thread count; older configurations lack it (the number of cores). The
+ * request is VelquinImportBatch, with the shared types below. */
+
 /* Events of the NotifyCallback. */
 #define VELQUIN_EVENT_MOOD_STORED      1  /* result writer's thread */
 #define VELQUIN_EVENT_CHAPTERS_READY   2  /* video worker's thread */
@@ -328,6 +380,14 @@ typedef char **ResultTable;
  * slots: slot 0 holds the path count, stored as (void *)(intptr_t)count;
  * slots 1..count hold const char * UTF-8 paths. */
 typedef void *CommandArguments;
+
+/* Command 20's request (see VELQUIN_CMD_IMPORT_BATCH). */
+typedef struct VelquinImportBatch {
+    int32_t            fileCount;
+    CommandArguments **files;    /* fileCount argument vectors, as command 0 takes them */
+    ResultCode        *results;  /* fileCount answers, written by the framework */
+    int32_t            threads;  /* extraction threads; 0 the configured default */
+} VelquinImportBatch;
 
 /* Called with an event code and the UTF-8 path of the file concerned. The
  * path belongs to the framework and is valid only during the call. */
@@ -582,14 +642,17 @@ VELQUIN_EXPORT ResultCode VelquinInit(const char *configPath, NotifyCallback cal
  * Null handling: the vector is read only by VELQUIN_CMD_IMPORT,
  * VELQUIN_CMD_DELETE, VELQUIN_CMD_IMPORT_IN_TRANSACTION,
  * VELQUIN_CMD_LIFT_QUARANTINE, VELQUIN_CMD_PENDING_ANALYSIS,
- * VELQUIN_CMD_SET_LOCK_WAIT and VELQUIN_CMD_MOVE_PATH; a null vector answers VELQUIN_MISSING_ARGUMENT
- * for all of them except VELQUIN_CMD_DELETE, which answers VELQUIN_NO_TARGET.
+ * VELQUIN_CMD_SET_LOCK_WAIT, VELQUIN_CMD_IMPORT_BATCH and
+ * VELQUIN_CMD_MOVE_PATH; a null vector answers VELQUIN_MISSING_ARGUMENT for
+ * all of them except VELQUIN_CMD_DELETE, which answers VELQUIN_NO_TARGET.
  * Null paths inside a vector are passed over.
  * Ownership: the vector and its paths are the host's and read only during
  * the call. Memory short anywhere: VELQUIN_MISSING_ARGUMENT.
  * Threads: the command runs on the calling thread; the sweep's events are
  * sent on it during the call. VELQUIN_CMD_TERMINATE must not be sent from
- * the callback.
+ * the callback. VELQUIN_CMD_CANCEL_BATCH is the one exception to the
+ * one-call-at-a-time rule: it may be sent from any thread or from the
+ * callback while VELQUIN_CMD_IMPORT_BATCH runs.
  * The framework opens only regular files, and never waits on one: a FIFO,
  * socket or device named as a media file, companion or sidecar, or found
  * at a stored path by the sweep, counts as an unreadable file. A stored

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
+#include <algorithm>
 
 #include "common/platform.h"
 #include "common/text.h"
@@ -79,6 +81,23 @@ bool namesFileSystemRoot(const std::string &thumbnailDir) {
   if (spellsRoot(thumbnailDir)) return true;
   auto resolved = resolvedPath(thumbnailDir.c_str());
   return resolved && spellsRoot(*resolved);
+}
+
+int32_t configuredImportThreads(const char *configPath, int32_t maximum) {
+  unsigned cores = std::thread::hardware_concurrency();
+  int32_t threads = cores == 0 ? 1 : static_cast<int32_t>(std::min<unsigned>(cores, static_cast<unsigned>(maximum)));
+  auto value = readConfigValue(configPath, kImportThreadsKey, kThumbnailPathPieceLength, "r");
+  const auto *text = std::get_if<std::string>(&value);
+  if (text == nullptr) return threads;
+  std::string_view digits(*text);
+  while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.front()))) digits.remove_prefix(1);
+  while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.back()))) digits.remove_suffix(1);
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return threads;
+  int32_t number = 0;
+  for (char digit : digits) number = number * 10 + (digit - '0');
+  if (number < 1) return threads;
+  return std::min(number, maximum);
 }
 
 std::variant<std::string, ResultCode> readConfigValue(const char *configPath, const char *key,

@@ -3,6 +3,7 @@
 #define VELQUIN_FRAMEWORK_CONFIG_FILE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -14,6 +15,7 @@ inline constexpr const char kDbPathKey[] = "DB_PATH=";
 inline constexpr const char kThumbnailPathKey[] = "THUMBNAIL_PATH=";
 inline constexpr std::size_t kDbPathPieceLength = 1023;
 inline constexpr std::size_t kThumbnailPathPieceLength = 127;
+inline constexpr const char kImportThreadsKey[] = "IMPORT_THREADS=";
 
 // The file is read in pieces of at most `pieceLength` bytes, a piece ending
 // after a line feed; the first piece that contains the key anywhere gives the
@@ -29,6 +31,12 @@ std::variant<std::string, ResultCode> readConfigValue(const char *configPath, co
 // on Windows a drive's root ("C:\\", "C:/") as well. Every file would lie
 // inside such a directory, and the framework removes files only inside it.
 bool namesFileSystemRoot(const std::string &thumbnailDir);
+
+// IMPORT_THREADS= of the file: the batch import's default thread count, a
+// number of 1 to `maximum` (blanks around it allowed; a larger number gives
+// `maximum`). Without the line, or with anything but a positive number
+// there, the machine's cores (at least 1, at most `maximum`).
+int32_t configuredImportThreads(const char *configPath, int32_t maximum);
 
 }  // namespace velquin
 

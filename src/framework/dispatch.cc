@@ -8,9 +8,11 @@
 #include "extractors/argument_vector.h"
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
+#include "import/batch_import.h"
 #include "import/import_command.h"
 #include "quarantine/quarantine.h"
 #include "records/path_move.h"
+#include "import/split_siblings.h"
 #include "store/busy_wait.h"
 #include "store/database.h"
 #include "store/deletion.h"
@@ -139,11 +141,21 @@ void setWriterHeld(Framework &fw, bool paused) {
   fw.control.writerPaused = paused;
 }
 
+// VELQUIN_CMD_IMPORT_BATCH, with everything the batch works with.
+ResultCode importBatch(Framework &fw, CommandArguments *arguments) {
+  BatchEnvironment environment{fw.db, fw.control, fw.queues, activeQuarantine(), loadedSplitSiblings(),
+                               fw.rt.core->importThreads};
+  return batchImportCommand(arguments, environment);
+}
+
 }  // namespace
 
 ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
   Runtime &rt = runtime();
   if (rt.core == nullptr) return VELQUIN_NOT_INITIALISED;
+  // From any thread while VELQUIN_CMD_IMPORT_BATCH runs: it touches nothing
+  // but the batch's flag.
+  if (code == VELQUIN_CMD_CANCEL_BATCH) return cancelBatchImport();
   Framework fw{rt, database(), *rt.control, *rt.queues};
   switch (code) {
     case VELQUIN_CMD_IMPORT:
@@ -192,6 +204,8 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return setWriteLockWait(arguments);
     case VELQUIN_CMD_MOVE_PATH:
       return movePathCommand(arguments, fw.db, fw.control);
+    case VELQUIN_CMD_IMPORT_BATCH:
+      return importBatch(fw, arguments);
     default:
       return isRetired(code) ? VELQUIN_NOT_SUPPORTED : kNoResultOfItsOwn;
   }

@@ -12,6 +12,8 @@
 #include "common/log.h"
 #include "extractors/sibling_entry_points.h"
 #include "framework/config_file.h"
+#include "import/batch_import.h"
+#include "import/split_siblings.h"
 #include "quarantine/quarantine.h"
 #include "store/database.h"
 #include "store/sqlite_failures.h"
@@ -34,6 +36,7 @@ FrameworkCore *createFramework() {
   core->imageWorkerThread = std::thread([&control, &queues] { imageWorkerMain(control, queues); });
   InitAudioExtractor();
   InitVideoExtractor();
+  (void)loadedSplitSiblings();  // the split pairs are looked up by name once, here
   return core;
 }
 
@@ -109,6 +112,7 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   }
   if (openDatabase(*db) != VELQUIN_OK) return failStartUp(std::move(db), VELQUIN_DB_FAILURE);
   db->thumbnailDir = std::move(*thumbnailValue);
+  rt.core->importThreads = configuredImportThreads(configPath, maximumImportThreads());
   startQuarantine(*db->dbPath);  // files a crashed process was parsing join the list
 
   db->configPath = nullptr;  // the host's text is not used after VelquinInit returns

@@ -23,6 +23,8 @@ struct FrameworkCore {
   // The path that the import in progress has chosen; empty between imports.
   // Used on the host's thread only.
   std::optional<std::string> currentPath;
+  // IMPORT_THREADS= of the configuration, or the cores: command 20's default.
+  int32_t importThreads = 1;
   std::thread writerThread;
   std::thread videoWorkerThread;
   std::thread audioWorkerThread;

@@ -16,6 +16,11 @@
 #include "store/write_transaction.h"
 
 namespace velquin {
+
+bool parsesFile(int32_t outcome) {
+  return outcome == kImportAudio || outcome == kImportVideo || outcome == kImportImage || outcome == kImportText;
+}
+
 namespace {
 
 // Size thresholds: strictly more than this many bytes is needed.
@@ -35,11 +40,6 @@ bool isWmvPath(const std::string &path) {
   return containsText(path.c_str(), ".WMV") || containsText(path.c_str(), ".wmv");
 }
 
-// The sibling parses the file for these selection outcomes.
-bool parsesFile(int32_t outcome) {
-  return outcome == kImportAudio || outcome == kImportVideo || outcome == kImportImage || outcome == kImportText;
-}
-
 // Runs `import` (the extractor call of the chosen path) unless the path is
 // quarantined, with the path in the crash journal meanwhile.
 template <typename Import>
@@ -51,16 +51,11 @@ ResultCode importUnlessQuarantined(int32_t outcome, const std::string &path, Imp
   return import();
 }
 
-void queueFor(ImportContext &context, WorkerKind kind, const std::string &path) {
-  queuePathForAnalysis(context.queues, context.control, kind, path.c_str());
-}
-
 bool importedFine(ResultCode result) { return result == 0 || result == VELQUIN_IMPORTED_PARTLY; }
 
-// Runs the extractor of the selection's kind. `context.currentPath` is set.
-ResultCode runExtractor(int32_t outcome, CommandArguments *arguments, ImportContext &context) {
-  sqlite3 *main = context.db.mainConnection;
-  const char *thumbnails = context.db.thumbnailDir ? context.db.thumbnailDir->c_str() : nullptr;
+}  // namespace
+
+ResultCode runImportFunction(int32_t outcome, CommandArguments *arguments, sqlite3 *main, const char *thumbnails) {
   switch (outcome) {
     case kImportImage:
       return ImageImport(arguments, main, thumbnails);
@@ -77,35 +72,35 @@ ResultCode runExtractor(int32_t outcome, CommandArguments *arguments, ImportCont
   }
 }
 
-// Queues the chosen path for the analysis of its kind after the extractor's
-// answer. Apart from the extractor call, so that a worker that starts on the
-// path at once is never taken for part of its parse by the crash journal.
-void queueForAnalysis(ImportContext &context, int32_t outcome, ResultCode result, CommandArguments *arguments,
-                      const std::string &path) {
+// Apart from the extractor call, so that a worker that starts on the path at
+// once is never taken for part of its parse by the crash journal.
+void queueImportedForAnalysis(AnalysisQueues &queues, AnalysisControl &control, int32_t outcome, ResultCode result,
+                              CommandArguments *arguments, const std::string &path) {
+  auto queueFor = [&](WorkerKind kind, const std::string &chosen) {
+    queuePathForAnalysis(queues, control, kind, chosen.c_str());
+  };
   switch (outcome) {
     case kImportImage:
-      if (importedFine(result)) queueFor(context, WorkerKind::Image, path);
+      if (importedFine(result)) queueFor(WorkerKind::Image, path);
       return;
     case kImportVideo:
       if (importedFine(result) && !isWmvPath(path) && !anyArgumentContains(arguments, kSidecarSuffix))
-        queueFor(context, WorkerKind::Video, path);
+        queueFor(WorkerKind::Video, path);
       return;
     case kImportAudio:
-      if (importedFine(result) && !anyArgumentContains(arguments, ".xml")) queueFor(context, WorkerKind::Audio, path);
+      if (importedFine(result) && !anyArgumentContains(arguments, ".xml")) queueFor(WorkerKind::Audio, path);
       return;
     case kUnchangedWithoutSidecar:
       // Only a video has a chapter result to make again; other kinds stay
       // unqueued rather than reaching the chapter analyser as non-videos.
       if (classifyPath(path.c_str()) == VELQUIN_KIND_VIDEO && !isWmvPath(path) &&
           !anyArgumentContains(arguments, kSidecarSuffix))
-        queueFor(context, WorkerKind::Video, path);
+        queueFor(WorkerKind::Video, path);
       return;
     default:
       return;  // text documents get no analysis
   }
 }
-
-}  // namespace
 
 bool anyArgumentContains(CommandArguments *arguments, std::string_view text) {
   int32_t count = argumentCount(arguments);
@@ -115,8 +110,7 @@ bool anyArgumentContains(CommandArguments *arguments, std::string_view text) {
   return false;
 }
 
-int32_t selectImportPath(MetadataDb &db, std::optional<std::string> &chosenPath, CommandArguments *arguments) {
-  chosenPath.reset();
+ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool removeStale) {
   int32_t outcome = kNothingToImport;
   int32_t count = argumentCount(arguments);
   const char *chosen = nullptr;
@@ -131,7 +125,7 @@ int32_t selectImportPath(MetadataDb &db, std::optional<std::string> &chosenPath,
       outcome = kNothingToImport;
       continue;
     }
-    if (checkFreshness(db, kind, path) == 0) {  // new or changed
+    if (checkFreshness(db, kind, path, removeStale) == 0) {  // new or changed
       outcome = kind;
       chosen = path;
     } else {
@@ -144,10 +138,15 @@ int32_t selectImportPath(MetadataDb &db, std::optional<std::string> &chosenPath,
       }
     }
   }
-  if (chosen == nullptr) return outcome;
-  if (!meetsSizeThreshold(outcome, chosenSize)) return kNothingToImport;
-  chosenPath = chosen;
-  return outcome;
+  if (chosen == nullptr) return {outcome, std::nullopt};
+  if (!meetsSizeThreshold(outcome, chosenSize)) return {kNothingToImport, std::nullopt};
+  return {outcome, std::string(chosen)};
+}
+
+int32_t selectImportPath(MetadataDb &db, std::optional<std::string> &chosenPath, CommandArguments *arguments) {
+  ImportSelection selection = selectImport(db, arguments, true);
+  chosenPath = std::move(selection.chosen);
+  return selection.outcome;
 }
 
 namespace {
@@ -159,9 +158,10 @@ ResultCode importChosenPath(ImportContext &context, CommandArguments *arguments)
   if (outcome == kUnchangedWithSidecar) return VELQUIN_UNCHANGED;
   if (!context.currentPath) return VELQUIN_NOT_SUPPORTED;
   const std::string path = *context.currentPath;
-  ResultCode result =
-      importUnlessQuarantined(outcome, path, [&] { return runExtractor(outcome, arguments, context); });
-  queueForAnalysis(context, outcome, result, arguments, path);
+  const char *thumbnails = context.db.thumbnailDir ? context.db.thumbnailDir->c_str() : nullptr;
+  ResultCode result = importUnlessQuarantined(
+      outcome, path, [&] { return runImportFunction(outcome, arguments, context.db.mainConnection, thumbnails); });
+  queueImportedForAnalysis(context.queues, context.control, outcome, result, arguments, path);
   return result;
 }
 

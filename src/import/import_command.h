@@ -46,6 +46,29 @@ struct ImportContext {
 // Sets `chosenPath` to the vector's path to import, or empties it.
 [[nodiscard]] int32_t selectImportPath(MetadataDb &db, std::optional<std::string> &chosenPath,
                                        CommandArguments *arguments);
+
+// The selection alone: its outcome and the chosen path (none for 0 and 8).
+// Without `removeStale` nothing is written: a stale stored entry is only
+// taken for a changed file, which the later selection with it removes.
+struct ImportSelection {
+  int32_t outcome = kNothingToImport;
+  std::optional<std::string> chosen;
+};
+[[nodiscard]] ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool removeStale);
+
+// The sibling's import function for the outcome (VELQUIN_UNCHANGED for an
+// unchanged file without sidecar, VELQUIN_NOT_SUPPORTED for any outcome
+// without an extractor).
+[[nodiscard]] ResultCode runImportFunction(int32_t outcome, CommandArguments *arguments, sqlite3 *main,
+                                           const char *thumbnailDir);
+
+// Queues the chosen path for the analysis of its kind after the extractor's
+// answer, as every import does.
+void queueImportedForAnalysis(AnalysisQueues &queues, AnalysisControl &control, int32_t outcome,
+                              ResultCode result, CommandArguments *arguments, const std::string &path);
+// The sibling parses the file for these selection outcomes (and only
+// these are recorded in the crash journal or refused as quarantined).
+[[nodiscard]] bool parsesFile(int32_t outcome);
 [[nodiscard]] bool anyArgumentContains(CommandArguments *arguments, std::string_view text);
 
 }  // namespace velquin

@@ -14,6 +14,11 @@ constexpr std::size_t kRecordSize = kHeaderSize + CrashJournal::kMaximumPath;
 constexpr uint64_t kAreaSize = kRecordSize * kJournalRoles;
 // Processes that can work on one database at the same time with records.
 constexpr int kAreas = 16;
+// The reader records of every area follow the areas themselves, so that the
+// areas keep the place they have always had; an area's lock covers only its
+// role records, and speaks for its readers too.
+constexpr uint64_t kReaderAreaSize = kRecordSize * CrashJournal::kReaderSlots;
+constexpr uint64_t kReaderAreasOffset = kAreaSize * kAreas;
 
 struct RecordHeader {
   uint32_t magic;
@@ -23,10 +28,10 @@ struct RecordHeader {
 };
 static_assert(sizeof(RecordHeader) == kHeaderSize);
 
-void collectArea(RecordFile &file, uint64_t areaOffset, std::vector<JournalEntry> &leftOver) {
+void collectRecords(RecordFile &file, uint64_t firstOffset, std::size_t records, std::vector<JournalEntry> &leftOver) {
   std::vector<char> record(kRecordSize);
-  for (int role = 0; role < kJournalRoles; ++role) {
-    uint64_t offset = areaOffset + static_cast<uint64_t>(role) * kRecordSize;
+  for (std::size_t index = 0; index < records; ++index) {
+    uint64_t offset = firstOffset + static_cast<uint64_t>(index) * kRecordSize;
     std::size_t got = file.readAt(offset, record.data(), record.size());
     if (got < kHeaderSize) continue;
     RecordHeader header;
@@ -43,6 +48,13 @@ void collectArea(RecordFile &file, uint64_t areaOffset, std::vector<JournalEntry
   }
 }
 
+uint64_t readerAreaOffset(int area) { return kReaderAreasOffset + static_cast<uint64_t>(area) * kReaderAreaSize; }
+
+void collectArea(RecordFile &file, int area, std::vector<JournalEntry> &leftOver) {
+  collectRecords(file, static_cast<uint64_t>(area) * kAreaSize, kJournalRoles, leftOver);
+  collectRecords(file, readerAreaOffset(area), CrashJournal::kReaderSlots, leftOver);
+}
+
 }  // namespace
 
 std::unique_ptr<CrashJournal> CrashJournal::open(const std::string &journalPath,
@@ -53,7 +65,7 @@ std::unique_ptr<CrashJournal> CrashJournal::open(const std::string &journalPath,
   for (int area = 0; area < kAreas; ++area) {
     uint64_t offset = static_cast<uint64_t>(area) * kAreaSize;
     if (!file->tryLock(offset, kAreaSize)) continue;  // a live process works with it
-    collectArea(*file, offset, leftOver);
+    collectArea(*file, area, leftOver);
     if (claimed < 0) {
       claimed = area;
     } else {
@@ -61,7 +73,8 @@ std::unique_ptr<CrashJournal> CrashJournal::open(const std::string &journalPath,
     }
   }
   if (claimed < 0) return nullptr;
-  return std::unique_ptr<CrashJournal>(new CrashJournal(std::move(file), static_cast<uint64_t>(claimed) * kAreaSize));
+  return std::unique_ptr<CrashJournal>(
+      new CrashJournal(std::move(file), static_cast<uint64_t>(claimed) * kAreaSize, readerAreaOffset(claimed)));
 }
 
 uint64_t CrashJournal::recordOffset(JournalRole role) const {
@@ -69,6 +82,21 @@ uint64_t CrashJournal::recordOffset(JournalRole role) const {
 }
 
 bool CrashJournal::mark(JournalRole role, const std::string &path) {
+  return writeRecord(recordOffset(role), role, path);
+}
+
+bool CrashJournal::markReader(std::size_t slot, const std::string &path) {
+  if (slot >= kReaderSlots) return false;
+  return writeRecord(readerOffset_ + slot * kRecordSize, JournalRole::Import, path);
+}
+
+void CrashJournal::clearReader(std::size_t slot) {
+  if (slot >= kReaderSlots) return;
+  uint32_t cleared = 0;
+  file_->writeAt(readerOffset_ + slot * kRecordSize, &cleared, sizeof(cleared));
+}
+
+bool CrashJournal::writeRecord(uint64_t offset, JournalRole role, const std::string &path) {
   if (path.empty() || path.size() > kMaximumPath) return false;
   char record[kRecordSize];
   RecordHeader header{};
@@ -77,7 +105,7 @@ bool CrashJournal::mark(JournalRole role, const std::string &path) {
   header.role = static_cast<uint8_t>(role);
   std::memcpy(record, &header, kHeaderSize);
   std::memcpy(record + kHeaderSize, path.data(), path.size());
-  return file_->writeAt(recordOffset(role), record, kHeaderSize + path.size());
+  return file_->writeAt(offset, record, kHeaderSize + path.size());
 }
 
 void CrashJournal::clear(JournalRole role) {
@@ -87,6 +115,7 @@ void CrashJournal::clear(JournalRole role) {
 
 void CrashJournal::clearAll() {
   for (int role = 0; role < kJournalRoles; ++role) clear(static_cast<JournalRole>(role));
+  for (std::size_t slot = 0; slot < kReaderSlots; ++slot) clearReader(slot);
 }
 
 }  // namespace velquin

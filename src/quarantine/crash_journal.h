@@ -49,19 +49,44 @@ class CrashJournal {
   // one thread only, so calls for different roles may run at once.
   bool mark(JournalRole role, const std::string &path);
   void clear(JournalRole role);
-  // Clears every role's record of this process.
+  // The extraction threads of a batch import: one record per thread, each
+  // written by its own thread, recorded as imports. `slot` is below
+  // kReaderSlots.
+  bool markReader(std::size_t slot, const std::string &path);
+  void clearReader(std::size_t slot);
+  // Clears every role's and every reader's record of this process.
   void clearAll();
 
   // Every record holds a path this long at most (PATH_MAX on Linux).
   static constexpr std::size_t kMaximumPath = 4096;
+  // Extraction threads that can each hold a file of their own.
+  static constexpr std::size_t kReaderSlots = 64;
 
  private:
-  CrashJournal(std::unique_ptr<RecordFile> file, uint64_t areaOffset)
-      : file_(std::move(file)), areaOffset_(areaOffset) {}
+  CrashJournal(std::unique_ptr<RecordFile> file, uint64_t areaOffset, uint64_t readerOffset)
+      : file_(std::move(file)), areaOffset_(areaOffset), readerOffset_(readerOffset) {}
   uint64_t recordOffset(JournalRole role) const;
+  bool writeRecord(uint64_t offset, JournalRole role, const std::string &path);
 
   std::unique_ptr<RecordFile> file_;
   uint64_t areaOffset_;
+  uint64_t readerOffset_;  // the area's reader records, past every area
+};
+
+// The reader's record for the lifetime of the guard, as JournalMark.
+class ReaderMark {
+ public:
+  ReaderMark(CrashJournal *journal, std::size_t slot, const std::string &path)
+      : journal_(journal != nullptr && journal->markReader(slot, path) ? journal : nullptr), slot_(slot) {}
+  ~ReaderMark() {
+    if (journal_ != nullptr) journal_->clearReader(slot_);
+  }
+  ReaderMark(const ReaderMark &) = delete;
+  ReaderMark &operator=(const ReaderMark &) = delete;
+
+ private:
+  CrashJournal *journal_;
+  std::size_t slot_;
 };
 
 // Marks the role's record for the lifetime of the guard (nothing when the

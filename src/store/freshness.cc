@@ -33,7 +33,7 @@ bool sameStoredSize(const char *storedSize, const char *path) {
 
 }  // namespace
 
-int checkFreshness(MetadataDb &db, MediaKind kind, const char *path) {
+int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool removeStale) {
   const char *query = freshnessQueryOf(kind);
   if (path == nullptr || query == nullptr) return 0;
   SqliteText sql = formatSql(query, path);
@@ -59,7 +59,7 @@ int checkFreshness(MetadataDb &db, MediaKind kind, const char *path) {
   // the import's transaction, so the deletion commits or rolls back with it.
   // A failed deletion has been printed. One that lost the transaction makes
   // the import answer VELQUIN_DB_FAILURE through its transaction check.
-  (void)deleteFileMetadata(path, kind, db);
+  if (removeStale) (void)deleteFileMetadata(path, kind, db);
   return 0;
 }
 

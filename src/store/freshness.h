@@ -10,8 +10,9 @@ namespace velquin {
 // 1 stored and unchanged (or the file's time cannot be read); 0 not stored,
 // the query failed, or the stored entry was stale and has been deleted.
 // Stale means another modification time, or another size than the stored
-// fileSize text (when one is stored).
-[[nodiscard]] int checkFreshness(MetadataDb &db, MediaKind kind, const char *path);
+// fileSize text (when one is stored). Without `removeStale` a stale entry
+// is left in place: the answer only foretells what the import will find.
+[[nodiscard]] int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool removeStale = true);
 
 }  // namespace velquin
 

@@ -1,5 +1,6 @@
 #include "fake_control.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "extractors/argument_vector.h"
@@ -29,6 +30,8 @@ int32_t defaultImage(const std::string &, int32_t *values) {
 
 int32_t defaultChapter(const std::string &) { return 0; }
 
+int32_t defaultRead(MediaKind, const std::string &) { return 0; }
+
 // Guards everything below: analysers are called on the framework's threads.
 std::mutex stateMutex;
 std::vector<FakeCall> callLog;
@@ -36,6 +39,8 @@ ImportBehaviour importBehaviour = defaultImport;
 MoodBehaviour moodBehaviour = defaultMood;
 ImageBehaviour imageBehaviour = defaultImage;
 ChapterBehaviour chapterBehaviour = defaultChapter;
+ReadBehaviour readBehaviour = defaultRead;
+std::atomic<int> liveRecords{0};
 
 bool run(sibling::StatementBinder &statement) { return statement.prepared() && statement.run(); }
 
@@ -48,7 +53,22 @@ void resetFakes() {
   moodBehaviour = defaultMood;
   imageBehaviour = defaultImage;
   chapterBehaviour = defaultChapter;
+  readBehaviour = defaultRead;
 }
+
+void scriptRead(ReadBehaviour behaviour) {
+  std::lock_guard lock(stateMutex);
+  readBehaviour = std::move(behaviour);
+}
+
+ReadBehaviour currentReadBehaviour() {
+  std::lock_guard lock(stateMutex);
+  return readBehaviour;
+}
+
+int liveFakeRecords() { return liveRecords.load(); }
+void fakeRecordMade() { ++liveRecords; }
+void fakeRecordReleased() { --liveRecords; }
 
 void scriptImport(ImportBehaviour behaviour) {
   std::lock_guard lock(stateMutex);

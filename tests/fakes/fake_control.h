@@ -38,15 +38,27 @@ using ImportBehaviour = std::function<int32_t(MediaKind, CommandArguments *, sql
 using MoodBehaviour = std::function<int32_t(const std::string &narrowPath, int32_t *mood)>;
 using ImageBehaviour = std::function<int32_t(const std::string &path, int32_t *values)>;
 using ChapterBehaviour = std::function<int32_t(const std::string &utf8Path)>;
+// The read half of a fake with the split pair (audio and image): gets the
+// kind and the path the import function would pick; 0 makes a record, any
+// other value is the read's failure. Runs on the framework's extraction
+// threads; the write half runs the import behaviour with the record's vector.
+using ReadBehaviour = std::function<int32_t(MediaKind, const std::string &path)>;
 
 // Back to the defaults and an empty call log: every import writes the
-// default rows and answers 0; mood 3; image values {10, 20, 3, 2}; chapters 0.
+// default rows and answers 0; every split read answers 0; mood 3; image
+// values {10, 20, 3, 2}; chapters 0.
 VELQUIN_FAKE_API void resetFakes();
 
 VELQUIN_FAKE_API void scriptImport(ImportBehaviour behaviour);
 VELQUIN_FAKE_API void scriptMood(MoodBehaviour behaviour);
 VELQUIN_FAKE_API void scriptImage(ImageBehaviour behaviour);
 VELQUIN_FAKE_API void scriptChapter(ChapterBehaviour behaviour);
+VELQUIN_FAKE_API void scriptRead(ReadBehaviour behaviour);
+
+// Records made by the split reads and not yet released by a write.
+VELQUIN_FAKE_API int liveFakeRecords();
+VELQUIN_FAKE_API void fakeRecordMade();
+VELQUIN_FAKE_API void fakeRecordReleased();
 
 // The rows a real extractor writes for the first path of `kind` in the
 // vector: main row and extra-information row (or the Texts row) with
@@ -63,6 +75,7 @@ VELQUIN_FAKE_API ImportBehaviour currentImportBehaviour();
 VELQUIN_FAKE_API MoodBehaviour currentMoodBehaviour();
 VELQUIN_FAKE_API ImageBehaviour currentImageBehaviour();
 VELQUIN_FAKE_API ChapterBehaviour currentChapterBehaviour();
+VELQUIN_FAKE_API ReadBehaviour currentReadBehaviour();
 
 }  // namespace velquin::fakes
 

@@ -2,12 +2,15 @@
 // its own with the real library's file name (one source, one entry group per
 // library, chosen by FAKE_LIBRARY_*), so the framework loads it in place of
 // the real one when the fakes' directory comes first on the library path.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/platform.h"
 #include "extractors/argument_vector.h"
 #include "extractors/sibling_entry_points.h"
 #include "fake_control.h"
+#include "sibling_support/file_record.h"
 
 namespace {
 
@@ -43,6 +46,48 @@ FakeCall importCall(const char *entry, CommandArguments *arguments, sqlite3 *db,
 
 }  // namespace
 
+// The record of the fakes' split pair: the vector it was read from, so that
+// the write half can run the scripted import on it.
+struct VelquinImportRecord {
+  MediaKind kind;
+  std::vector<std::string> paths;
+  std::string thumbnailDir;
+  bool thumbnailDirGiven;
+};
+
+namespace {
+
+[[maybe_unused]] int32_t runRead(MediaKind kind, const char *entry, CommandArguments *arguments,
+                                 const char *thumbnailDir, VelquinImportRecord **record) {
+  FakeCall call = importCall(entry, arguments, nullptr, thumbnailDir);
+  velquin::fakes::recordFakeCall(call);
+  *record = nullptr;
+  const char *path = velquin::sibling::firstPathOfKind(arguments, kind);
+  int32_t result = velquin::fakes::currentReadBehaviour()(kind, path != nullptr ? path : "");
+  if (result != 0) return result;
+  *record = new VelquinImportRecord{kind, call.paths, call.thumbnailDir, call.thumbnailDirGiven};
+  velquin::fakes::fakeRecordMade();
+  return 0;
+}
+
+[[maybe_unused]] int32_t runWrite(const char *entry, VelquinImportRecord *record, sqlite3 *db) {
+  std::unique_ptr<VelquinImportRecord> owned(record);
+  velquin::fakes::fakeRecordReleased();
+  FakeCall call;
+  call.entry = entry;
+  call.db = db;
+  call.paths = owned->paths;
+  call.pathCount = static_cast<int32_t>(owned->paths.size());
+  velquin::fakes::recordFakeCall(call);
+  if (db == nullptr) return 0;
+  std::vector<void *> slots{reinterpret_cast<void *>(static_cast<intptr_t>(owned->paths.size()))};
+  for (std::string &path : owned->paths) slots.push_back(path.data());
+  return velquin::fakes::currentImportBehaviour()(owned->kind, slots.data(), db,
+                                                   owned->thumbnailDirGiven ? owned->thumbnailDir.c_str() : nullptr);
+}
+
+}  // namespace
+
 extern "C" {
 
 #if defined(FAKE_LIBRARY_AUDIO_EXTRACTOR)
@@ -56,6 +101,15 @@ VELQUIN_SIBLING_API int32_t TerminateAudioExtractor(void) {
 }
 VELQUIN_SIBLING_API int32_t AudioImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
   return runImport(VELQUIN_KIND_AUDIO, "AudioImport", arguments, db, thumbnailDir);
+}
+// The audio and image fakes have the split pair; the video and text fakes
+// stand for a host's build without it.
+VELQUIN_SIBLING_API int32_t AudioImportRead(CommandArguments *arguments, const char *thumbnailDir,
+                                            VelquinImportRecord **record) {
+  return runRead(VELQUIN_KIND_AUDIO, "AudioImportRead", arguments, thumbnailDir, record);
+}
+VELQUIN_SIBLING_API int32_t AudioImportWrite(VelquinImportRecord *record, sqlite3 *db) {
+  return runWrite("AudioImportWrite", record, db);
 }
 #endif
 
@@ -76,6 +130,13 @@ VELQUIN_SIBLING_API int32_t VideoImport(CommandArguments *arguments, sqlite3 *db
 #if defined(FAKE_LIBRARY_IMAGE_EXTRACTOR)
 VELQUIN_SIBLING_API int32_t ImageImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
   return runImport(VELQUIN_KIND_IMAGE, "ImageImport", arguments, db, thumbnailDir);
+}
+VELQUIN_SIBLING_API int32_t ImageImportRead(CommandArguments *arguments, const char *thumbnailDir,
+                                            VelquinImportRecord **record) {
+  return runRead(VELQUIN_KIND_IMAGE, "ImageImportRead", arguments, thumbnailDir, record);
+}
+VELQUIN_SIBLING_API int32_t ImageImportWrite(VelquinImportRecord *record, sqlite3 *db) {
+  return runWrite("ImageImportWrite", record, db);
 }
 #endif
 

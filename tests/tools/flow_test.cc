@@ -198,16 +198,28 @@ TEST(ToolFlow, AnalyseCompletesALibraryImportedWithoutWaiting) {
 TEST(ToolFlow, SigintAndSigtermStopAnImportCleanly) {
   struct Case {
     int number, expected, times;
+    const char *batchSize;
+    const char *threads;
   };
   // A second Ctrl-C changes nothing: the first one already stops cleanly.
-  const Case cases[] = {{SIGINT, 130, 1}, {SIGTERM, 143, 1}, {SIGINT, 130, 2}};
-  for (auto [number, expected, times] : cases) {
-    SCOPED_TRACE(::testing::Message() << number << " x" << times);
+  // A batch as large as the library is stopped inside its command 20; -j 1
+  // is the serial path.
+  const Case cases[] = {{SIGINT, 130, 1, "5", "4"},    {SIGTERM, 143, 1, "5", "4"}, {SIGINT, 130, 2, "5", "4"},
+                        {SIGINT, 130, 1, "1000", "4"}, {SIGINT, 130, 1, "5", "1"}};
+  for (auto [number, expected, times, batchSize, threads] : cases) {
+    SCOPED_TRACE(::testing::Message() << number << " x" << times << " batch " << batchSize << " -j " << threads);
     ToolHome home;
     std::string library = libraryOfCopies(home, 40);
-    RunningTool tool(home, {"import", "--batch-size", "5", library});
-    ASSERT_TRUE(waitUntil([&] { return tool.out().find("imported    ") != std::string::npos; },
-                          std::chrono::seconds(30)));
+    RunningTool tool(home, {"import", "--batch-size", batchSize, "-j", threads, library});
+    // A whole-library batch names its files only once it returns; the
+    // extractors' thumbnails show it at work before.
+    const std::string thumbnails = home.path("cache/velquin/thumbnails");
+    auto working = [&] {
+      if (std::string(batchSize) != "1000") return tool.out().find("imported    ") != std::string::npos;
+      std::error_code ignored;
+      return fs::is_directory(thumbnails) && !fs::is_empty(thumbnails, ignored);
+    };
+    ASSERT_TRUE(waitUntil(working, std::chrono::seconds(30)));
     Clock::time_point signalled = Clock::now();
     for (int i = 0; i < times; ++i) tool.signal(number);
     std::chrono::milliseconds took{};

@@ -37,6 +37,30 @@ TEST(ToolImport, SecondImportFindsEverythingUnchanged) {
   EXPECT_EQ(counts["textDocuments"], 2);
 }
 
+// The batch import on several threads, the serial path and a commit per
+// file store the same library.
+TEST(ToolImport, EveryWayOfImportingStoresTheSameLibrary) {
+  const std::vector<std::vector<std::string>> ways = {{"-j", "4"}, {"-j", "1"}, {"--per-file"}, {"-j", "2", "--batch-size", "2"}};
+  nlohmann::json firstStats;
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.front());
+    ToolHome home;
+    std::string library = home.copySampleLibrary();
+    std::vector<std::string> arguments = {"import"};
+    arguments.insert(arguments.end(), way.begin(), way.end());
+    arguments.push_back(library);
+    ToolRun run = home.run(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.count("imported"), kSampleFiles) << run.out;
+    ToolRun stats = home.run({"stats", "--json"});
+    ASSERT_EQ(stats.exitCode, 0) << stats.err;
+    nlohmann::json counts = nlohmann::json::parse(stats.out);
+    counts.erase("config");  // each home has its own
+    if (firstStats.is_null()) firstStats = counts;
+    EXPECT_EQ(counts, firstStats);
+  }
+}
+
 TEST(ToolImport, TouchedFileIsImportedAgainAndOnlyIt) {
   ToolHome home;
   std::string library = home.copySampleLibrary();

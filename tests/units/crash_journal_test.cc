@@ -80,6 +80,38 @@ TEST(CrashJournal, ARecordLeftBehindIsHandedToTheNextOpenOnce) {
 }
 
 #if !defined(_WIN32)
+// The extraction threads' records: one per thread beside the role records,
+// taken for imports at the next open.
+TEST(CrashJournal, ReaderRecordsLeftBehindAreImportsOfTheNextOpen) {
+  TempDir dir;
+  std::string journalPath = dir.file("lib.db.inflight");
+  const std::size_t last = CrashJournal::kReaderSlots - 1;
+  {
+    std::vector<JournalEntry> none;
+    auto journal = CrashJournal::open(journalPath, none);
+    ASSERT_NE(journal, nullptr);
+    EXPECT_TRUE(journal->markReader(0, "/m/first.jpg"));
+    EXPECT_TRUE(journal->markReader(1, "/m/done.jpg"));
+    journal->clearReader(1);
+    EXPECT_TRUE(journal->markReader(last, "/m/last.mp3"));
+    EXPECT_FALSE(journal->markReader(CrashJournal::kReaderSlots, "/m/none.mp3"));
+    EXPECT_TRUE(journal->mark(JournalRole::Audio, "/m/worker.mp3"));
+  }
+  std::vector<JournalEntry> leftOver;
+  auto journal = CrashJournal::open(journalPath, leftOver);
+  ASSERT_NE(journal, nullptr);
+  ASSERT_EQ(pathsOf(leftOver), (std::vector<std::string>{"/m/worker.mp3", "/m/first.jpg", "/m/last.mp3"}));
+  EXPECT_EQ(leftOver[1].role, JournalRole::Import);
+  EXPECT_EQ(leftOver[2].role, JournalRole::Import);
+  // clearAll takes the readers' records too.
+  EXPECT_TRUE(journal->markReader(3, "/m/again.jpg"));
+  journal->clearAll();
+  journal.reset();
+  std::vector<JournalEntry> again;
+  EXPECT_NE(CrashJournal::open(journalPath, again), nullptr);
+  EXPECT_TRUE(again.empty());
+}
+
 TEST(CrashJournal, ALiveProcesssRecordsAreNotTaken) {
   TempDir dir;
   std::string journalPath = dir.file("lib.db.inflight");

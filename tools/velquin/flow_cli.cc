@@ -40,7 +40,11 @@ void addFlowCommands(CLI::App &app, FlowArguments &a) {
                                                   "wait until their analysis is stored");
   import->add_option("paths", a.import.paths, "Files and directories")->required();
   import->add_option("--batch-size", a.import.batchSize, "Files per committed transaction")->check(CLI::Range(1, 1000000));
-  import->add_flag("--per-file", a.import.perFile, "Commit every file on its own");
+  import->add_flag("--per-file", a.import.perFile, "Commit every file on its own (one file after the other)");
+  import->add_option("-j,--jobs", a.import.threads,
+                     "Threads that read files (default: IMPORT_THREADS= of the configuration, or the cores); "
+                     "1 reads one file after the other")
+      ->check(CLI::Range(1, 64));
   import->add_flag("--no-wait", a.import.noWait, "Leave the analysis for later ('velquin analyse')");
   // Waiting is the default; the flag stays for scripts that give it.
   import->add_flag("--wait", a.waitFlag, "Wait for the analysis (the default)")->group("");

@@ -1,6 +1,8 @@
 #include "import_runner.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <fstream>
 
 #include "console.h"
@@ -179,8 +181,8 @@ int runImport(const ImportOptions &options, Session &session) {
   // A file's outcome is known only once its batch is committed: a failed
   // COMMIT (or a transaction lost inside the batch) leaves none of the
   // batch's new rows, so those files are failed, not imported.
-  auto commitBatch = [&] {
-    if (!options.perFile && !batch.empty()) {
+  auto commitBatch = [&](bool inHostTransaction) {
+    if (inHostTransaction && !batch.empty()) {
       ResultCode committed = VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr);
       // 2 is the answer of a framework whose command 10 has no result.
       if (committed != 0 && committed != VELQUIN_NOT_INITIALISED) {
@@ -208,8 +210,61 @@ int runImport(const ImportOptions &options, Session &session) {
     handleAnalysisEvents(duringImport, std::chrono::milliseconds(0));
   };
 
+  // The batch import: a batch of files per command 20, read on the
+  // framework's threads and committed by the command itself.
+  bool parallel = !options.perFile && options.threads != 1;
+  std::size_t next = 0;
+  while (parallel && next < walk.files.size() && !interrupted()) {
+    std::size_t end = std::min(walk.files.size(), next + static_cast<std::size_t>(options.batchSize));
+    std::deque<ArgumentVector> vectors;
+    std::vector<CommandArguments *> files;
+    for (std::size_t i = next; i < end; ++i) {
+      std::vector<std::string> paths = walk.files[i].companions;
+      paths.push_back(walk.files[i].path);
+      files.push_back(vectors.emplace_back(std::move(paths)).get());
+    }
+    std::vector<ResultCode> results(files.size(), VELQUIN_CANCELLED);
+    VelquinImportBatch request{static_cast<int32_t>(files.size()), files.data(), results.data(), options.threads};
+    CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(1)), &request};
+    EventInbox::onBatchFile([](void *bar, const std::string &) { static_cast<Progress *>(bar)->advance(1); },
+                            &progress);
+    setInterruptAction([] { (void)VelquinAPI(VELQUIN_CMD_CANCEL_BATCH, nullptr); });
+    // A signal that came just before the action was set finds no batch to stop.
+    ResultCode answer = interrupted() ? VELQUIN_CANCELLED : VelquinAPI(VELQUIN_CMD_IMPORT_BATCH, slots);
+    setInterruptAction(nullptr);
+    EventInbox::onBatchFile(nullptr, nullptr);
+    if (answer == VELQUIN_NOT_INITIALISED && next == 0) {
+      parallel = false;  // a framework without the batch import: the serial path
+      break;
+    }
+    if (answer != 0 && answer != VELQUIN_CANCELLED) {
+      for (ResultCode &result : results) result = answer;
+    }
+    for (std::size_t i = next; i < end; ++i) {
+      const MediaFile &file = walk.files[i];
+      ResultCode result = results[i - next];
+      if (result == VELQUIN_CANCELLED) continue;  // not reached: not counted, as an interrupted serial run
+      bool fromSidecar = false;
+      if (analysisOnlyInSidecar(file, result)) {
+        std::vector<std::string> paths = file.companions;
+        paths.push_back(file.path);
+        ArgumentVector arguments(paths), key({file.path});
+        VelquinAPI(VELQUIN_CMD_DELETE, key.get());
+        ResultCode again = VelquinAPI(VELQUIN_CMD_IMPORT, arguments.get());
+        if (importedResult(again)) fromSidecar = true;
+        else result = again;
+      }
+      ImportOutcome outcome = outcomeOf(result, file.kind);
+      counts.add(outcome);
+      std::string reason = outcome == ImportOutcome::Failed ? failureWords(result, true) : "";
+      batch.push_back({&file, outcome, result, reason, fromSidecar});
+    }
+    commitBatch(false);  // committed by command 20 itself: only the report is left
+    next = end;
+  }
+
   for (const MediaFile &file : walk.files) {
-    if (interrupted()) break;
+    if (parallel || interrupted()) break;
     // Companions go first: the framework's selection lets an unsupported
     // path after an unchanged file turn the answer into 12 (nothing to
     // import) instead of 19 (unchanged).
@@ -232,9 +287,9 @@ int runImport(const ImportOptions &options, Session &session) {
     std::string reason = outcome == ImportOutcome::Failed ? failureWords(result, true) : "";
     batch.push_back({&file, outcome, result, reason, fromSidecar});
     progress.advance(1);
-    if (static_cast<int>(batch.size()) >= options.batchSize || options.perFile) commitBatch();
+    if (static_cast<int>(batch.size()) >= options.batchSize || options.perFile) commitBatch(!options.perFile);
   }
-  commitBatch();
+  commitBatch(!options.perFile);
   progress.finish();
 
   if (!options.noWait && !interrupted()) analysis.run(options.waitTimeoutSeconds);

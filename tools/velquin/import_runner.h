@@ -1,5 +1,6 @@
-// `velquin import`: gives every media file to the framework, in host
-// transactions of commands 9 and 10 (a batch of files per commit) or with
+// `velquin import`: gives every media file to the framework, by default in
+// batch imports of command 20 (a batch of files per commit, read on several
+// threads), with -j 1 in host transactions of commands 9 and 10, or with
 // one command 0 per file, counts the outcomes as they were committed, then
 // queues what still lacks its analysis (command 16) and waits until none is
 // pending. `velquin analyse` is the second half alone.
@@ -19,6 +20,7 @@ namespace velquin::tool {
 struct ImportOptions {
   std::vector<std::string> paths;
   int batchSize = 200;
+  int threads = 0;  // -j: 0 the framework's default, 1 the serial path
   bool perFile = false;
   bool noWait = false;
   int waitTimeoutSeconds = 0;  // 0: as long as analysis is pending

@@ -21,6 +21,7 @@ constexpr int kLockWaitMs = 600;
 
 std::atomic<int> signalNumber{0};
 std::atomic<int> cleanStops{0};
+std::atomic<void (*)()> interruptAction{nullptr};
 
 // Guarded by databaseMutex.
 std::mutex databaseMutex;
@@ -60,6 +61,7 @@ void waitForSignals(sigset_t set) {
   int number = 0;
   if (sigwait(&set, &number) != 0) return;
   signalNumber = number;
+  if (void (*action)() = interruptAction.load()) action();
   if (cleanStops.load() > 0) {
     auto deadline = std::chrono::steady_clock::now() + kGrace;
     for (;;) {
@@ -87,6 +89,8 @@ void installInterruptHandler() {
 bool interrupted() { return signalNumber.load() != 0; }
 
 int interruptExitCode() { return 128 + signalNumber.load(); }
+
+void setInterruptAction(void (*action)()) { interruptAction = action; }
 
 void setDatabaseForExit(const std::string &path) {
   std::lock_guard lock(databaseMutex);

@@ -24,6 +24,11 @@ bool interrupted();
 // 128 + the signal's number: 130 for SIGINT, 143 for SIGTERM.
 int interruptExitCode();
 
+// Run on the signal's own thread as soon as a signal comes, before the
+// grace: a call that is long by itself (a batch import) is told to stop.
+// Null: none.
+void setInterruptAction(void (*action)());
+
 // The database the ending thread locks before the process ends.
 void setDatabaseForExit(const std::string &path);
 

@@ -37,7 +37,21 @@ void tell(AnalysisSink &sink, const std::string &outcome, const std::string &pat
 
 }  // namespace
 
+namespace {
+std::atomic<EventInbox::FileHook> batchFileHook{nullptr};
+std::atomic<void *> batchFileContext{nullptr};
+}  // namespace
+
+void EventInbox::onBatchFile(FileHook hook, void *context) {
+  batchFileContext = context;
+  batchFileHook = hook;
+}
+
 void EventInbox::callback(int32_t event, const char *path) {
+  if (event == VELQUIN_EVENT_BATCH_FILE_DONE) {
+    if (FileHook hook = batchFileHook.load()) hook(batchFileContext.load(), path != nullptr ? path : "");
+    return;
+  }
   if (event == VELQUIN_EVENT_WAITING_FOR_LOCK) {
     if (!toldWaitingForLock.exchange(true)) {
       // On a terminal the line may share the screen with the bar: start clean.

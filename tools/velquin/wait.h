@@ -52,6 +52,11 @@ class EventInbox {
   static void callback(int32_t event, const char *path);
   // The events that arrived, waiting up to `timeout` for the first one.
   static std::vector<FrameworkEvent> take(std::chrono::milliseconds timeout);
+  // Event 128 (a file of a batch import answered) comes on the calling
+  // thread, inside command 20: it goes to `hook` at once rather than to the
+  // inbox, so that a bar moves while the batch runs. Null: not handled.
+  using FileHook = void (*)(void *context, const std::string &path);
+  static void onBatchFile(FileHook hook, void *context);
 };
 
 // What the analysis events led to.

@@ -1,0 +1,96 @@
+#include "import/extraction_pool.h"
+
+#include <system_error>
+
+#include "quarantine/quarantine.h"
+
+namespace velquin {
+
+ExtractionPool::ExtractionPool(std::size_t threads, Quarantine *quarantine, const char *thumbnailDir)
+    : quarantine_(quarantine), thumbnailDir_(thumbnailDir) {
+  if (threads > CrashJournal::kReaderSlots) threads = CrashJournal::kReaderSlots;
+  threads_.reserve(threads);
+  for (std::size_t slot = 0; slot < threads; ++slot) {
+    try {
+      threads_.emplace_back([this, slot] { run(slot); });
+    } catch (const std::system_error &) {
+      break;  // the threads started so far do the work
+    }
+  }
+}
+
+ExtractionPool::~ExtractionPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread &thread : threads_) thread.join();
+}
+
+void ExtractionPool::submit(ReadJob &job) {
+  {
+    std::lock_guard lock(mutex_);
+    job.done = false;
+    queue_.push_back(&job);
+  }
+  work_.notify_one();
+}
+
+void ExtractionPool::waitFor(ReadJob &job) {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [&] { return job.done; });
+}
+
+void ExtractionPool::withdrawQueued() {
+  {
+    std::lock_guard lock(mutex_);
+    for (ReadJob *job : queue_) {
+      job->result = VELQUIN_CANCELLED;
+      job->record = nullptr;
+      job->done = true;
+    }
+    queue_.clear();
+  }
+  done_.notify_all();
+}
+
+void ExtractionPool::run(std::size_t slot) {
+  for (;;) {
+    ReadJob *job = nullptr;
+    {
+      std::unique_lock lock(mutex_);
+      work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      // Queued reads are done even when stopping: their submitter waits
+      // for each and releases its record.
+      if (queue_.empty()) return;
+      job = queue_.front();
+      queue_.pop_front();
+    }
+    read(*job, slot);
+    {
+      std::lock_guard lock(mutex_);
+      job->done = true;
+    }
+    done_.notify_all();
+  }
+}
+
+void ExtractionPool::read(ReadJob &job, std::size_t slot) {
+  job.record = nullptr;
+  try {
+    if (quarantine_ != nullptr && quarantine_->holds(job.path, kQuarantineImport)) {
+      job.result = VELQUIN_QUARANTINED;
+      return;
+    }
+    ReaderMark mark(quarantine_ != nullptr ? quarantine_->journal() : nullptr, slot, job.path);
+    job.result = job.read(job.arguments, thumbnailDir_, &job.record);
+  } catch (...) {
+    // Memory ran short around the read; the file is answered as command 0
+    // would when memory is short.
+    job.result = VELQUIN_MISSING_ARGUMENT;
+  }
+  if (job.result != 0) job.record = nullptr;  // the contract: no record with a failure
+}
+
+}  // namespace velquin
