@@ -81,11 +81,9 @@ ResultCode applyUpdate(MediaFamily family, UpdateSelector selector, const char *
   const UpdateStatement *statement = updateStatementOf(family, selector);
   if (statement == nullptr) return 1;
 
-  SqliteText fetchSql = formatSql(readQueryOf(family, selector - 1), path);
-  if (!fetchSql) return 11;  // memory is short
   TableOwner fetched;
   SqliteText error;
-  if (fetched.query(connection, fetchSql.get(), error) != SQLITE_OK) {
+  if (runReadQuery(database(), readQueryOf(family, selector - 1), path, fetched, error) != SQLITE_OK) {
     logLine(readErrorMessageOf(family), error ? error.get() : sqlite3_errmsg(connection));
     return 15;
   }
@@ -99,7 +97,7 @@ ResultCode applyUpdate(MediaFamily family, UpdateSelector selector, const char *
     if (openedTransaction) (void)rollbackIfOpen(database());  // a failure is printed; 15 either way
     return 15;
   }
-  BindingSource source{record, path, fetched, connection, fetchSql.get()};
+  BindingSource source{record, path, fetched, connection, readQueryOf(family, selector - 1)};
   if (!bindRecord(update.get(), statement->bindings(), source)) return 15;
 
   int stepResult = noteSqliteResult(connection, sqlite3_step(update.get()));
