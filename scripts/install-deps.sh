@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev clang-format clang-tidy
   libsqlite3-dev sqlite3 uuid-dev
   libtag1-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libexiv2-dev libmagic-dev libjpeg62-turbo-dev libpugixml-dev

@@ -10,7 +10,7 @@ scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
 cmake -S . -B "$build_dir" -G Ninja \
-  -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
   -DVELQUIN_SANITIZE="${SANITIZE:-}" ${CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$jobs"
 label_args=()

@@ -5,6 +5,7 @@
 # reused from the build directory).
 #   scripts/windows-test.sh                 build in build-win32/, run every program
 #   BUILD_DIR=... JOBS=4 scripts/windows-test.sh
+#   CMAKE_ARGS=-DVELQUIN_WERROR=ON scripts/windows-test.sh   more options for the cross build
 # Each program prints its own GoogleTest summary; the last line adds them up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,7 +50,7 @@ if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DVELQUIN_BUILD_TOOLS=OFF -DVELQUIN_BUILD_TESTS=ON \
-  -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
+  -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
 # --- Wine -----------------------------------------------------------------------

@@ -63,7 +63,7 @@ std::string uuidOf(uint64_t seed) {
   std::snprintf(text, sizeof text, "%08" PRIx32 "-%04" PRIx32 "-4%03" PRIx32 "-%04" PRIx32 "-%012" PRIx64,
                 static_cast<uint32_t>(high >> 32), static_cast<uint32_t>((high >> 16) & 0xFFFF),
                 static_cast<uint32_t>(high & 0xFFF), static_cast<uint32_t>(0x8000 | (low >> 50 & 0x3FFF)),
-                low & 0xFFFFFFFFFFFFull);
+                low & UINT64_C(0xFFFFFFFFFFFF));
   return text;
 }
 

@@ -37,7 +37,9 @@ class GeneratedLibrary {
 };
 
 // A version 4 UUID text made from a number: the ids look and sort like the
-// extractors' random ones, and the same number always gives the same id.
+// random ones of a library made before the extractors' ids were time-ordered
+// (the worst case for the imports), and the same number always gives the
+// same id.
 std::string uuidOf(uint64_t seed);
 
 }  // namespace velquin::bench

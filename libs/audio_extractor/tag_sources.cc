@@ -68,39 +68,39 @@ const char *systemName(TagSystem system) {
 
 TagSet tagSourcesOf(TagLib::File *file) {
   Sources s;
-  if (auto *f = dynamic_cast<TagLib::MPEG::File *>(file)) {
-    s.add(TagSystem::ID3v2, f->ID3v2Tag(), f->hasID3v2Tag());
-    s.add(TagSystem::APE, f->APETag(), f->hasAPETag());
-    s.add(TagSystem::ID3v1, f->ID3v1Tag(), f->hasID3v1Tag());
-  } else if (auto *f = dynamic_cast<TagLib::FLAC::File *>(file)) {
-    s.add(TagSystem::Xiph, f->xiphComment(), f->hasXiphComment());
-    s.add(TagSystem::ID3v2, f->ID3v2Tag(), f->hasID3v2Tag());
-    s.add(TagSystem::ID3v1, f->ID3v1Tag(), f->hasID3v1Tag());
-  } else if (auto *f = dynamic_cast<TagLib::Ogg::File *>(file)) {
+  if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file)) {
+    s.add(TagSystem::ID3v2, mpeg->ID3v2Tag(), mpeg->hasID3v2Tag());
+    s.add(TagSystem::APE, mpeg->APETag(), mpeg->hasAPETag());
+    s.add(TagSystem::ID3v1, mpeg->ID3v1Tag(), mpeg->hasID3v1Tag());
+  } else if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file)) {
+    s.add(TagSystem::Xiph, flac->xiphComment(), flac->hasXiphComment());
+    s.add(TagSystem::ID3v2, flac->ID3v2Tag(), flac->hasID3v2Tag());
+    s.add(TagSystem::ID3v1, flac->ID3v1Tag(), flac->hasID3v1Tag());
+  } else if (auto *ogg = dynamic_cast<TagLib::Ogg::File *>(file)) {
     // Vorbis, Opus, Speex and Ogg FLAC all carry one Vorbis comment.
-    s.add(TagSystem::Xiph, dynamic_cast<TagLib::Ogg::XiphComment *>(f->tag()));
-  } else if (auto *f = dynamic_cast<TagLib::MP4::File *>(file)) {
-    s.add(TagSystem::MP4, f->tag(), f->hasMP4Tag());
-  } else if (auto *f = dynamic_cast<TagLib::ASF::File *>(file)) {
-    s.add(TagSystem::ASF, f->tag());
-  } else if (auto *f = dynamic_cast<TagLib::APE::File *>(file)) {
-    s.add(TagSystem::APE, f->APETag(), f->hasAPETag());
-    s.add(TagSystem::ID3v1, f->ID3v1Tag(), f->hasID3v1Tag());
-    if (auto id3v2 = leadingId3v2Tag(f)) s.own(TagSystem::ID3v2, std::move(id3v2));
-  } else if (auto *f = dynamic_cast<TagLib::RIFF::WAV::File *>(file)) {
-    s.add(TagSystem::ID3v2, f->ID3v2Tag(), f->hasID3v2Tag());
-    s.add(TagSystem::RIFF, f->InfoTag(), f->hasInfoTag());
-  } else if (auto *f = dynamic_cast<TagLib::RIFF::AIFF::File *>(file)) {
-    s.add(TagSystem::ID3v2, f->tag(), f->hasID3v2Tag());
-  } else if (auto *f = dynamic_cast<TagLib::WavPack::File *>(file)) {
-    s.add(TagSystem::APE, f->APETag(), f->hasAPETag());
-    s.add(TagSystem::ID3v1, f->ID3v1Tag(), f->hasID3v1Tag());
-  } else if (auto *f = dynamic_cast<TagLib::MPC::File *>(file)) {
-    s.add(TagSystem::APE, f->APETag(), f->hasAPETag());
-    s.add(TagSystem::ID3v1, f->ID3v1Tag(), f->hasID3v1Tag());
-  } else if (auto *f = dynamic_cast<TagLib::TrueAudio::File *>(file)) {
-    s.add(TagSystem::ID3v2, f->ID3v2Tag(), f->hasID3v2Tag());
-    s.add(TagSystem::ID3v1, f->ID3v1Tag(), f->hasID3v1Tag());
+    s.add(TagSystem::Xiph, dynamic_cast<TagLib::Ogg::XiphComment *>(ogg->tag()));
+  } else if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file)) {
+    s.add(TagSystem::MP4, mp4->tag(), mp4->hasMP4Tag());
+  } else if (auto *asf = dynamic_cast<TagLib::ASF::File *>(file)) {
+    s.add(TagSystem::ASF, asf->tag());
+  } else if (auto *ape = dynamic_cast<TagLib::APE::File *>(file)) {
+    s.add(TagSystem::APE, ape->APETag(), ape->hasAPETag());
+    s.add(TagSystem::ID3v1, ape->ID3v1Tag(), ape->hasID3v1Tag());
+    if (auto id3v2 = leadingId3v2Tag(ape)) s.own(TagSystem::ID3v2, std::move(id3v2));
+  } else if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file)) {
+    s.add(TagSystem::ID3v2, wav->ID3v2Tag(), wav->hasID3v2Tag());
+    s.add(TagSystem::RIFF, wav->InfoTag(), wav->hasInfoTag());
+  } else if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(file)) {
+    s.add(TagSystem::ID3v2, aiff->tag(), aiff->hasID3v2Tag());
+  } else if (auto *wavPack = dynamic_cast<TagLib::WavPack::File *>(file)) {
+    s.add(TagSystem::APE, wavPack->APETag(), wavPack->hasAPETag());
+    s.add(TagSystem::ID3v1, wavPack->ID3v1Tag(), wavPack->hasID3v1Tag());
+  } else if (auto *mpc = dynamic_cast<TagLib::MPC::File *>(file)) {
+    s.add(TagSystem::APE, mpc->APETag(), mpc->hasAPETag());
+    s.add(TagSystem::ID3v1, mpc->ID3v1Tag(), mpc->hasID3v1Tag());
+  } else if (auto *trueAudio = dynamic_cast<TagLib::TrueAudio::File *>(file)) {
+    s.add(TagSystem::ID3v2, trueAudio->ID3v2Tag(), trueAudio->hasID3v2Tag());
+    s.add(TagSystem::ID3v1, trueAudio->ID3v1Tag(), trueAudio->hasID3v1Tag());
   } else if (file != nullptr) {
     s.add(TagSystem::Other, file->tag());
   }

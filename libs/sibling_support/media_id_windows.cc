@@ -1,4 +1,4 @@
-// Media ids on Windows, which has no libuuid: a version 4 UUID made from the
+// Media ids on Windows, which has no libuuid: the random bits from the
 // system's cryptographic random source, in the lower-case form of
 // uuid_unparse_lower.
 #include "sibling_support/media_id.h"
@@ -6,16 +6,24 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 namespace velquin::sibling {
 
 std::string newMediaId() {
+  static std::mutex lock;
+  static TimeOrder last;
   uint8_t bytes[16] = {};
   BCryptGenRandom(nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-  bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+  {
+    std::lock_guard held(lock);
+    last = nextTimeOrder(last, static_cast<uint64_t>(now.count()));
+    stampTimeOrder(bytes, last.unixMillis, last.sequence);
+  }
   char text[37];
   std::snprintf(text, sizeof(text),
                 "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",

@@ -96,6 +96,60 @@ class TableOwner {
     return rc;
   }
 
+  // Steps `statement` to its end and keeps its rows as sqlite3_get_table
+  // would have given them: the column names, then every cell as text (null
+  // for SQL NULL), each from sqlite3_malloc, in an array whose slot before
+  // the first holds the number of slots. The host frees such a table with
+  // sqlite3_free_table as it frees any other. No row leaves the table empty.
+  // Answers SQLite's code: SQLITE_OK, the failed step's, or SQLITE_NOMEM.
+  int collect(sqlite3_stmt *statement) {
+    reset();
+    int columns = 0;         // known after the first step, which may compile the statement anew
+    char **slots = nullptr;  // slots[0] is the count; the cells follow
+    sqlite3_int64 used = 1, allocated = 0;
+    auto append = [&](const unsigned char *text) {
+      if (used >= allocated) {
+        sqlite3_int64 more = allocated == 0 ? 2 + 2 * static_cast<sqlite3_int64>(columns) : 2 * allocated;
+        auto *grown =
+            static_cast<char **>(sqlite3_realloc64(slots, static_cast<sqlite3_uint64>(more) * sizeof(char *)));
+        if (grown == nullptr) return false;
+        slots = grown;
+        allocated = more;
+      }
+      char *copy = text != nullptr ? sqlite3_mprintf("%s", text) : nullptr;
+      if (text != nullptr && copy == nullptr) return false;
+      slots[used++] = copy;
+      return true;
+    };
+    auto discard = [&](int rc) {
+      for (sqlite3_int64 i = 1; i < used; ++i) sqlite3_free(slots[i]);
+      sqlite3_free(slots);
+      return rc;
+    };
+    int rows = 0;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      if (rows == 0) columns = sqlite3_column_count(statement);
+      for (int c = 0; rows == 0 && c < columns; ++c) {
+        const char *name = sqlite3_column_name(statement, c);
+        if (name == nullptr || !append(reinterpret_cast<const unsigned char *>(name))) return discard(SQLITE_NOMEM);
+      }
+      for (int c = 0; c < columns; ++c) {
+        const unsigned char *text = sqlite3_column_text(statement, c);
+        if (text == nullptr && sqlite3_column_type(statement, c) != SQLITE_NULL) return discard(SQLITE_NOMEM);
+        if (!append(text)) return discard(SQLITE_NOMEM);
+      }
+      ++rows;
+    }
+    if (rc != SQLITE_DONE) return discard(rc);
+    if (rows == 0 || slots == nullptr) return discard(SQLITE_OK);
+    slots[0] = reinterpret_cast<char *>(static_cast<intptr_t>(used));
+    table_ = slots + 1;
+    rows_ = rows;
+    columns_ = columns;
+    return SQLITE_OK;
+  }
+
   char **get() const { return table_; }
   int32_t rows() const { return rows_; }
   int32_t columns() const { return columns_; }

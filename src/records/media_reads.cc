@@ -12,38 +12,35 @@ struct ReadQuery {
   const char *query;
 };
 
-// Every query selects all columns of one table; '%q' makes the path or id one
-// quoted literal, whatever quotes or SQL it holds.
+// Every query selects all columns of one table; parameter 1 is the path or
+// id, whatever quotes or SQL it holds.
 constexpr ReadQuery kReadQueries[] = {
-    {MediaFamily::Video, 1,
-     "SELECT * FROM Videos WHERE id=(SELECT video_id from VideoExtraInfo WHERE filePath='%q');"},
-    {MediaFamily::Video, 11, "SELECT * FROM VideoExtraInfo WHERE filePath='%q';"},
+    {MediaFamily::Video, 1, "SELECT * FROM Videos WHERE id=(SELECT video_id from VideoExtraInfo WHERE filePath=?1);"},
+    {MediaFamily::Video, 11, "SELECT * FROM VideoExtraInfo WHERE filePath=?1;"},
     {MediaFamily::Video, 20,
-     "SELECT * FROM Chapters WHERE video_id=(SELECT video_id from VideoExtraInfo WHERE filePath='%q');"},
+     "SELECT * FROM Chapters WHERE video_id=(SELECT video_id from VideoExtraInfo WHERE filePath=?1);"},
     {MediaFamily::Video, 30,
-     "SELECT * FROM Summaries WHERE video_id=(SELECT video_id from VideoExtraInfo WHERE filePath='%q');"},
+     "SELECT * FROM Summaries WHERE video_id=(SELECT video_id from VideoExtraInfo WHERE filePath=?1);"},
     {MediaFamily::Video, 40,
-     "SELECT * FROM Thumbnails WHERE content_id=(SELECT video_id from VideoExtraInfo WHERE filePath='%q');"},
-    {MediaFamily::Audio, 1,
-     "SELECT * FROM Audios WHERE id=(SELECT audio_id from AudioExtraInfo WHERE filePath='%q');"},
-    {MediaFamily::Audio, 11, "SELECT * FROM AudioExtraInfo WHERE filePath='%q';"},
+     "SELECT * FROM Thumbnails WHERE content_id=(SELECT video_id from VideoExtraInfo WHERE filePath=?1);"},
+    {MediaFamily::Audio, 1, "SELECT * FROM Audios WHERE id=(SELECT audio_id from AudioExtraInfo WHERE filePath=?1);"},
+    {MediaFamily::Audio, 11, "SELECT * FROM AudioExtraInfo WHERE filePath=?1;"},
     {MediaFamily::Audio, 20,
-     "SELECT * FROM Audio_Genres WHERE audio_id=(SELECT audio_id from AudioExtraInfo WHERE filePath='%q');"},
+     "SELECT * FROM Audio_Genres WHERE audio_id=(SELECT audio_id from AudioExtraInfo WHERE filePath=?1);"},
     {MediaFamily::Audio, 30,
-     "SELECT * FROM Audio_Ratings WHERE audio_id=(SELECT audio_id from AudioExtraInfo WHERE filePath='%q');"},
+     "SELECT * FROM Audio_Ratings WHERE audio_id=(SELECT audio_id from AudioExtraInfo WHERE filePath=?1);"},
     {MediaFamily::Audio, 40,
-     "SELECT * FROM Audio_Album WHERE audio_id=(SELECT audio_id from AudioExtraInfo WHERE filePath='%q');"},
-    {MediaFamily::Audio, 50, "SELECT * FROM Albums WHERE id='%q';"},
-    {MediaFamily::Audio, 60, "SELECT * FROM AlbumExtraInfo WHERE album_id='%q';"},
-    {MediaFamily::Audio, 70, "SELECT * FROM Audio_Genres WHERE audio_id='%q';"},
-    {MediaFamily::Image, 1,
-     "SELECT * FROM Images WHERE id=(SELECT image_id from ImageExtraInfo WHERE filePath='%q');"},
-    {MediaFamily::Image, 11, "SELECT * FROM ImageExtraInfo WHERE filePath='%q';"},
+     "SELECT * FROM Audio_Album WHERE audio_id=(SELECT audio_id from AudioExtraInfo WHERE filePath=?1);"},
+    {MediaFamily::Audio, 50, "SELECT * FROM Albums WHERE id=?1;"},
+    {MediaFamily::Audio, 60, "SELECT * FROM AlbumExtraInfo WHERE album_id=?1;"},
+    {MediaFamily::Audio, 70, "SELECT * FROM Audio_Genres WHERE audio_id=?1;"},
+    {MediaFamily::Image, 1, "SELECT * FROM Images WHERE id=(SELECT image_id from ImageExtraInfo WHERE filePath=?1);"},
+    {MediaFamily::Image, 11, "SELECT * FROM ImageExtraInfo WHERE filePath=?1;"},
     {MediaFamily::Image, 20,
-     "SELECT * FROM Faces WHERE image_id=(SELECT image_id from ImageExtraInfo WHERE filePath='%q');"},
+     "SELECT * FROM Faces WHERE image_id=(SELECT image_id from ImageExtraInfo WHERE filePath=?1);"},
     {MediaFamily::Image, 30,
-     "SELECT * FROM Thumbnails WHERE content_id=(SELECT image_id from ImageExtraInfo WHERE filePath='%q');"},
-    {MediaFamily::Text, 1, "SELECT * FROM Texts WHERE filePath='%q';"},
+     "SELECT * FROM Thumbnails WHERE content_id=(SELECT image_id from ImageExtraInfo WHERE filePath=?1);"},
+    {MediaFamily::Text, 1, "SELECT * FROM Texts WHERE filePath=?1;"},
 };
 
 // What each read prints; null prints nothing. The text read is silent.
@@ -78,14 +75,11 @@ ResultCode readFamily(MetadataDb &db, MediaFamily family, ReadSelector selector,
     if (messages.noSuchTable != nullptr) logLine("%s", messages.noSuchTable);
     return VELQUIN_DB_FAILURE;
   }
-  SqliteText sql = formatSql(query, path);
-  if (!sql) return VELQUIN_MISSING_ARGUMENT;  // memory is short
-  sqlite3 *connection = db.mainConnection;
   TableOwner result;
   SqliteText error;
-  if (result.query(connection, sql.get(), error) != SQLITE_OK) {
+  if (runReadQuery(db, query, path, result, error) != SQLITE_OK) {
     if (messages.readError != nullptr) {
-      logLine(messages.readError, error ? error.get() : sqlite3_errmsg(connection));
+      logLine(messages.readError, error ? error.get() : sqlite3_errmsg(db.mainConnection));
     }
     *table = nullptr;
     return VELQUIN_DB_FAILURE;
@@ -102,6 +96,17 @@ ResultCode readFamily(MetadataDb &db, MediaFamily family, ReadSelector selector,
 }
 
 }  // namespace
+
+int runReadQuery(MetadataDb &db, const char *query, const char *path, TableOwner &rows, SqliteText &error) {
+  sqlite3 *connection = db.mainConnection;
+  int rc = db.readStatements.run(connection, query, [&](sqlite3_stmt *statement) {
+    sqlite3_bind_text(statement, 1, path, -1, SQLITE_STATIC);
+    return rows.collect(statement);
+  });
+  // Taken at once: the connection's message is the next call's to replace.
+  if (rc != SQLITE_OK) error = SqliteText(sqlite3_mprintf("%s", sqlite3_errmsg(connection)));
+  return rc;
+}
 
 const char *readQueryOf(MediaFamily family, ReadSelector selector) {
   for (const ReadQuery &row : kReadQueries) {

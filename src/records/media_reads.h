@@ -4,6 +4,7 @@
 #ifndef VELQUIN_RECORDS_MEDIA_READS_H
 #define VELQUIN_RECORDS_MEDIA_READS_H
 
+#include "common/sqlite_owners.h"
 #include "store/metadata_db.h"
 #include "velquin.h"
 
@@ -12,9 +13,14 @@ namespace velquin {
 // The media families that own a set of tables; albums belong to audio.
 enum class MediaFamily { Video, Audio, Image, Text };
 
-// The query text of `selector` for the family, with one '%q' for the path or
-// id; null when the family has no table for that selector.
+// The query text of `selector` for the family, with parameter 1 for the path
+// or id; null when the family has no table for that selector.
 const char *readQueryOf(MediaFamily family, ReadSelector selector);
+
+// Runs a query of readQueryOf for `path` on the main connection through its
+// kept compiled statement, into `rows` (sqlite3_get_table's form). Answers
+// SQLite's code; on a failure `error` holds SQLite's message.
+int runReadQuery(MetadataDb &db, const char *query, const char *path, TableOwner &rows, SqliteText &error);
 
 // The read-error message of the family ("...%s\n"), or null for text
 // documents, whose read prints nothing.

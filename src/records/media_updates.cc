@@ -79,11 +79,9 @@ ResultCode applyUpdate(MetadataDb &db, MediaFamily family, UpdateSelector select
   const UpdateStatement *statement = updateStatementOf(family, selector);
   if (statement == nullptr) return VELQUIN_NO_TARGET;
 
-  SqliteText fetchSql = formatSql(readQueryOf(family, selector - 1), path);
-  if (!fetchSql) return VELQUIN_MISSING_ARGUMENT;  // memory is short
   TableOwner fetched;
   SqliteText error;
-  if (fetched.query(connection, fetchSql.get(), error) != SQLITE_OK) {
+  if (runReadQuery(db, readQueryOf(family, selector - 1), path, fetched, error) != SQLITE_OK) {
     logLine(readErrorMessageOf(family), error ? error.get() : sqlite3_errmsg(connection));
     return VELQUIN_DB_FAILURE;
   }
@@ -97,7 +95,7 @@ ResultCode applyUpdate(MetadataDb &db, MediaFamily family, UpdateSelector select
     if (openedTransaction) (void)rollbackIfOpen(db);  // a failure is printed; 15 either way
     return VELQUIN_DB_FAILURE;
   }
-  BindingSource source{record, path, fetched, connection, fetchSql.get()};
+  BindingSource source{record, path, fetched, connection, readQueryOf(family, selector - 1)};
   if (!bindRecord(update.get(), statement->bindings(), source)) return VELQUIN_DB_FAILURE;
 
   int stepResult = noteSqliteResult(connection, sqlite3_step(update.get()));

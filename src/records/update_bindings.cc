@@ -18,7 +18,7 @@ Value fieldAt(const void *record, std::size_t offset) {
 // value can be bound as SQLite holds it rather than as the table's text.
 class ExactRow {
  public:
-  ExactRow(sqlite3 *connection, const char *sql) : connection_(connection), sql_(sql) {}
+  ExactRow(sqlite3 *connection, const char *sql, const char *path) : connection_(connection), sql_(sql), path_(path) {}
 
   // The stored value of `column` in the first row; null when it cannot be
   // read. Valid until this object goes.
@@ -26,6 +26,7 @@ class ExactRow {
     if (!tried_) {
       tried_ = true;
       if (sqlite3_prepare_v2(connection_, sql_, -1, statement_.out(), nullptr) == SQLITE_OK &&
+          sqlite3_bind_text(statement_.get(), 1, path_, -1, SQLITE_STATIC) == SQLITE_OK &&
           sqlite3_step(statement_.get()) == SQLITE_ROW) {
         present_ = true;
       }
@@ -37,6 +38,7 @@ class ExactRow {
  private:
   sqlite3 *connection_;
   const char *sql_;
+  const char *path_;
   Statement statement_;
   bool tried_ = false;
   bool present_ = false;
@@ -122,7 +124,7 @@ bool fetchedRowCovers(const RecordBindings &bindings, const TableOwner &fetched)
 
 bool bindRecord(sqlite3_stmt *statement, const RecordBindings &bindings, const BindingSource &source) {
   if (!fetchedRowCovers(bindings, source.fetched)) return false;
-  ExactRow exact(source.connection, source.fetchSql);
+  ExactRow exact(source.connection, source.fetchSql, source.path);
   for (const FieldBinding &field : bindings.fields) {
     if (!isAbsent(field, source.record)) {
       bindPresent(statement, field, source.record);

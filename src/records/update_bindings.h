@@ -68,7 +68,7 @@ struct BindingSource {
   const char *path;
   const TableOwner &fetched;
   sqlite3 *connection;
-  const char *fetchSql;
+  const char *fetchSql;  // the fetch's query, its parameter 1 the path
 };
 
 // Binds every parameter of `statement`. False when the fetched row lacks a

@@ -117,6 +117,7 @@ ResultCode openDatabase(MetadataDb &db) {
 
 ResultCode closeDatabase(MetadataDb &db) {
   ResultCode result = VELQUIN_OK;
+  db.readStatements.clear();
   for (sqlite3 **connection : {&db.mainConnection, &db.lookupConnection, &db.hostConnection}) {
     if (*connection == nullptr) continue;
     // An extractor may still hold compiled statements of the connection

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "common/statement_cache.h"
+
 namespace velquin {
 
 // The database file name used when the configuration names none: a bare file
@@ -39,6 +41,9 @@ struct MetadataDb {
   // after an error), counted by its rollback hook. A transaction whose
   // count moved was lost, even when a new one is open by now.
   std::atomic<uint64_t> mainRollbacks{0};
+  // The reads' compiled statements on the main connection, finalized before
+  // it closes.
+  StatementCache readStatements;
 };
 
 }  // namespace velquin

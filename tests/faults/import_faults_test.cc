@@ -113,7 +113,9 @@ TEST_P(ImportFaults, EveryFileIsWhollyStoredOrAbsentAndTheAnswersSaySo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ImportFaults, ::testing::Values(SQLITE_FULL, SQLITE_IOERR, SQLITE_BUSY),
-                         [](const ::testing::TestParamInfo<int> &info) { return std::string(faultCodeName(info.param)); });
+                         [](const ::testing::TestParamInfo<int> &instance) {
+                           return std::string(faultCodeName(instance.param));
+                         });
 
 }  // namespace
 }  // namespace velquin::testing

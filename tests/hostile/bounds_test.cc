@@ -57,7 +57,8 @@ TEST(BoundedStream, MasksChapterFrameIdsWhateverTheReadsLookLike) {
        "XTOC" + std::string("\x00\x00\x01\x7F", 4) + std::string(300, 'p')},
       {"text that spells CHAP", "CHAPTER ONE" + padding, "CHAPTER ONE" + padding},
       {"size past the file", "CHAP" + bigEndian32(4096) + padding, "CHAP" + bigEndian32(4096) + padding},
-      {"too close to the end for a header", padding + "CHAP\x00\x00\x00", padding + "CHAP\x00\x00\x00"},
+      {"too close to the end for a header", padding + std::string("CHAP\x00\x00\x00", 7),
+       padding + std::string("CHAP\x00\x00\x00", 7)},
   };
   TempDir dir;
   for (const Case &c : cases) {

@@ -305,8 +305,8 @@ TEST_P(HostileFile, AnswersAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Regression, HostileFile, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<HostileCase> &info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<HostileCase> &instance) {
+                           return std::string(instance.param.name);
                          });
 
 }  // namespace

@@ -40,12 +40,6 @@ class TempDir {
   std::string path_;
 };
 
-std::vector<std::string> pathsOf(const std::vector<JournalEntry> &entries) {
-  std::vector<std::string> paths;
-  for (const JournalEntry &entry : entries) paths.push_back(entry.path);
-  return paths;
-}
-
 TEST(CrashJournal, ARecordLeftBehindIsHandedToTheNextOpenOnce) {
   TempDir dir;
   std::string journalPath = dir.file("lib.db.inflight");
@@ -80,6 +74,13 @@ TEST(CrashJournal, ARecordLeftBehindIsHandedToTheNextOpenOnce) {
 }
 
 #if !defined(_WIN32)
+std::vector<std::string> pathsOf(const std::vector<JournalEntry> &entries) {
+  std::vector<std::string> paths;
+  paths.reserve(entries.size());
+  for (const JournalEntry &entry : entries) paths.push_back(entry.path);
+  return paths;
+}
+
 // The extraction threads' records: one per thread beside the role records,
 // taken for imports at the next open.
 TEST(CrashJournal, ReaderRecordsLeftBehindAreImportsOfTheNextOpen) {

@@ -13,8 +13,8 @@ std::string dump(const nlohmann::ordered_json &json, bool pretty) {
 nlohmann::ordered_json valueToJson(const Value &value) {
   return std::visit(
       [](const auto &v) -> nlohmann::ordered_json {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>)
+        using Held = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<Held, std::monostate>)
           return nullptr;
         else
           return v;

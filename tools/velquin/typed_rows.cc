@@ -24,10 +24,10 @@ using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 void bind(sqlite3 *db, sqlite3_stmt *statement, int index, const Binding &binding) {
   int result = std::visit(
       [&](const auto &value) {
-        using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, int64_t>)
+        using Held = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Held, int64_t>)
           return sqlite3_bind_int64(statement, index, value);
-        else if constexpr (std::is_same_v<T, double>)
+        else if constexpr (std::is_same_v<Held, double>)
           return sqlite3_bind_double(statement, index, value);
         else
           return sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
@@ -93,10 +93,10 @@ TypedRows runTyped(const std::string &sql, const std::vector<Binding> &bindings)
 std::string valueText(const Value &value) {
   return std::visit(
       [](const auto &v) -> std::string {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>)
+        using Held = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<Held, std::monostate>)
           return {};
-        else if constexpr (std::is_same_v<T, std::string>)
+        else if constexpr (std::is_same_v<Held, std::string>)
           return v;
         else
           return fmt::format("{}", v);

@@ -25,15 +25,15 @@ namespace {
 struct RecordBuffer {
   // calloc: every byte zero (an array of max_align_t would leave the
   // padding of its long double unset) and aligned for any field.
-  explicit RecordBuffer(const RecordSpec &layout) : bytes(static_cast<char *>(std::calloc(1, layout.size))) {
+  explicit RecordBuffer(const RecordLayout &layout) : bytes(static_cast<char *>(std::calloc(1, layout.size))) {
     if (!bytes) throw std::bad_alloc();
-    for (const FieldSpec &field : layout.fields) {
+    for (const FieldLayout &field : layout.fields) {
       if (field.type == FieldType::Int) store<int32_t>(field, -1);
       if (field.type == FieldType::Real) store<double>(field, -1.0);
     }
   }
   template <typename T>
-  void store(const FieldSpec &field, T value) {
+  void store(const FieldLayout &field, T value) {
     std::memcpy(bytes.get() + field.offset, &value, sizeof value);
   }
   struct Free {
@@ -72,9 +72,9 @@ double parseReal(const std::string &name, const std::string &text) {
 
 std::string fieldNames(MediaKind kind) {
   std::string names;
-  for (const RecordSpec &layout : recordSpecs())
+  for (const RecordLayout &layout : recordLayouts())
     if (layout.kind == kind)
-      for (const FieldSpec &field : layout.fields) names += (names.empty() ? "" : ", ") + std::string(field.name);
+      for (const FieldLayout &field : layout.fields) names += (names.empty() ? "" : ", ") + std::string(field.name);
   return names;
 }
 
@@ -122,16 +122,16 @@ int runUpdate(Session &session, const std::string &argument, const std::vector<s
   if (kind != VELQUIN_KIND_AUDIO && kind != VELQUIN_KIND_VIDEO && kind != VELQUIN_KIND_IMAGE && kind != VELQUIN_KIND_ALBUM)
     fail(kExitUsage, "{} is not an audio file, video, image or album id; only those can be updated", argument);
 
-  std::map<const RecordSpec *, RecordBuffer> records;
+  std::map<const RecordLayout *, RecordBuffer> records;
   for (const std::string &assignment : assignments) {
     std::size_t equals = assignment.find('=');
     if (equals == std::string::npos || equals == 0) fail(kExitUsage, "'{}' is not FIELD=VALUE", assignment);
     std::string name = assignment.substr(0, equals), value = assignment.substr(equals + 1);
-    const RecordSpec *found = nullptr;
-    const FieldSpec *field = nullptr;
-    for (const RecordSpec &layout : recordSpecs())
+    const RecordLayout *found = nullptr;
+    const FieldLayout *field = nullptr;
+    for (const RecordLayout &layout : recordLayouts())
       if (layout.kind == kind)
-        for (const FieldSpec &candidate : layout.fields)
+        for (const FieldLayout &candidate : layout.fields)
           if (name == candidate.name) found = &layout, field = &candidate;
     if (field == nullptr) fail(kExitUsage, "{} has no field '{}'; fields: {}", kindName(kind), name, fieldNames(kind));
     RecordBuffer &record = records.try_emplace(found, *found).first->second;

@@ -2,12 +2,14 @@
 
 namespace velquin::tool {
 
-#define TEXT(record, field) FieldSpec{#field, FieldType::Text, offsetof(record, field)}
-#define INT(record, field) FieldSpec{#field, FieldType::Int, offsetof(record, field)}
-#define REAL(record, field) FieldSpec{#field, FieldType::Real, offsetof(record, field)}
+// A table laid out by hand, one record's header and its fields a group.
+// clang-format off
+#define TEXT(record, field) FieldLayout{#field, FieldType::Text, offsetof(record, field)}
+#define INT(record, field) FieldLayout{#field, FieldType::Int, offsetof(record, field)}
+#define REAL(record, field) FieldLayout{#field, FieldType::Real, offsetof(record, field)}
 
-const std::vector<RecordSpec> &recordSpecs() {
-  static const std::vector<RecordSpec> specs{
+const std::vector<RecordLayout> &recordLayouts() {
+  static const std::vector<RecordLayout> layouts{
       {VELQUIN_KIND_AUDIO, VELQUIN_UPDATE_MAIN, "Audios", sizeof(AudioUpdate),
        {TEXT(AudioUpdate, title), TEXT(AudioUpdate, description), TEXT(AudioUpdate, performer),
         TEXT(AudioUpdate, composer), TEXT(AudioUpdate, writer), INT(AudioUpdate, mood), INT(AudioUpdate, preference),
@@ -41,8 +43,9 @@ const std::vector<RecordSpec> &recordSpecs() {
       {VELQUIN_KIND_ALBUM, VELQUIN_UPDATE_ALBUM_EXTRA, "AlbumExtraInfo", sizeof(AlbumExtraUpdate),
        {TEXT(AlbumExtraUpdate, tag)}},
   };
-  return specs;
+  return layouts;
 }
+// clang-format on
 
 #undef TEXT
 #undef INT

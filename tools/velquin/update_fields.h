@@ -14,23 +14,25 @@ namespace velquin::tool {
 
 enum class FieldType { Text, Int, Real };
 
-struct FieldSpec {
+// Where one field lies in its update record, and how its text is parsed.
+struct FieldLayout {
   const char *name;
   FieldType type;
   std::size_t offset;
 };
 
-struct RecordSpec {
+// One update record's memory layout: its size and the fields the tool fills.
+struct RecordLayout {
   MediaKind kind;
   UpdateSelector selector;
   const char *table;
   std::size_t size;
-  std::vector<FieldSpec> fields;
+  std::vector<FieldLayout> fields;
 };
 
 // Records of the main and extra-information tables of audio files, videos
 // and images, and of albums.
-const std::vector<RecordSpec> &recordSpecs();
+const std::vector<RecordLayout> &recordLayouts();
 
 }  // namespace velquin::tool
 
