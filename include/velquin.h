@@ -172,7 +172,8 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 /* Transactions, failed commits and a library shared by two processes.
  *
  * Every write transaction of the framework (command 0's import, command 9's
- * batch, an update, the result writer's batch) begins with
+ * batch, an update, a deletion (command 4) or a clear (command 7) outside
+ * the host's batch, the result writer's batch) begins with
  * "BEGIN IMMEDIATE;": it takes the database's write lock at once. When
  * another process holds that lock (its own import batch, say), a foreground
  * transaction waits for it, up to 60 s by default (command 19 changes
@@ -197,6 +198,15 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * transaction that somebody committed in the middle of the batch (an
  * update, the host's own "COMMIT;" through VelquinExeQuery) is not a loss:
  * the batch goes on in a new transaction and command 10 answers 2.
+ *
+ * Commands 4 and 7 are all or nothing: outside the host's transaction each
+ * runs in one transaction of its own, so that a crash or a failed write in
+ * the middle never leaves an entry half deleted. When its transaction could
+ * not begin, SQLite rolled it back, a statement failed for want of room or
+ * through an I/O error, or its COMMIT failed, it answers 15 and nothing of
+ * it is deleted (the files it names may already be gone from the thumbnail
+ * directory). Inside the host's transaction the deletion is part of it, and
+ * its statements stop, answering 15, once that transaction is lost.
  *
  * Command 1 answers 15 instead of 2 when it found a transaction open and
  * could not commit it. A transaction whose COMMIT failed is rolled back,

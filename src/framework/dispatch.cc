@@ -132,7 +132,8 @@ ResultCode clear(Framework &fw) {
     fw.control.writerPaused = true;
   }
   (void)drainAllQueues(fw.queues, fw.control, fw.db.thumbnailDir ? fw.db.thumbnailDir->c_str() : nullptr);
-  return clearLibrary(fw.db);
+  WriterGate writer = writerGateOf(fw.control);
+  return clearCommand(fw.db, writer);
 }
 
 // Sets or clears the writer's flags as one step against its own decisions.
@@ -166,8 +167,10 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return commitMainConnection(fw);
     case VELQUIN_CMD_COMMIT_TRANSACTION:
       return commitHostBatch(fw);
-    case VELQUIN_CMD_DELETE:
-      return deleteCommand(fw.db, arguments);
+    case VELQUIN_CMD_DELETE: {
+      WriterGate writer = writerGateOf(fw.control);
+      return deleteCommand(fw.db, writer, arguments);
+    }
     case VELQUIN_CMD_SWEEP:
       setWriterHeld(fw, true);
       return sweep(fw, SweepMode::Standard);

@@ -4,6 +4,7 @@
 #include "common/sqlite_owners.h"
 #include "records/media_reads.h"
 #include "records/update_bindings.h"
+#include "store/foreground_write.h"
 #include "store/sqlite_failures.h"
 #include "store/write_transaction.h"
 
@@ -110,40 +111,13 @@ ResultCode applyUpdate(MetadataDb &db, MediaFamily family, UpdateSelector select
 
 ResultCode runUpdate(MetadataDb &db, WriterGate &writer, MediaFamily family, UpdateSelector selector,
                      const char *path, const void *record) {
-  sqlite3 *connection = db.mainConnection;
   // A transaction already open (an import's, a writer batch, the host's) is
   // joined and committed with the update. Otherwise the update takes the
   // write lock as it begins, so that another process's write lock is waited
-  // for here rather than failing the write. The writer is held back for the
-  // update's length, and deciding and beginning are one step against it
-  // (it begins its batch under the same lock): otherwise both could begin at
-  // once, or the writer's COMMIT could end the update's transaction before
-  // its write.
-  bool openedTransaction;
-  bool writerWasPaused;
-  {
-    MutexLock transaction(writer.transactionLock);
-    writerWasPaused = writer.writerPaused;
-    writer.writerPaused = true;
-    openedTransaction = !transactionOpen(db);
-    if (openedTransaction && beginWriteTransaction(db) != VELQUIN_OK) {
-      writer.writerPaused = writerWasPaused;
-      return VELQUIN_DB_FAILURE;
-    }
-  }
-  const uint64_t rollbacks = rollbackCount(db);
-  ResultCode result = applyUpdate(db, family, selector, path, record, connection, openedTransaction);
-  MutexLock transaction(writer.transactionLock);
-  if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
-    // SQLite rolled the transaction back after a failed write, or the
-    // failed prepare above did: nothing of the update (nor of a joined
-    // transaction) is stored.
-    result = VELQUIN_DB_FAILURE;
-  } else if (commitOrAbandon(db) != VELQUIN_OK) {
-    result = VELQUIN_DB_FAILURE;
-  }
-  writer.writerPaused = writerWasPaused;
-  return result;
+  // for here rather than failing the write.
+  return runForegroundWrite(db, writer, [&](bool openedTransaction) {
+    return applyUpdate(db, family, selector, path, record, db.mainConnection, openedTransaction);
+  });
 }
 
 }  // namespace

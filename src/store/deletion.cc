@@ -7,8 +7,10 @@
 #include "extractors/argument_vector.h"
 #include "media/classification.h"
 #include "store/file_listings.h"
+#include "store/foreground_write.h"
 #include "store/lookups.h"
 #include "store/statement_sequence.h"
+#include "store/write_transaction.h"
 
 namespace velquin {
 namespace {
@@ -121,6 +123,7 @@ ResultCode deleteFileMetadata(const char *key, MediaKind kind, MetadataDb &db) {
 
 void dropOrphanAlbum(const char *albumId, MetadataDb &db) {
   if (albumId == nullptr) return;
+  if (db.keepsToItsTransaction && !transactionOpen(db)) return;  // lost under the track's deletion
   SqliteText sql = formatSql(kAlbumCheckQuery, albumId);
   if (!sql) return;
   TableOwner table;
@@ -140,16 +143,24 @@ ResultCode clearLibrary(MetadataDb &db) {
   return runFixedSequence(db, kClearStatements);
 }
 
-ResultCode deleteCommand(MetadataDb &db, CommandArguments *arguments) {
+ResultCode clearCommand(MetadataDb &db, WriterGate &writer) {
+  return runForegroundWriteOutsideHostBatch(db, writer, [&] { return clearLibrary(db); });
+}
+
+ResultCode deleteCommand(MetadataDb &db, WriterGate &writer, CommandArguments *arguments) {
   // The count is consulted before slot 1 is read: a host's vector with a
   // count of 0 may end at slot 0.
   if (argumentCount(arguments) < 1) return VELQUIN_NO_TARGET;
   const char *first = argumentPath(arguments, 1);
   if (first == nullptr) return VELQUIN_NO_TARGET;
   MediaKind kind = classifyPath(first);
-  if (kind != VELQUIN_KIND_UNSUPPORTED) return deleteFileMetadata(first, kind, db);
-  if (std::strlen(first) == kAlbumIdLength) return deleteAlbum(db, first);
-  return VELQUIN_NOT_SUPPORTED;
+  if (kind == VELQUIN_KIND_UNSUPPORTED && std::strlen(first) != kAlbumIdLength) return VELQUIN_NOT_SUPPORTED;
+  // Statement by statement, a crash between the link rows and the main row
+  // would leave an entry that the freshness check takes for stored while its
+  // reads find nothing.
+  return runForegroundWriteOutsideHostBatch(db, writer, [&] {
+    return kind != VELQUIN_KIND_UNSUPPORTED ? deleteFileMetadata(first, kind, db) : deleteAlbum(db, first);
+  });
 }
 
 }  // namespace velquin

@@ -5,12 +5,15 @@
 #define VELQUIN_STORE_DELETION_H
 
 #include "store/metadata_db.h"
+#include "store/writer_gate.h"
 #include "velquin.h"
 
 namespace velquin {
 
-// VELQUIN_CMD_DELETE: the first path of the vector, a file path or a 36-character album id.
-[[nodiscard]] ResultCode deleteCommand(MetadataDb &db, CommandArguments *arguments);
+// VELQUIN_CMD_DELETE: the first path of the vector, a file path or a
+// 36-character album id. The deletion is one transaction (or part of the
+// host's): a crash in the middle never leaves an entry half deleted.
+[[nodiscard]] ResultCode deleteCommand(MetadataDb &db, WriterGate &writer, CommandArguments *arguments);
 
 // By kind: 1 audio, 2 video, 4 image, 5 album (key = album id), 6 text,
 // 7 the whole library; 11 for a null key or a kind of 8 or more; 12 otherwise.
@@ -19,8 +22,12 @@ namespace velquin {
 // Deletes the album when no Audio_Album row refers to it any more.
 void dropOrphanAlbum(const char *albumId, MetadataDb &db);
 
-// VELQUIN_CMD_CLEAR: every row of the sixteen tables and the files they name.
+// Every row of the sixteen tables and the files they name, in the
+// transaction that is open (or statement by statement).
 [[nodiscard]] ResultCode clearLibrary(MetadataDb &db);
+
+// VELQUIN_CMD_CLEAR: clearLibrary as one transaction (or part of the host's).
+[[nodiscard]] ResultCode clearCommand(MetadataDb &db, WriterGate &writer);
 
 }  // namespace velquin
 

@@ -37,6 +37,13 @@ struct MetadataDb {
   // on the main connection, 0 while none failed (VELQUIN_CMD_LAST_SQLITE_ERROR). Written by
   // whichever thread saw the failure.
   std::atomic<int> lastMainFailure{0};
+  // Failures of the main connection that came from the storage (a full disk,
+  // an I/O error, a lock, memory), not from a statement: see sqlite_failures.h.
+  std::atomic<uint64_t> storageFailures{0};
+  // Set while a foreground write's own transaction is open: its statement
+  // sequences stop rather than go on in autocommit mode once SQLite has
+  // rolled that transaction back. Host's thread only.
+  bool keepsToItsTransaction = false;
   // Transactions rolled back on the main connection (explicitly or by SQLite
   // after an error), counted by its rollback hook. A transaction whose
   // count moved was lost, even when a new one is open by now.

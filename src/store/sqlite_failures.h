@@ -28,6 +28,13 @@ int noteSqliteResult(sqlite3 *connection, int rc);
 // The same with the connection's own latest result code.
 void noteConnectionFailure(sqlite3 *connection);
 
+// How many failures of the main connection came from the storage rather than
+// from a statement's text or the schema: SQLITE_FULL, SQLITE_IOERR,
+// SQLITE_BUSY, SQLITE_LOCKED, SQLITE_NOMEM, SQLITE_READONLY, SQLITE_CORRUPT,
+// SQLITE_CANTOPEN, SQLITE_PROTOCOL, SQLITE_NOTADB. A sequence of statements
+// that must be all or nothing compares the count before and after.
+[[nodiscard]] uint64_t storageFailureCount(const MetadataDb &db);
+
 // The code remembered since start-up, 0 when none (command
 // VELQUIN_CMD_LAST_SQLITE_ERROR).
 [[nodiscard]] int lastMainConnectionFailure(const MetadataDb &db);

@@ -14,7 +14,10 @@ namespace velquin {
 // Each text is built with sqlite3_mprintf and `key` (its one "%q" becomes a
 // quoted literal). A failure prints the execute-error line and the sequence
 // goes on; only the last statement decides the result: 0 done, 11 its text
-// could not be built (memory), 15 it failed.
+// could not be built (memory), 15 it failed. A sequence begun inside a
+// transaction never goes on in autocommit mode: once SQLite has rolled that
+// transaction back under a failed statement, the rest is not run and the
+// answer is 15.
 [[nodiscard]] ResultCode runKeyedSequence(MetadataDb &db, std::span<const char *const> statements, const char *key);
 
 // The same for fixed texts, which are run as they stand.
