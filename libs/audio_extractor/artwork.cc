@@ -96,6 +96,21 @@ std::optional<std::string> coverBeside(const char *audioPath, CoverlessDirectory
   return std::nullopt;
 }
 
+// The embedded front cover, else the first embedded picture, of those
+// usable as artwork.
+std::optional<std::size_t> chosenPicture(const std::vector<Picture> &pictures) {
+  auto usable = [](const Picture &picture) {
+    return picture.data.size() <= kLargestArtworkBytes && extensionOf(picture.data) != nullptr;
+  };
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    if (pictures[i].frontCover && usable(pictures[i])) return i;
+  }
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    if (usable(pictures[i])) return i;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool CoverlessDirectory::matches(const std::string &directory, fs::file_time_type modified) const {
@@ -109,16 +124,20 @@ void CoverlessDirectory::remember(const std::string &directory, fs::file_time_ty
 
 std::optional<std::string> chooseArtwork(const char *audioPath, const std::vector<Picture> &pictures,
                                          CoverlessDirectory &coverless) {
-  auto usable = [](const Picture &picture) {
-    return picture.data.size() <= kLargestArtworkBytes && extensionOf(picture.data) != nullptr;
-  };
-  for (const Picture &picture : pictures) {
-    if (picture.frontCover && usable(picture)) return picture.data;
-  }
-  for (const Picture &picture : pictures) {
-    if (usable(picture)) return picture.data;
-  }
+  if (auto chosen = chosenPicture(pictures)) return pictures[*chosen].data;
   return coverBeside(audioPath, coverless);
+}
+
+void keepChosenPicture(std::vector<Picture> &pictures) {
+  std::optional<std::size_t> chosen = chosenPicture(pictures);
+  if (!chosen) {
+    pictures.clear();
+    return;
+  }
+  if (pictures.size() == 1) return;
+  Picture kept = std::move(pictures[*chosen]);
+  pictures.clear();
+  pictures.push_back(std::move(kept));
 }
 
 WrittenArtwork::~WrittenArtwork() {

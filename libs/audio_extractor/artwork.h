@@ -45,6 +45,11 @@ class CoverlessDirectory {
 std::optional<std::string> chooseArtwork(const char *audioPath, const std::vector<Picture> &pictures,
                                          CoverlessDirectory &coverless);
 
+// Leaves of `pictures` only the one chooseArtwork would take (none when no
+// picture is usable), so that a record waiting to be written holds one
+// picture rather than every one the tags carry.
+void keepChosenPicture(std::vector<Picture> &pictures);
+
 // The files one import wrote. Unless keep() runs, the destructor removes
 // them: an import that fails after writing artwork leaves no file behind.
 class WrittenArtwork {

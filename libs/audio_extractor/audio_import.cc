@@ -88,6 +88,13 @@ int32_t importAudio(CommandArguments *arguments, sqlite3 *db, const char *thumbn
 
 int32_t importAudio(CommandArguments *arguments, ImportState &state, const char *thumbnailDir) {
   if (state.statements.db() == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  std::unique_ptr<AudioRecord> record;
+  int32_t result = readAudio(arguments, thumbnailDir, record);
+  if (result != VELQUIN_OK) return result;
+  return writeAudio(*record, state);
+}
+
+int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<AudioRecord> &record) {
   const char *path = audioPathOf(arguments);
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   sibling::Deadline deadline(sibling::kImportBudget);
@@ -106,22 +113,35 @@ int32_t importAudio(CommandArguments *arguments, ImportState &state, const char 
   TagReadOutcome outcome = readAudioFile(path, *regular, deadline);
   if (outcome.status == TagReadStatus::kRefused) return VELQUIN_REFUSED_STRUCTURE;
   if (outcome.status == TagReadStatus::kTimedOut) return VELQUIN_TIMED_OUT;
-  std::optional<TagReading> reading;
-  if (outcome.status == TagReadStatus::kRead) reading = std::move(outcome.reading);
 
-  bool shortfall = !reading || !reading->hasAudioProperties;
-  AudioMetadata metadata = reading ? std::move(reading->metadata) : AudioMetadata{};
+  auto read = std::make_unique<AudioRecord>();
+  bool readTags = outcome.status == TagReadStatus::kRead;
+  read->shortfall = !readTags || !outcome.reading.hasAudioProperties;
+  if (readTags) read->metadata = std::move(outcome.reading.metadata);
+  AudioMetadata &metadata = read->metadata;
   if (const char *companion = sibling::firstPathEndingWith(arguments, ".xml")) {
-    if (!applyCompanion(companion, metadata)) shortfall = true;
+    if (!applyCompanion(companion, metadata)) read->shortfall = true;
   }
   derivePreference(metadata);
+  keepChosenPicture(metadata.pictures);
+  read->path = path;
+  read->file = std::move(*file);
+  if (thumbnailDir != nullptr) read->thumbnailDir = thumbnailDir;
+  record = std::move(read);
+  return VELQUIN_OK;
+}
 
+int32_t writeAudio(const AudioRecord &record, ImportState &state) {
+  if (state.statements.db() == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  const char *thumbnailDir = record.thumbnailDir ? record.thumbnailDir->c_str() : nullptr;
   WrittenArtwork written;
   CachedSavepoint savepoint(state.statements);
   if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
-  if (!writeRows(state, path, *file, metadata, thumbnailDir, written) || !savepoint.commit()) return VELQUIN_DB_FAILURE;
+  if (!writeRows(state, record.path.c_str(), record.file, record.metadata, thumbnailDir, written) ||
+      !savepoint.commit())
+    return VELQUIN_DB_FAILURE;
   written.keep();
-  return shortfall ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
+  return record.shortfall ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
 }
 
 }  // namespace velquin::audio

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <mutex>
 
 #include <exiv2/exiv2.hpp>
 
@@ -149,14 +150,35 @@ ImageMetadata collect(Exiv2::Image &image) {
   return out;
 }
 
+// Reads run on several threads at once. Exiv2's one-time setup of the XMP
+// toolkit is not safe to race, and would otherwise happen inside the first
+// read that meets XMP; its namespace registry takes a lock from then on.
+// Exiv2 reports damage both by throwing and by printing; the first is
+// caught by the reader, the second silenced once here (the host's standard
+// output is the framework's log).
+std::recursive_mutex xmpLock;
+
+void lockXmp(void *, bool lock) {
+  if (lock) {
+    xmpLock.lock();
+  } else {
+    xmpLock.unlock();
+  }
+}
+
+void prepareExiv2() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::XmpParser::initialize(lockXmp, nullptr);
+  });
+}
+
 }  // namespace
 
 std::optional<ImageMetadata> readImageMetadata(const std::string &path, ContentType type) {
-  // Exiv2 reports damage both by throwing and by printing; the first is
-  // caught here, the second silenced (the host's standard output is the
-  // framework's log).
-  Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
   try {
+    prepareExiv2();
     Exiv2::Image::AutoPtr image = openImage(path, type);
     if (image.get() == nullptr || !image->good()) return std::nullopt;
     image->readMetadata();
