@@ -68,14 +68,22 @@ bool writeAlbum(ImportState &state, const std::string &audioId, const char *path
   return insertAudioAlbumRow(statements, album.id, audioId, m.trackNo);
 }
 
-bool writeRows(ImportState &state, const char *path, const sibling::FileRecord &file, const AudioMetadata &m,
-               const char *thumbnailDir, WrittenArtwork &written) {
+// Audios before AudioExtraInfo: the latter's insert check needs the parent.
+bool writeTrackRows(ImportState &state, const AudioRecord &record) {
   StatementCache &statements = state.statements;
-  std::string id = sibling::newMediaId();
-  // Audios before AudioExtraInfo: the latter's insert check needs the parent.
-  return insertAudioRow(statements, id, m) && insertAudioExtraInfoRow(statements, id, file, audioMediaTypeOf(path)) &&
-         insertGenreRows(statements, id, m) && insertRatingRows(statements, id, m) &&
-         (!m.album || writeAlbum(state, id, path, m, thumbnailDir, written));
+  const std::string &id = record.id;
+  return insertAudioRow(statements, id, record.metadata) &&
+         insertAudioExtraInfoRow(statements, id, record.file, audioMediaTypeOf(record.path.c_str())) &&
+         insertGenreRows(statements, id, record.metadata) && insertRatingRows(statements, id, record.metadata);
+}
+
+// The track's rows have been released; they go again, in a savepoint of
+// their own. Nothing to do when SQLite has rolled the whole transaction
+// back already.
+void takeBackTrackRows(ImportState &state, const std::string &id) {
+  if (sqlite3_get_autocommit(state.statements.db())) return;
+  CachedSavepoint savepoint(state.statements);
+  if (savepoint.opened() && deleteTrackRows(state.statements, id)) savepoint.commit();
 }
 
 }  // namespace
@@ -124,6 +132,8 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
   }
   derivePreference(metadata);
   keepChosenPicture(metadata.pictures);
+  // Drawing an id costs a system call: done here, on the reading thread.
+  read->id = sibling::newMediaId();
   read->path = path;
   read->file = std::move(*file);
   if (thumbnailDir != nullptr) read->thumbnailDir = thumbnailDir;
@@ -131,16 +141,34 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
   return VELQUIN_OK;
 }
 
+// Two savepoints, the track's rows and then its album's, rather than one
+// around both: SQLite keeps a savepoint's journal in memory only up to
+// 64 KiB (some 15 pages), and one file's rows with a new album touch more
+// pages than that; once spilled, the journal stays a file on disk, written
+// page by page, for every later file of the transaction. When the album's
+// rows fail, the track's go again, so that nothing of the file stays.
 int32_t writeAudio(const AudioRecord &record, ImportState &state) {
   if (state.statements.db() == nullptr) return VELQUIN_MISSING_ARGUMENT;
-  const char *thumbnailDir = record.thumbnailDir ? record.thumbnailDir->c_str() : nullptr;
-  WrittenArtwork written;
-  CachedSavepoint savepoint(state.statements);
-  if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
-  if (!writeRows(state, record.path.c_str(), record.file, record.metadata, thumbnailDir, written) ||
-      !savepoint.commit())
-    return VELQUIN_DB_FAILURE;
-  written.keep();
+  {
+    CachedSavepoint track(state.statements);
+    if (!track.opened() || !writeTrackRows(state, record) || !track.commit()) return VELQUIN_DB_FAILURE;
+  }
+  if (record.metadata.album) {
+    const char *thumbnailDir = record.thumbnailDir ? record.thumbnailDir->c_str() : nullptr;
+    WrittenArtwork written;
+    bool stored;
+    {
+      CachedSavepoint album(state.statements);
+      stored = album.opened() && writeAlbum(state, record.id, record.path.c_str(), record.metadata, thumbnailDir,
+                                            written) &&
+               album.commit();
+    }
+    if (!stored) {
+      takeBackTrackRows(state, record.id);
+      return VELQUIN_DB_FAILURE;
+    }
+    written.keep();
+  }
   return record.shortfall ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
 }
 

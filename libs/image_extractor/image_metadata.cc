@@ -152,7 +152,13 @@ ImageMetadata collect(Exiv2::Image &image) {
 
 // Reads run on several threads at once. Exiv2's one-time setup of the XMP
 // toolkit is not safe to race, and would otherwise happen inside the first
-// read that meets XMP; its namespace registry takes a lock from then on.
+// read that meets XMP. Nor is the rest of its XMP handling: a packet with a
+// namespace Exiv2 does not know registers it in a process-wide registry
+// that every XMP key looks up, and reads on eight threads lost an image's
+// XMP title now and then. So the parsing and the collecting of the values
+// hold one lock (recursive: Exiv2 takes it again, through lockXmp, around
+// each registration); the file's opening, the pixels and the thumbnail do
+// not, and they are the bulk of an image's time.
 // Exiv2 reports damage both by throwing and by printing; the first is
 // caught by the reader, the second silenced once here (the host's standard
 // output is the framework's log).
@@ -181,6 +187,7 @@ std::optional<ImageMetadata> readImageMetadata(const std::string &path, ContentT
     prepareExiv2();
     Exiv2::Image::AutoPtr image = openImage(path, type);
     if (image.get() == nullptr || !image->good()) return std::nullopt;
+    std::lock_guard guard(xmpLock);
     image->readMetadata();
     return collect(*image);
   } catch (const std::exception &) {

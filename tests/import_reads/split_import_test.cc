@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -148,6 +149,17 @@ Contents contentsOf(const Library &library) {
   return contents;
 }
 
+// The rows only one of two sorted tables holds, marked by the side.
+std::string differences(const std::vector<std::string> &split, const std::vector<std::string> &oneCall) {
+  std::vector<std::string> onlySplit, onlyOneCall;
+  std::set_difference(split.begin(), split.end(), oneCall.begin(), oneCall.end(), std::back_inserter(onlySplit));
+  std::set_difference(oneCall.begin(), oneCall.end(), split.begin(), split.end(), std::back_inserter(onlyOneCall));
+  std::string text;
+  for (const std::string &row : onlySplit) text += "split only:    " + row + "\n";
+  for (const std::string &row : onlyOneCall) text += "one-call only: " + row + "\n";
+  return text;
+}
+
 // The corpus files of every kind, and the broken ones, sorted.
 std::vector<std::string> corpusPaths() {
   std::vector<std::string> paths;
@@ -243,7 +255,7 @@ TEST_F(SplitImportTest, ReadThenWriteStoresWhatTheOneCallImportStoresOnOneThread
     SCOPED_TRACE(threads);
     EXPECT_EQ(importSplit(*library, paths, threads), expected);
     Contents splitStored = contentsOf(*library);
-    for (const auto &[table, rows] : stored.tables) EXPECT_EQ(splitStored.tables[table], rows) << table;
+    for (const auto &[table, rows] : stored.tables) EXPECT_EQ(differences(splitStored.tables[table], rows), "") << table;
     EXPECT_EQ(splitStored.tables.size(), stored.tables.size());
     EXPECT_EQ(splitStored.files, stored.files);
   }
