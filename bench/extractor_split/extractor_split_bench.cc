@@ -282,6 +282,10 @@ int main(int argc, char **argv) {
   auto fresh = [&](const std::function<double(sqlite3 *)> &body) {
     sqlite3 *db = freshLibrary(work / "lib");
     InitAudioExtractor();
+    // VELQUIN_BENCH_TEMP_STORE_MEMORY: the connection keeps SQLite's
+    // temporary files, the savepoint journals among them, in memory.
+    if (std::getenv("VELQUIN_BENCH_TEMP_STORE_MEMORY") != nullptr)
+      sqlite3_exec(db, "PRAGMA temp_store=MEMORY;", nullptr, nullptr, nullptr);
     double seconds = body(db);
     // As the framework does: the extractor's kept statements go after the
     // connection is closed, when the extractor is terminated.
@@ -309,10 +313,15 @@ int main(int argc, char **argv) {
                 floor);
     std::printf("  one-call import, one transaction:   %.3f s  ratio %.2f\n", oneCall, oneCall / floor);
     std::pair<double, double> apart;
-    fresh([&](sqlite3 *db) {
-      apart = halvesApart(audio, db, thumbs, 1, &failed);
-      return 0.0;
-    });
+    std::vector<double> writes;
+    for (int run = 0; run < runs; ++run) {
+      fresh([&](sqlite3 *db) {
+        apart = halvesApart(audio, db, thumbs, 1, &failed);
+        return 0.0;
+      });
+      writes.push_back(apart.second);
+    }
+    apart.second = median(writes);
     std::printf("  halves apart: read on one thread %.3f s, write %.3f s\n", apart.first, apart.second);
     for (int threads : {1, 2, 4, 8}) {
       double split = medianOf(runs, [&] {

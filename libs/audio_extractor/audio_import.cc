@@ -68,22 +68,13 @@ bool writeAlbum(ImportState &state, const std::string &audioId, const char *path
   return insertAudioAlbumRow(statements, album.id, audioId, m.trackNo);
 }
 
-// Audios before AudioExtraInfo: the latter's insert check needs the parent.
-bool writeTrackRows(ImportState &state, const AudioRecord &record) {
+bool writeRows(ImportState &state, const std::string &id, const char *path, const sibling::FileRecord &file,
+               const AudioMetadata &m, const char *thumbnailDir, WrittenArtwork &written) {
   StatementCache &statements = state.statements;
-  const std::string &id = record.id;
-  return insertAudioRow(statements, id, record.metadata) &&
-         insertAudioExtraInfoRow(statements, id, record.file, audioMediaTypeOf(record.path.c_str())) &&
-         insertGenreRows(statements, id, record.metadata) && insertRatingRows(statements, id, record.metadata);
-}
-
-// The track's rows have been released; they go again, in a savepoint of
-// their own. Nothing to do when SQLite has rolled the whole transaction
-// back already.
-void takeBackTrackRows(ImportState &state, const std::string &id) {
-  if (sqlite3_get_autocommit(state.statements.db())) return;
-  CachedSavepoint savepoint(state.statements);
-  if (savepoint.opened() && deleteTrackRows(state.statements, id)) savepoint.commit();
+  // Audios before AudioExtraInfo: the latter's insert check needs the parent.
+  return insertAudioRow(statements, id, m) && insertAudioExtraInfoRow(statements, id, file, audioMediaTypeOf(path)) &&
+         insertGenreRows(statements, id, m) && insertRatingRows(statements, id, m) &&
+         (!m.album || writeAlbum(state, id, path, m, thumbnailDir, written));
 }
 
 }  // namespace
@@ -141,34 +132,24 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
   return VELQUIN_OK;
 }
 
-// Two savepoints, the track's rows and then its album's, rather than one
-// around both: SQLite keeps a savepoint's journal in memory only up to
-// 64 KiB (some 15 pages), and one file's rows with a new album touch more
-// pages than that; once spilled, the journal stays a file on disk, written
-// page by page, for every later file of the transaction. When the album's
-// rows fail, the track's go again, so that nothing of the file stays.
 int32_t writeAudio(const AudioRecord &record, ImportState &state) {
   if (state.statements.db() == nullptr) return VELQUIN_MISSING_ARGUMENT;
-  {
-    CachedSavepoint track(state.statements);
-    if (!track.opened() || !writeTrackRows(state, record) || !track.commit()) return VELQUIN_DB_FAILURE;
-  }
-  if (record.metadata.album) {
-    const char *thumbnailDir = record.thumbnailDir ? record.thumbnailDir->c_str() : nullptr;
-    WrittenArtwork written;
-    bool stored;
-    {
-      CachedSavepoint album(state.statements);
-      stored = album.opened() && writeAlbum(state, record.id, record.path.c_str(), record.metadata, thumbnailDir,
-                                            written) &&
-               album.commit();
-    }
-    if (!stored) {
-      takeBackTrackRows(state, record.id);
-      return VELQUIN_DB_FAILURE;
-    }
-    written.keep();
-  }
+  const char *thumbnailDir = record.thumbnailDir ? record.thumbnailDir->c_str() : nullptr;
+  WrittenArtwork written;
+  CachedSavepoint savepoint(state.statements);
+  if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
+  // One savepoint around all of the file's rows. SQLite holds its journal
+  // in memory up to 64 KiB only; a file whose rows touch more pages (a new
+  // album, a page split) spills it to a temporary file, which then takes
+  // every page of the later files of the transaction, a third of this
+  // write's time. Only the connection's owner can keep it in memory
+  // (PRAGMA temp_store=MEMORY). Going without the savepoint, with deletes
+  // to take a failed file's rows back, left an index damaged under the
+  // fault tests' SQLITE_BUSY.
+  if (!writeRows(state, record.id, record.path.c_str(), record.file, record.metadata, thumbnailDir, written) ||
+      !savepoint.commit())
+    return VELQUIN_DB_FAILURE;
+  written.keep();
   return record.shortfall ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
 }
 

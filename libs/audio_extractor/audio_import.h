@@ -1,6 +1,6 @@
 // The import of one audio file: its Audios, AudioExtraInfo, Audio_Genres,
 // Audio_Ratings and Audio_Album rows, its album (Albums, AlbumExtraInfo)
-// and the album's artwork file: all of them or none (see writeAudio).
+// and the album's artwork file, all inside one savepoint.
 //
 // The file is the first audio path of the argument vector that names a
 // non-empty file (the framework passes over empty and missing files the

@@ -15,13 +15,6 @@ constexpr char kInsertExtraInfo[] =
 constexpr char kInsertGenre[] = "INSERT INTO Audio_Genres (genreSystem, genres, audio_id) VALUES (?1, ?2, ?3);";
 constexpr char kInsertRating[] = "INSERT INTO Audio_Ratings (ratingSystem, ratingValue, audio_id) VALUES (?1, ?2, ?3);";
 constexpr char kInsertAudioAlbum[] = "INSERT INTO Audio_Album (album_id, audio_id, trackNo) VALUES (?1, ?2, ?3);";
-// Children before the parent.
-const char *const kDeleteTrack[] = {
-    "DELETE FROM Audio_Ratings WHERE audio_id = ?1;",
-    "DELETE FROM Audio_Genres WHERE audio_id = ?1;",
-    "DELETE FROM AudioExtraInfo WHERE audio_id = ?1;",
-    "DELETE FROM Audios WHERE id = ?1;",
-};
 
 std::optional<std::string> textOf(std::optional<int64_t> value) {
   if (!value) return std::nullopt;
@@ -86,14 +79,6 @@ bool insertAudioAlbumRow(StatementCache &statements, const std::string &albumId,
                          std::optional<int64_t> trackNo) {
   StatementUse insert(statements, kInsertAudioAlbum);
   return insert.text(1, albumId).text(2, audioId).integer(3, trackNo).run();
-}
-
-bool deleteTrackRows(StatementCache &statements, const std::string &id) {
-  for (const char *sql : kDeleteTrack) {
-    StatementUse remove(statements, sql);
-    if (!remove.text(1, id).run()) return false;
-  }
-  return true;
 }
 
 }  // namespace velquin::audio

@@ -22,9 +22,6 @@ bool insertGenreRows(StatementCache &statements, const std::string &id, const Au
 bool insertRatingRows(StatementCache &statements, const std::string &id, const AudioMetadata &metadata);
 bool insertAudioAlbumRow(StatementCache &statements, const std::string &albumId, const std::string &audioId,
                          std::optional<int64_t> trackNo);
-// Takes back the Audios, AudioExtraInfo, Audio_Genres and Audio_Ratings rows
-// of `id` (the track's rows when its album's could not be written).
-bool deleteTrackRows(StatementCache &statements, const std::string &id);
 
 }  // namespace velquin::audio
 
