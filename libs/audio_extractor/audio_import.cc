@@ -53,28 +53,31 @@ void derivePreference(AudioMetadata &m) {
 }
 
 // The album rows and, for an album without artwork, its artwork file.
-bool writeAlbum(ImportState &state, const std::string &audioId, const char *path, const AudioMetadata &m,
-                const char *thumbnailDir, WrittenArtwork &written) {
+bool writeAlbum(ImportState &state, const AudioRecord &record, WrittenArtwork &written) {
   StatementCache &statements = state.statements;
+  const AudioMetadata &m = record.metadata;
+  const char *path = record.path.c_str();
   AlbumRef album;
   if (!findOrCreateAlbum(statements, m, path, album)) return false;
-  if (!album.hasArtwork && thumbnailDir != nullptr) {
-    if (auto picture = chooseArtwork(path, m.pictures, state.coverless)) {
-      if (auto file = writeArtworkFile(thumbnailDir, album.id, *picture, written)) {
+  if (!album.hasArtwork && record.thumbnailDir) {
+    if (auto picture = chooseArtwork(path, m.pictures, state.coverless, record.directoryModified)) {
+      if (auto file = writeArtworkFile(*record.thumbnailDir, album.id, *picture, written)) {
         if (!setAlbumArtwork(statements, album.id, *file)) return false;
       }
     }
   }
-  return insertAudioAlbumRow(statements, album.id, audioId, m.trackNo);
+  return insertAudioAlbumRow(statements, album.id, record.id, m.trackNo);
 }
 
-bool writeRows(ImportState &state, const std::string &id, const char *path, const sibling::FileRecord &file,
-               const AudioMetadata &m, const char *thumbnailDir, WrittenArtwork &written) {
+bool writeRows(ImportState &state, const AudioRecord &record, WrittenArtwork &written) {
   StatementCache &statements = state.statements;
+  const std::string &id = record.id;
+  const AudioMetadata &m = record.metadata;
   // Audios before AudioExtraInfo: the latter's insert check needs the parent.
-  return insertAudioRow(statements, id, m) && insertAudioExtraInfoRow(statements, id, file, audioMediaTypeOf(path)) &&
+  return insertAudioRow(statements, id, m) &&
+         insertAudioExtraInfoRow(statements, id, record.file, audioMediaTypeOf(record.path.c_str())) &&
          insertGenreRows(statements, id, m) && insertRatingRows(statements, id, m) &&
-         (!m.album || writeAlbum(state, id, path, m, thumbnailDir, written));
+         (!m.album || writeAlbum(state, record, written));
 }
 
 }  // namespace
@@ -127,17 +130,17 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
   read->id = sibling::newMediaId();
   read->path = path;
   read->file = std::move(*file);
-  if (thumbnailDir != nullptr) read->thumbnailDir = thumbnailDir;
+  if (thumbnailDir != nullptr) {
+    read->thumbnailDir = thumbnailDir;
+    if (metadata.pictures.empty()) read->directoryModified = directoryTimeOf(path);
+  }
   record = std::move(read);
   return VELQUIN_OK;
 }
 
 int32_t writeAudio(const AudioRecord &record, ImportState &state) {
   if (state.statements.db() == nullptr) return VELQUIN_MISSING_ARGUMENT;
-  const char *thumbnailDir = record.thumbnailDir ? record.thumbnailDir->c_str() : nullptr;
   WrittenArtwork written;
-  CachedSavepoint savepoint(state.statements);
-  if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
   // One savepoint around all of the file's rows. SQLite holds its journal
   // in memory up to 64 KiB only; a file whose rows touch more pages (a new
   // album, a page split) spills it to a temporary file, which then takes
@@ -146,9 +149,9 @@ int32_t writeAudio(const AudioRecord &record, ImportState &state) {
   // (PRAGMA temp_store=MEMORY). Going without the savepoint, with deletes
   // to take a failed file's rows back, left an index damaged under the
   // fault tests' SQLITE_BUSY.
-  if (!writeRows(state, record.id, record.path.c_str(), record.file, record.metadata, thumbnailDir, written) ||
-      !savepoint.commit())
-    return VELQUIN_DB_FAILURE;
+  CachedSavepoint savepoint(state.statements);
+  if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
+  if (!writeRows(state, record, written) || !savepoint.commit()) return VELQUIN_DB_FAILURE;
   written.keep();
   return record.shortfall ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
 }

@@ -54,6 +54,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,9 @@ struct AudioRecord : VelquinImportRecord {
   AudioMetadata metadata;
   bool shortfall = false;
   std::optional<std::string> thumbnailDir;  // none: no artwork
+  // Without an embedded picture: the time of the track's directory, read
+  // here, so that the write looks for a cover file there without a stat.
+  std::optional<std::filesystem::file_time_type> directoryModified;
 };
 
 // Touches no connection and keeps no state; safe on any thread. 0 and the
