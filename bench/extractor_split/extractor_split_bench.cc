@@ -313,15 +313,16 @@ int main(int argc, char **argv) {
                 floor);
     std::printf("  one-call import, one transaction:   %.3f s  ratio %.2f\n", oneCall, oneCall / floor);
     std::pair<double, double> apart;
-    std::vector<double> writes;
+    std::vector<double> reads, writes;
     for (int run = 0; run < runs; ++run) {
       fresh([&](sqlite3 *db) {
         apart = halvesApart(audio, db, thumbs, 1, &failed);
         return 0.0;
       });
+      reads.push_back(apart.first);
       writes.push_back(apart.second);
     }
-    apart.second = median(writes);
+    apart = {median(reads), median(writes)};
     std::printf("  halves apart: read on one thread %.3f s, write %.3f s\n", apart.first, apart.second);
     for (int threads : {1, 2, 4, 8}) {
       double split = medianOf(runs, [&] {
