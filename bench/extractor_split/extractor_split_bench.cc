@@ -263,16 +263,18 @@ double oneCallText(const std::vector<std::string> &paths, sqlite3 *db, int *fail
 int main(int argc, char **argv) {
   fs::path corpus = argc > 1 ? argv[1] : "/tmp/velquin-split-corpus";
   int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  std::string only = argc > 3 ? argv[3] : "";  // "audio" or "documents": that part alone
-  std::vector<std::string> audio, documents;
-  if (only != "documents") audio = filesUnder(corpus, {".mp3", ".flac", ".ogg", ".m4a", ".wav", ".wma"});
-  if (only != "audio") documents = filesUnder(corpus, {".txt", ".pdf", ".docx", ".odt", ".rtf"});
-  if (audio.empty() && documents.empty()) {
+  std::string only = argc > 3 ? argv[3] : "";  // "audio", "documents" or "images": that part alone
+  std::vector<std::string> audio, documents, images;
+  if (only.empty() || only == "audio") audio = filesUnder(corpus, {".mp3", ".flac", ".ogg", ".m4a", ".wav", ".wma"});
+  if (only.empty() || only == "documents") documents = filesUnder(corpus, {".txt", ".pdf", ".docx", ".odt", ".rtf"});
+  if (only.empty() || only == "images") images = filesUnder(corpus, {".jpg", ".jpeg", ".png"});
+  if (audio.empty() && documents.empty() && images.empty()) {
     std::fprintf(stderr, "no corpus at %s (see bench/extractor_split/CMakeLists.txt)\n", corpus.c_str());
     return 1;
   }
   warmPageCache(audio);
   warmPageCache(documents);
+  warmPageCache(images);
   fs::path work = fs::temp_directory_path() / ("velquin-bench-split-" + std::to_string(getpid()));
   std::string thumbs = (work / "lib" / "thumbs").string();
   int failed = 0;
@@ -344,6 +346,19 @@ int main(int argc, char **argv) {
         });
       });
       std::printf("  split import, %d read thread(s): %.3f ms each\n", threads, split * 1000 / documents.size());
+    }
+  }
+  if (!images.empty()) {
+    std::printf("images: %zu (thumbnails made)\n", images.size());
+    double serial = 0;
+    for (int threads : {1, 2, 4, 8}) {
+      double split = medianOf(runs, [&] {
+        return fresh([&](sqlite3 *db) {
+          return splitImport(images, db, thumbs, threads, ImageImportRead, ImageImportWrite, &failed);
+        });
+      });
+      if (threads == 1) serial = split;
+      std::printf("  split import, %d read thread(s): %.3f s  speed-up %.2f\n", threads, split, serial / split);
     }
   }
   // VELQUIN_BENCH_KEEP: the last library stays, to be looked into.
