@@ -96,9 +96,13 @@ double splitImport(const std::vector<std::string> &paths, sqlite3 *db, const std
   };
   std::vector<Slot> slots(paths.size());
   std::mutex lock;
-  std::condition_variable changed;
+  // The writer waits for its next record, the readers for room ahead.
+  std::condition_variable readable, room;
   std::size_t next = 0, written = 0;
-  const std::size_t ahead = static_cast<std::size_t>(threads) + 4;
+  // Room is handed out eight records at a time: a wake-up per record would
+  // cost the writer more than some of its writes.
+  constexpr std::size_t kRoomStep = 8;
+  const std::size_t ahead = static_cast<std::size_t>(threads) + 2 * kRoomStep;
   auto start = Clock::now();
   std::vector<std::thread> readers;
   for (int t = 0; t < threads; ++t) {
@@ -107,18 +111,20 @@ double splitImport(const std::vector<std::string> &paths, sqlite3 *db, const std
         std::size_t index;
         {
           std::unique_lock guard(lock);
-          changed.wait(guard, [&] { return next >= paths.size() || next < written + ahead; });
+          room.wait(guard, [&] { return next >= paths.size() || next < written + ahead; });
           if (next >= paths.size()) return;
           index = next++;
         }
         Args args(paths[index]);
         VelquinImportRecord *record = nullptr;
         int32_t result = read(args.slots, thumbs.c_str(), &record);
+        bool wanted;
         {
           std::lock_guard guard(lock);
           slots[index] = {record, result, true};
+          wanted = index == written;
         }
-        changed.notify_all();
+        if (wanted) readable.notify_one();
       }
     });
   }
@@ -127,7 +133,7 @@ double splitImport(const std::vector<std::string> &paths, sqlite3 *db, const std
     Slot slot;
     {
       std::unique_lock guard(lock);
-      changed.wait(guard, [&] { return slots[i].done; });
+      readable.wait(guard, [&] { return slots[i].done; });
       slot = slots[i];
     }
     int32_t result = slot.result == 0 ? write(slot.record, db) : slot.result;
@@ -136,7 +142,7 @@ double splitImport(const std::vector<std::string> &paths, sqlite3 *db, const std
       std::lock_guard guard(lock);
       written = i + 1;
     }
-    changed.notify_all();
+    if (written % kRoomStep == 0) room.notify_all();
   }
   sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
   for (std::thread &reader : readers) reader.join();
@@ -326,6 +332,15 @@ int main(int argc, char **argv) {
     }
     apart = {median(reads), median(writes)};
     std::printf("  halves apart: read on one thread %.3f s, write %.3f s\n", apart.first, apart.second);
+    double readOn8 = medianOf(runs, [&] {
+      std::pair<double, double> eight;
+      fresh([&](sqlite3 *db) {
+        eight = halvesApart(audio, db, thumbs, 8, &failed);
+        return 0.0;
+      });
+      return eight.first;
+    });
+    std::printf("  halves apart: read on eight threads %.3f s\n", readOn8);
     for (int threads : {1, 2, 4, 8}) {
       double split = medianOf(runs, [&] {
         return fresh([&](sqlite3 *db) {
