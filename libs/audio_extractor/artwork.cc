@@ -71,13 +71,14 @@ int coverRank(const std::string &fileName) {
   return -1;
 }
 
-std::optional<std::string> coverBeside(const char *audioPath, CoverlessDirectory &coverless) {
+std::optional<std::string> coverBeside(const char *audioPath, CoverlessDirectory &coverless,
+                                       std::optional<fs::file_time_type> knownTime) {
   std::string directory = directoryOf(audioPath);
   if (directory.empty()) return std::nullopt;
   // The time is read before the listing: a change during the listing then
   // shows as a later time at the next track.
   std::error_code timeError;
-  fs::file_time_type modified = fs::last_write_time(directory, timeError);
+  fs::file_time_type modified = knownTime ? *knownTime : fs::last_write_time(directory, timeError);
   if (!timeError && coverless.matches(directory, modified)) return std::nullopt;
   // One listing of the directory costs less than probing every name.
   std::error_code error;
@@ -96,6 +97,21 @@ std::optional<std::string> coverBeside(const char *audioPath, CoverlessDirectory
   return std::nullopt;
 }
 
+// The embedded front cover, else the first embedded picture, of those
+// usable as artwork.
+std::optional<std::size_t> chosenPicture(const std::vector<Picture> &pictures) {
+  auto usable = [](const Picture &picture) {
+    return picture.data.size() <= kLargestArtworkBytes && extensionOf(picture.data) != nullptr;
+  };
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    if (pictures[i].frontCover && usable(pictures[i])) return i;
+  }
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    if (usable(pictures[i])) return i;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool CoverlessDirectory::matches(const std::string &directory, fs::file_time_type modified) const {
@@ -108,17 +124,31 @@ void CoverlessDirectory::remember(const std::string &directory, fs::file_time_ty
 }
 
 std::optional<std::string> chooseArtwork(const char *audioPath, const std::vector<Picture> &pictures,
-                                         CoverlessDirectory &coverless) {
-  auto usable = [](const Picture &picture) {
-    return picture.data.size() <= kLargestArtworkBytes && extensionOf(picture.data) != nullptr;
-  };
-  for (const Picture &picture : pictures) {
-    if (picture.frontCover && usable(picture)) return picture.data;
+                                         CoverlessDirectory &coverless,
+                                         std::optional<fs::file_time_type> directoryModified) {
+  if (auto chosen = chosenPicture(pictures)) return pictures[*chosen].data;
+  return coverBeside(audioPath, coverless, directoryModified);
+}
+
+std::optional<fs::file_time_type> directoryTimeOf(const char *audioPath) {
+  std::string directory = directoryOf(audioPath);
+  if (directory.empty()) return std::nullopt;
+  std::error_code error;
+  fs::file_time_type modified = fs::last_write_time(directory, error);
+  if (error) return std::nullopt;
+  return modified;
+}
+
+void keepChosenPicture(std::vector<Picture> &pictures) {
+  std::optional<std::size_t> chosen = chosenPicture(pictures);
+  if (!chosen) {
+    pictures.clear();
+    return;
   }
-  for (const Picture &picture : pictures) {
-    if (usable(picture)) return picture.data;
-  }
-  return coverBeside(audioPath, coverless);
+  if (pictures.size() == 1) return;
+  Picture kept = std::move(pictures[*chosen]);
+  pictures.clear();
+  pictures.push_back(std::move(kept));
 }
 
 WrittenArtwork::~WrittenArtwork() {

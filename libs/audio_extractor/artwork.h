@@ -42,8 +42,21 @@ class CoverlessDirectory {
 // in the audio file's directory. Only JPEG, PNG, GIF, BMP and WebP
 // pictures count; nothing when there is none. `coverless` spares the
 // listing of a directory already known to hold no cover file.
+// `directoryModified`: the directory's modification time as read before
+// (by the read half of a split import, on its own thread); read here when
+// not given.
 std::optional<std::string> chooseArtwork(const char *audioPath, const std::vector<Picture> &pictures,
-                                         CoverlessDirectory &coverless);
+                                         CoverlessDirectory &coverless,
+                                         std::optional<std::filesystem::file_time_type> directoryModified = {});
+
+// The modification time of the directory the track lies in; nothing when it
+// cannot be read.
+std::optional<std::filesystem::file_time_type> directoryTimeOf(const char *audioPath);
+
+// Leaves of `pictures` only the one chooseArtwork would take (none when no
+// picture is usable), so that a record waiting to be written holds one
+// picture rather than every one the tags carry.
+void keepChosenPicture(std::vector<Picture> &pictures);
 
 // The files one import wrote. Unless keep() runs, the destructor removes
 // them: an import that fails after writing artwork leaves no file behind.

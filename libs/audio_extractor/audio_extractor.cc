@@ -6,6 +6,19 @@
 #include "audio_extractor/kept_import_state.h"
 #include "extractors/sibling_entry_points.h"
 
+namespace {
+
+// The write half on the connection's kept state (its compiled statements
+// and the last directory seen without a cover).
+int32_t writeWithKeptState(const velquin::audio::AudioRecord &record, sqlite3 *db) {
+  std::unique_ptr<velquin::audio::ImportState> state = velquin::audio::takeImportState(db);
+  int32_t result = velquin::audio::writeAudio(record, *state);
+  velquin::audio::returnImportState(std::move(state));
+  return result;
+}
+
+}  // namespace
+
 extern "C" {
 
 // TagLib keeps no global state; what the extractor keeps between imports
@@ -24,18 +37,44 @@ VELQUIN_SIBLING_API int32_t TerminateAudioExtractor(void) {
   return 0;
 }
 
+// Nothing may cross the C boundary; the only exception the import can meet
+// is a failed allocation.
 VELQUIN_SIBLING_API int32_t AudioImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
-  // Nothing may cross the C boundary; the only exception the import can
-  // meet is a failed allocation.
   try {
     if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
-    std::unique_ptr<velquin::audio::ImportState> state = velquin::audio::takeImportState(db);
-    int32_t result = velquin::audio::importAudio(arguments, *state, thumbnailDir);
-    velquin::audio::returnImportState(std::move(state));
+    std::unique_ptr<velquin::audio::AudioRecord> record;
+    int32_t result = velquin::audio::readAudio(arguments, thumbnailDir, record);
+    if (result != VELQUIN_OK) return result;
+    return writeWithKeptState(*record, db);
+  } catch (...) {
+    return VELQUIN_MISSING_ARGUMENT;
+  }
+}
+
+VELQUIN_SIBLING_API int32_t AudioImportRead(CommandArguments *arguments, const char *thumbnailDir,
+                                            VelquinImportRecord **record) {
+  if (record == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  *record = nullptr;
+  try {
+    std::unique_ptr<velquin::audio::AudioRecord> read;
+    int32_t result = velquin::audio::readAudio(arguments, thumbnailDir, read);
+    if (result == VELQUIN_OK) *record = read.release();
     return result;
   } catch (...) {
     return VELQUIN_MISSING_ARGUMENT;
   }
 }
 
+VELQUIN_SIBLING_API int32_t AudioImportWrite(VelquinImportRecord *record, sqlite3 *db) {
+  std::unique_ptr<velquin::audio::AudioRecord> owned =
+      velquin::sibling::takeRecord<velquin::audio::AudioRecord>(record, VELQUIN_KIND_AUDIO);
+  if (db == nullptr) return VELQUIN_OK;
+  if (!owned) return VELQUIN_MISSING_ARGUMENT;
+  try {
+    return writeWithKeptState(*owned, db);
+  } catch (...) {
+    return VELQUIN_MISSING_ARGUMENT;
+  }
 }
+
+}  // extern "C"

@@ -53,29 +53,31 @@ void derivePreference(AudioMetadata &m) {
 }
 
 // The album rows and, for an album without artwork, its artwork file.
-bool writeAlbum(ImportState &state, const std::string &audioId, const char *path, const AudioMetadata &m,
-                const char *thumbnailDir, WrittenArtwork &written) {
+bool writeAlbum(ImportState &state, const AudioRecord &record, WrittenArtwork &written) {
   StatementCache &statements = state.statements;
+  const AudioMetadata &m = record.metadata;
+  const char *path = record.path.c_str();
   AlbumRef album;
   if (!findOrCreateAlbum(statements, m, path, album)) return false;
-  if (!album.hasArtwork && thumbnailDir != nullptr) {
-    if (auto picture = chooseArtwork(path, m.pictures, state.coverless)) {
-      if (auto file = writeArtworkFile(thumbnailDir, album.id, *picture, written)) {
+  if (!album.hasArtwork && record.thumbnailDir) {
+    if (auto picture = chooseArtwork(path, m.pictures, state.coverless, record.directoryModified)) {
+      if (auto file = writeArtworkFile(*record.thumbnailDir, album.id, *picture, written)) {
         if (!setAlbumArtwork(statements, album.id, *file)) return false;
       }
     }
   }
-  return insertAudioAlbumRow(statements, album.id, audioId, m.trackNo);
+  return insertAudioAlbumRow(statements, album.id, record.id, m.trackNo);
 }
 
-bool writeRows(ImportState &state, const char *path, const sibling::FileRecord &file, const AudioMetadata &m,
-               const char *thumbnailDir, WrittenArtwork &written) {
+bool writeRows(ImportState &state, const AudioRecord &record, WrittenArtwork &written) {
   StatementCache &statements = state.statements;
-  std::string id = sibling::newMediaId();
+  const std::string &id = record.id;
+  const AudioMetadata &m = record.metadata;
   // Audios before AudioExtraInfo: the latter's insert check needs the parent.
-  return insertAudioRow(statements, id, m) && insertAudioExtraInfoRow(statements, id, file, audioMediaTypeOf(path)) &&
+  return insertAudioRow(statements, id, m) &&
+         insertAudioExtraInfoRow(statements, id, record.file, audioMediaTypeOf(record.path.c_str())) &&
          insertGenreRows(statements, id, m) && insertRatingRows(statements, id, m) &&
-         (!m.album || writeAlbum(state, id, path, m, thumbnailDir, written));
+         (!m.album || writeAlbum(state, record, written));
 }
 
 }  // namespace
@@ -88,6 +90,13 @@ int32_t importAudio(CommandArguments *arguments, sqlite3 *db, const char *thumbn
 
 int32_t importAudio(CommandArguments *arguments, ImportState &state, const char *thumbnailDir) {
   if (state.statements.db() == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  std::unique_ptr<AudioRecord> record;
+  int32_t result = readAudio(arguments, thumbnailDir, record);
+  if (result != VELQUIN_OK) return result;
+  return writeAudio(*record, state);
+}
+
+int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<AudioRecord> &record) {
   const char *path = audioPathOf(arguments);
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   sibling::Deadline deadline(sibling::kImportBudget);
@@ -106,22 +115,45 @@ int32_t importAudio(CommandArguments *arguments, ImportState &state, const char 
   TagReadOutcome outcome = readAudioFile(path, *regular, deadline);
   if (outcome.status == TagReadStatus::kRefused) return VELQUIN_REFUSED_STRUCTURE;
   if (outcome.status == TagReadStatus::kTimedOut) return VELQUIN_TIMED_OUT;
-  std::optional<TagReading> reading;
-  if (outcome.status == TagReadStatus::kRead) reading = std::move(outcome.reading);
 
-  bool shortfall = !reading || !reading->hasAudioProperties;
-  AudioMetadata metadata = reading ? std::move(reading->metadata) : AudioMetadata{};
+  auto read = std::make_unique<AudioRecord>();
+  bool readTags = outcome.status == TagReadStatus::kRead;
+  read->shortfall = !readTags || !outcome.reading.hasAudioProperties;
+  if (readTags) read->metadata = std::move(outcome.reading.metadata);
+  AudioMetadata &metadata = read->metadata;
   if (const char *companion = sibling::firstPathEndingWith(arguments, ".xml")) {
-    if (!applyCompanion(companion, metadata)) shortfall = true;
+    if (!applyCompanion(companion, metadata)) read->shortfall = true;
   }
   derivePreference(metadata);
+  keepChosenPicture(metadata.pictures);
+  // Drawing an id costs a system call: done here, on the reading thread.
+  read->id = sibling::newMediaId();
+  read->path = path;
+  read->file = std::move(*file);
+  if (thumbnailDir != nullptr) {
+    read->thumbnailDir = thumbnailDir;
+    if (metadata.pictures.empty()) read->directoryModified = directoryTimeOf(path);
+  }
+  record = std::move(read);
+  return VELQUIN_OK;
+}
 
+int32_t writeAudio(const AudioRecord &record, ImportState &state) {
+  if (state.statements.db() == nullptr) return VELQUIN_MISSING_ARGUMENT;
   WrittenArtwork written;
+  // One savepoint around all of the file's rows. SQLite holds its journal
+  // in memory up to 64 KiB only; a file whose rows touch more pages (a new
+  // album, a page split) spills it to a temporary file, which then takes
+  // every page of the later files of the transaction, a third of this
+  // write's time. Only the connection's owner can keep it in memory
+  // (PRAGMA temp_store=MEMORY). Going without the savepoint, with deletes
+  // to take a failed file's rows back, left an index damaged under the
+  // fault tests' SQLITE_BUSY.
   CachedSavepoint savepoint(state.statements);
   if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
-  if (!writeRows(state, path, *file, metadata, thumbnailDir, written) || !savepoint.commit()) return VELQUIN_DB_FAILURE;
+  if (!writeRows(state, record, written) || !savepoint.commit()) return VELQUIN_DB_FAILURE;
   written.keep();
-  return shortfall ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
+  return record.shortfall ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
 }
 
 }  // namespace velquin::audio

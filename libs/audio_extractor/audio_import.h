@@ -54,8 +54,15 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 
+#include "audio_extractor/audio_metadata.h"
 #include "audio_extractor/import_state.h"
+#include "sibling_support/file_record.h"
+#include "sibling_support/import_record.h"
 #include "velquin.h"
 
 namespace velquin::audio {
@@ -68,6 +75,31 @@ int32_t importAudio(CommandArguments *arguments, sqlite3 *db, const char *thumbn
 // The same on the connection of `state`, compiling only the statements it
 // does not hold yet.
 int32_t importAudio(CommandArguments *arguments, ImportState &state, const char *thumbnailDir);
+
+// What the read half learns of one track. Its artwork is the album's, and
+// whether the album needs any is known only from the database: the record
+// keeps the one embedded picture that would be chosen, and the write half
+// writes the artwork file when the album has none yet (once per album, as
+// the one-call import does).
+struct AudioRecord : VelquinImportRecord {
+  AudioRecord() : VelquinImportRecord(VELQUIN_KIND_AUDIO) {}
+  std::string id;
+  std::string path;
+  sibling::FileRecord file;
+  AudioMetadata metadata;
+  bool shortfall = false;
+  std::optional<std::string> thumbnailDir;  // none: no artwork
+  // Without an embedded picture: the time of the track's directory, read
+  // here, so that the write looks for a cover file there without a stat.
+  std::optional<std::filesystem::file_time_type> directoryModified;
+};
+
+// Touches no connection and keeps no state; safe on any thread. 0 and the
+// record, or the import's failure (11, 21, 23, 24).
+int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<AudioRecord> &record);
+// The rows through the connection of `state` (0, 20 or 15, as the import
+// answers).
+int32_t writeAudio(const AudioRecord &record, ImportState &state);
 
 }  // namespace velquin::audio
 

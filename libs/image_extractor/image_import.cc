@@ -15,6 +15,7 @@
 #include "sibling_support/media_id.h"
 #include "sibling_support/regular_file.h"
 #include "sibling_support/savepoint.h"
+#include "sibling_support/staged_file.h"
 #include "sibling_support/thumbnail_file.h"
 #include "sibling_support/thumbnail_row.h"
 #include "sibling_support/time_budget.h"
@@ -54,9 +55,9 @@ sibling::RgbImage thumbnailOf(const sibling::RgbImage &decoded, const std::optio
 
 }  // namespace
 
-int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<ImageRecord> &record) {
   const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_IMAGE);
-  if (path == nullptr || db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   sibling::Deadline deadline(sibling::kImportBudget);
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
   if (!file) return kImageNotReadable;
@@ -73,26 +74,44 @@ int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbn
       decode(path, *regular, type, wantThumbnail ? sibling::kThumbnailLongSide : 0, deadline);
   if (!metadata && !decoded) return kImageNotReadable;
 
-  sibling::PixelSize size = decoded ? decoded->fullSize : metadata->pixelSize;
-  std::string id = sibling::newMediaId();
-
-  // The thumbnail file first, so that its row can name it; the guard takes
-  // it away again unless every row was written.
-  sibling::WrittenFiles written;
-  std::optional<sibling::ThumbnailRow> thumbnail;
+  auto read = std::make_unique<ImageRecord>();
+  read->size = decoded ? decoded->fullSize : metadata->pixelSize;
+  read->id = sibling::newMediaId();
+  read->mediaType = mediaTypeOf(type, path);
   if (wantThumbnail && decoded && !decoded->pixels.empty() && sibling::ensureThumbnailDirectory(thumbnailDir)) {
     sibling::RgbImage shown = thumbnailOf(decoded->pixels, metadata);
-    thumbnail = sibling::writeThumbnailFile(shown, sibling::thumbnailPathFor(thumbnailDir, id), id, written);
+    read->thumbnail = sibling::stageThumbnailFile(shown, sibling::thumbnailPathFor(thumbnailDir, read->id), read->id);
   }
+  read->file = std::move(*file);
+  read->metadata = std::move(metadata);
+  record = std::move(read);
+  return VELQUIN_OK;
+}
+
+int32_t writeImage(ImageRecord &record, sqlite3 *db) {
+  if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  // The thumbnail's final name first, so that its row names a file that
+  // is there; the guard takes it away again unless every row was written.
+  sibling::WrittenFiles written;
+  if (record.thumbnail && !record.thumbnail->file.publish(written)) record.thumbnail.reset();
 
   sibling::Savepoint savepoint(db, "velquin_image_import");
   if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
-  if (!insertImageRow(db, id, metadata, size) ||
-      !insertImageExtraInfoRow(db, id, *file, mediaTypeOf(type, path)) ||
-      (thumbnail && !sibling::insertThumbnailRow(db, *thumbnail)) || !savepoint.commit())
+  if (!insertImageRow(db, record.id, record.metadata, record.size) ||
+      !insertImageExtraInfoRow(db, record.id, record.file, record.mediaType) ||
+      (record.thumbnail && !sibling::insertThumbnailRow(db, record.thumbnail->row)) || !savepoint.commit())
     return VELQUIN_DB_FAILURE;
   written.keep();
-  return metadata && thumbnail ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+  return record.metadata && record.thumbnail ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+}
+
+int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+  if (sibling::firstPathOfKind(arguments, VELQUIN_KIND_IMAGE) == nullptr || db == nullptr)
+    return VELQUIN_MISSING_ARGUMENT;
+  std::unique_ptr<ImageRecord> record;
+  int32_t result = readImage(arguments, thumbnailDir, record);
+  if (result != VELQUIN_OK) return result;
+  return writeImage(*record, db);
 }
 
 }  // namespace velquin::image

@@ -24,7 +24,14 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 
+#include "image_extractor/image_metadata.h"
+#include "sibling_support/file_record.h"
+#include "sibling_support/import_record.h"
+#include "sibling_support/staged_file.h"
 #include "velquin.h"
 
 namespace velquin::image {
@@ -34,6 +41,25 @@ inline constexpr int32_t kImageNotReadable = 21;
 // Thumbnails go to `thumbnailDir` (created when missing), named from the
 // image's id; a null directory means no thumbnail (result 20).
 int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir);
+
+// What the read half learns of one image, with its thumbnail file written
+// under a staging name; the write half stores it.
+struct ImageRecord : VelquinImportRecord {
+  ImageRecord() : VelquinImportRecord(VELQUIN_KIND_IMAGE) {}
+  std::string id;
+  sibling::FileRecord file;
+  std::optional<ImageMetadata> metadata;
+  sibling::PixelSize size;
+  const char *mediaType = nullptr;  // a static text
+  std::optional<sibling::StagedThumbnail> thumbnail;
+};
+
+// Touches no connection; safe on any thread. 0 and the record, or the
+// import's failure (11, 21) with nothing left on disk.
+int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<ImageRecord> &record);
+// The rows through `db` and the thumbnail's final name (0, 20 or 15, as the
+// import answers). The record's files go with it unless stored.
+int32_t writeImage(ImageRecord &record, sqlite3 *db);
 
 }  // namespace velquin::image
 

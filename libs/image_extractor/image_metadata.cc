@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <mutex>
 
 #include <exiv2/exiv2.hpp>
 
@@ -149,16 +150,44 @@ ImageMetadata collect(Exiv2::Image &image) {
   return out;
 }
 
+// Reads run on several threads at once. Exiv2's one-time setup of the XMP
+// toolkit is not safe to race, and would otherwise happen inside the first
+// read that meets XMP. Nor is the rest of its XMP handling: a packet with a
+// namespace Exiv2 does not know registers it in a process-wide registry
+// that every XMP key looks up, and reads on eight threads lost an image's
+// XMP title now and then. So the parsing and the collecting of the values
+// hold one lock (recursive: Exiv2 takes it again, through lockXmp, around
+// each registration); the file's opening, the pixels and the thumbnail do
+// not, and they are the bulk of an image's time.
+// Exiv2 reports damage both by throwing and by printing; the first is
+// caught by the reader, the second silenced once here (the host's standard
+// output is the framework's log).
+std::recursive_mutex xmpLock;
+
+void lockXmp(void *, bool lock) {
+  if (lock) {
+    xmpLock.lock();
+  } else {
+    xmpLock.unlock();
+  }
+}
+
+void prepareExiv2() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::XmpParser::initialize(lockXmp, nullptr);
+  });
+}
+
 }  // namespace
 
 std::optional<ImageMetadata> readImageMetadata(const std::string &path, ContentType type) {
-  // Exiv2 reports damage both by throwing and by printing; the first is
-  // caught here, the second silenced (the host's standard output is the
-  // framework's log).
-  Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
   try {
+    prepareExiv2();
     Exiv2::Image::AutoPtr image = openImage(path, type);
     if (image.get() == nullptr || !image->good()) return std::nullopt;
+    std::lock_guard guard(xmpLock);
     image->readMetadata();
     return collect(*image);
   } catch (const std::exception &) {

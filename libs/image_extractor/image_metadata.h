@@ -34,7 +34,7 @@ struct ImageMetadata {
 };
 
 // Nothing when Exiv2 cannot read the file's metadata (it is damaged, or not
-// of the type given). Never throws.
+// of the type given). Never throws; safe on several threads at once.
 std::optional<ImageMetadata> readImageMetadata(const std::string &path, ContentType type);
 
 }  // namespace velquin::image

@@ -3,6 +3,8 @@
 #include <magic.h>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace velquin::text {
 namespace {
@@ -12,16 +14,56 @@ struct CookieCloser {
 };
 using Cookie = std::unique_ptr<magic_set, CookieCloser>;
 
+// Loading libmagic's database costs some milliseconds, typing a document a
+// few microseconds, and a cookie serves one thread at a time. So cookies are
+// loaded once and kept: a call takes an idle one, or loads a new one when
+// all are busy, and gives it back. There are never more than the most calls
+// that ran at once.
+class CookiePool {
+ public:
+  Cookie take() {
+    {
+      std::lock_guard guard(lock_);
+      if (!idle_.empty()) {
+        Cookie cookie = std::move(idle_.back());
+        idle_.pop_back();
+        return cookie;
+      }
+    }
+    // MAGIC_ERROR: a file that cannot be read is an error, not the type
+    // "cannot open". Compressed content is typed as such, not looked into.
+    Cookie cookie(magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR));
+    if (!cookie || magic_load(cookie.get(), nullptr) != 0) return nullptr;
+    return cookie;
+  }
+
+  void give(Cookie cookie) {
+    std::lock_guard guard(lock_);
+    idle_.push_back(std::move(cookie));
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<Cookie> idle_;
+};
+
+// Never destroyed: a host thread may still be typing a file while the
+// process exits.
+CookiePool &cookies() {
+  static CookiePool *pool = new CookiePool();
+  return *pool;
+}
+
 }  // namespace
 
 std::optional<std::string> contentMediaTypeOf(const sibling::RegularFile &file) {
-  // MAGIC_ERROR: a file that cannot be read is an error, not the type
-  // "cannot open". Compressed content is typed as such, not looked into.
-  Cookie cookie(magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR));
-  if (!cookie || magic_load(cookie.get(), nullptr) != 0) return std::nullopt;
+  Cookie cookie = cookies().take();
+  if (!cookie) return std::nullopt;
   const char *type = magic_descriptor(cookie.get(), file.descriptor());
-  if (type == nullptr || *type == '\0') return std::nullopt;
-  return std::string(type);
+  std::optional<std::string> found;
+  if (type != nullptr && *type != '\0') found = std::string(type);
+  cookies().give(std::move(cookie));
+  return found;
 }
 
 }  // namespace velquin::text

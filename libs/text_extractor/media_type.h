@@ -12,8 +12,8 @@ namespace velquin::text {
 // Such as "application/pdf" or "text/plain"; nothing when libmagic cannot
 // load its database or type the file. libmagic reads the open descriptor
 // (never the path again, which could be swapped meanwhile), and no more
-// than its own bound of bytes at the start. Each call opens a magic cookie
-// of its own, so calls from several threads need no lock.
+// than its own bound of bytes at the start. Safe from several threads at
+// once: each call has a loaded cookie to itself (loaded once, then kept).
 std::optional<std::string> contentMediaTypeOf(const sibling::RegularFile &file);
 
 }  // namespace velquin::text

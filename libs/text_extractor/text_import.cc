@@ -9,30 +9,45 @@
 
 namespace velquin::text {
 
-int32_t importText(CommandArguments *arguments, sqlite3 *db) {
-  if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+int32_t readText(CommandArguments *arguments, std::unique_ptr<TextRecord> &record) {
   const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_TEXT);
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
   if (!file) return kTextNotReadable;
   std::optional<sibling::RegularFile> regular = sibling::RegularFile::open(path);
   if (!regular) return kTextNotReadable;
-  std::optional<std::string> mediaType = contentMediaTypeOf(*regular);
+  auto read = std::make_unique<TextRecord>();
+  read->file = std::move(*file);
+  read->mediaType = contentMediaTypeOf(*regular);
+  record = std::move(read);
+  return VELQUIN_OK;
+}
 
+int32_t writeText(const TextRecord &record, sqlite3 *db) {
+  if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
   sibling::Savepoint savepoint(db, "velquin_text_import");
   if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
   sibling::StatementBinder insert(db,
                                   "INSERT INTO Texts (id, fileName, filePath, fileSize, fileMediaType, "
                                   "modificationDate) VALUES (?1, ?2, ?3, ?4, ?5, ?6);");
+  const sibling::FileRecord &file = record.file;
   bool written = insert.text(1, sibling::newMediaId())
-                     .text(2, file->fileName)
-                     .text(3, file->filePath)
-                     .text(4, file->fileSize)
-                     .text(5, mediaType)
-                     .text(6, file->modificationDate)
+                     .text(2, file.fileName)
+                     .text(3, file.filePath)
+                     .text(4, file.fileSize)
+                     .text(5, record.mediaType)
+                     .text(6, file.modificationDate)
                      .run();
   if (!written || !savepoint.commit()) return VELQUIN_DB_FAILURE;
-  return mediaType ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+  return record.mediaType ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+}
+
+int32_t importText(CommandArguments *arguments, sqlite3 *db) {
+  if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  std::unique_ptr<TextRecord> record;
+  int32_t result = readText(arguments, record);
+  if (result != VELQUIN_OK) return result;
+  return writeText(*record, db);
 }
 
 }  // namespace velquin::text

@@ -21,14 +21,32 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 
+#include "sibling_support/file_record.h"
+#include "sibling_support/import_record.h"
 #include "velquin.h"
 
 namespace velquin::text {
 
 inline constexpr int32_t kTextNotReadable = 21;
 
+// What the read half learns of one document; the write half stores it.
+struct TextRecord : VelquinImportRecord {
+  TextRecord() : VelquinImportRecord(VELQUIN_KIND_TEXT) {}
+  sibling::FileRecord file;
+  std::optional<std::string> mediaType;
+};
+
+// The import: readText, then writeText.
 int32_t importText(CommandArguments *arguments, sqlite3 *db);
+// Touches no connection; safe on any thread. 0 and the record, or the
+// import's failure (11, 21).
+int32_t readText(CommandArguments *arguments, std::unique_ptr<TextRecord> &record);
+// The row through `db` (0, 20 or 15, as the import answers).
+int32_t writeText(const TextRecord &record, sqlite3 *db);
 
 }  // namespace velquin::text
 

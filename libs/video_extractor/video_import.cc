@@ -10,6 +10,7 @@
 #include "sibling_support/media_file.h"
 #include "sibling_support/media_id.h"
 #include "sibling_support/savepoint.h"
+#include "sibling_support/staged_file.h"
 #include "sibling_support/thumbnail_file.h"
 #include "sibling_support/thumbnail_row.h"
 #include "video_extractor/frame_grabber.h"
@@ -54,55 +55,83 @@ std::vector<ChapterSpan> spansOf(const std::vector<sibling::SidecarSegment> &seg
 
 }  // namespace
 
-int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+int32_t readVideo(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<VideoRecord> &record) {
   const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_VIDEO);
-  if (path == nullptr || db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   sibling::Deadline deadline(sibling::kImportBudget);
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
   if (!file) return kVideoNotReadable;
   std::unique_ptr<sibling::MediaFile> input = sibling::MediaFile::open(path, deadline);
   if (!input) return kVideoNotReadable;
-  VideoFacts facts = readVideoFacts(input->context(), path);
+  auto read = std::make_unique<VideoRecord>();
+  VideoFacts &facts = read->facts;
+  facts = readVideoFacts(input->context(), path);
   if (facts.videoStream < 0 && !facts.acodec) return kVideoNotReadable;
 
   SidecarContent sidecar = findSidecar(arguments, path);
-  std::vector<ChapterSpan> chapters = facts.chapters;
-  std::vector<ChapterSpan> summaries;
+  std::vector<ChapterSpan> &chapters = read->chapters;
+  chapters = facts.chapters;
   if (sidecar.content) {
     if (chapters.empty()) chapters = spansOf(sidecar.content->chapters);
-    summaries = spansOf(sidecar.content->summaries);
+    read->summaries = spansOf(sidecar.content->summaries);
   }
+  read->sidecarShort = sidecar.present && !sidecar.content;
 
-  std::string id = sibling::newMediaId();
-  sibling::WrittenFiles written;
-  std::optional<sibling::ThumbnailRow> thumbnail;
-  std::vector<std::optional<std::string>> keyFrames(chapters.size());
+  const std::string &id = read->id = sibling::newMediaId();
+  read->keyFrames.resize(chapters.size());
   bool canWrite = thumbnailDir != nullptr && *thumbnailDir != '\0' && sibling::ensureThumbnailDirectory(thumbnailDir);
   std::unique_ptr<FrameGrabber> grabber = canWrite ? FrameGrabber::open(*input, facts.videoStream) : nullptr;
   if (grabber) {
     int64_t at = facts.playLengthMs ? *facts.playLengthMs / 10 : kThumbnailFallbackMs;
     if (auto picture = grabber->grab(at))
-      thumbnail = sibling::writeThumbnailFile(*picture, sibling::thumbnailPathFor(thumbnailDir, id), id, written);
+      read->thumbnail = sibling::stageThumbnailFile(*picture, sibling::thumbnailPathFor(thumbnailDir, id), id);
     for (std::size_t i = 0; i < chapters.size() && i < kMaxKeyFrames && !input->pastDeadline(); ++i) {
       const ChapterSpan &chapter = chapters[i];
       auto picture = grabber->grab(chapter.startMs, chapter.startMs + chapter.durationMs);
       if (!picture) continue;
       std::string framePath = sibling::thumbnailPathFor(thumbnailDir, id, "-chapter" + std::to_string(i + 1));
-      if (auto row = sibling::writeThumbnailFile(*picture, framePath, id, written)) keyFrames[i] = row->filePath;
+      if (auto staged = sibling::stageThumbnailFile(*picture, framePath, id)) read->keyFrames[i] = std::move(staged->file);
     }
+  }
+  read->file = std::move(*file);
+  record = std::move(read);
+  return VELQUIN_OK;
+}
+
+int32_t writeVideo(VideoRecord &record, sqlite3 *db) {
+  if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  // The files' final names first, so that the rows name files that are
+  // there; the guard takes them away again unless every row was written.
+  sibling::WrittenFiles written;
+  if (record.thumbnail && !record.thumbnail->file.publish(written)) record.thumbnail.reset();
+  std::vector<std::optional<std::string>> keyFrameUris(record.chapters.size());
+  for (std::size_t i = 0; i < record.keyFrames.size() && i < keyFrameUris.size(); ++i) {
+    std::optional<sibling::StagedFile> &frame = record.keyFrames[i];
+    if (frame && frame->publish(written)) keyFrameUris[i] = frame->finalPath();
   }
 
   // The Videos row first: the insert trigger on Chapters looks for it.
+  const std::string &id = record.id;
   sibling::Savepoint savepoint(db, "velquin_video_import");
   if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
-  bool stored = insertVideoRow(db, id, facts) && insertVideoExtraInfoRow(db, id, facts, *file);
-  for (std::size_t i = 0; stored && i < chapters.size(); ++i) stored = insertChapterRow(db, id, chapters[i], keyFrames[i]);
-  for (std::size_t i = 0; stored && i < summaries.size(); ++i) stored = insertSummaryRow(db, id, summaries[i]);
-  if (stored && thumbnail) stored = sibling::insertThumbnailRow(db, *thumbnail);
+  bool stored = insertVideoRow(db, id, record.facts) && insertVideoExtraInfoRow(db, id, record.facts, record.file);
+  for (std::size_t i = 0; stored && i < record.chapters.size(); ++i)
+    stored = insertChapterRow(db, id, record.chapters[i], keyFrameUris[i]);
+  for (std::size_t i = 0; stored && i < record.summaries.size(); ++i)
+    stored = insertSummaryRow(db, id, record.summaries[i]);
+  if (stored && record.thumbnail) stored = sibling::insertThumbnailRow(db, record.thumbnail->row);
   if (!stored || !savepoint.commit()) return VELQUIN_DB_FAILURE;
   written.keep();
-  bool sidecarShort = sidecar.present && !sidecar.content;
-  return thumbnail && !sidecarShort ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+  return record.thumbnail && !record.sidecarShort ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+}
+
+int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+  if (sibling::firstPathOfKind(arguments, VELQUIN_KIND_VIDEO) == nullptr || db == nullptr)
+    return VELQUIN_MISSING_ARGUMENT;
+  std::unique_ptr<VideoRecord> record;
+  int32_t result = readVideo(arguments, thumbnailDir, record);
+  if (result != VELQUIN_OK) return result;
+  return writeVideo(*record, db);
 }
 
 }  // namespace velquin::video

@@ -33,8 +33,16 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "sibling_support/file_record.h"
+#include "sibling_support/import_record.h"
+#include "sibling_support/staged_file.h"
 #include "velquin.h"
+#include "video_extractor/video_facts.h"
 
 namespace velquin::video {
 
@@ -43,6 +51,27 @@ inline constexpr int32_t kVideoNotReadable = 21;
 // Thumbnails and key frames go to `thumbnailDir` (created when missing),
 // named from the video's id: "<id>.jpg", "<id>-chapter<N>.jpg".
 int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir);
+
+// What the read half learns of one video, with its thumbnail and key-frame
+// files written under staging names; the write half stores it.
+struct VideoRecord : VelquinImportRecord {
+  VideoRecord() : VelquinImportRecord(VELQUIN_KIND_VIDEO) {}
+  std::string id;
+  sibling::FileRecord file;
+  VideoFacts facts;
+  std::vector<ChapterSpan> chapters;
+  std::vector<ChapterSpan> summaries;
+  std::optional<sibling::StagedThumbnail> thumbnail;
+  std::vector<std::optional<sibling::StagedFile>> keyFrames;  // one per chapter
+  bool sidecarShort = false;  // a sidecar was present but could not be read
+};
+
+// Touches no connection; safe on any thread. 0 and the record, or the
+// import's failure (11, 21) with nothing left on disk.
+int32_t readVideo(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<VideoRecord> &record);
+// The rows through `db` and the files' final names (0, 20 or 15, as the
+// import answers). The record's files go with it unless stored.
+int32_t writeVideo(VideoRecord &record, sqlite3 *db);
 
 }  // namespace velquin::video
 
