@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "sibling_support/thumbnail_file.h"
-#include "sibling_support/thumbnail_image.h"
+#include "sibling_support/rgb_image.h"
 #include "sibling_support/thumbnail_row.h"
 
 namespace velquin::sibling {
