@@ -729,6 +729,9 @@ VELQUIN_EXPORT sqlite3 *VelquinGetDBInst(void);
 
 /* VelquinExeQuery: runs the SQL text (one or more statements) on the
  * framework's main connection, inside whatever transaction is open there.
+ * That connection keeps its temporary tables and indexes in memory
+ * ("PRAGMA temp_store=MEMORY"): a host's large sort belongs on its own
+ * connection (VelquinGetDBInst).
  *   VELQUIN_OK every statement ran.
  *   VELQUIN_NOT_INITIALISED before VelquinInit (checked first).
  *   VELQUIN_MISSING_ARGUMENT a null text.

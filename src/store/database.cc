@@ -110,6 +110,11 @@ ResultCode openDatabase(MetadataDb &db) {
     }
   }
   sqlite3_busy_handler(db.mainConnection, waitForLock, nullptr);
+  // An import's savepoint journal spills to a temporary file on disk once it
+  // passes 64 KiB (a new album, a page split), and stays on disk for the
+  // rest of the transaction: a third of an audio batch's writing time. A
+  // setting of this connection alone; the database file is not touched.
+  (void)executeOn(db.mainConnection, "PRAGMA temp_store=MEMORY;");
   countRollbacks(db);
   ensureExtraIndexes(db.mainConnection);  // a failure only costs speed
   return VELQUIN_OK;
