@@ -73,7 +73,7 @@ table.tracks td { padding: .1em .2em; vertical-align: top; }
 .mood { display: inline-block; padding: 0 .4em; border-radius: 3px; color: #000; font-size: .8em; }
 .swatch { display: inline-block; width: .9em; height: .9em; border: 1px solid #999; vertical-align: middle; }
 .chapters { display: flex; gap: .4em; overflow-x: auto; margin-top: .4em; }
-.chapter { flex: 0 0 120px; font-size: .8em; }
+.chapter { flex: 0 0 120px; font-size: .8em; margin: 0; }
 .chapter img { width: 120px; display: block; background: #ccd; }
 .chapter .auto { color: #a50; }
 .video img.thumb { max-width: 320px; }
