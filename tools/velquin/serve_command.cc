@@ -20,7 +20,8 @@ namespace velquin::tool {
 void addServeOptions(CLI::App *command, ServeOptions &options) {
   command->add_option("-p,--port", options.port, "TCP port to listen on (0: any free port, printed)")
       ->check(CLI::Range(0, 65535));
-  command->add_option("--bind", options.bind, "Address to listen on; anything but loopback is reachable by others");
+  command->add_option("--bind", options.bind, "Address to listen on; anything but loopback is reachable by others")
+      ->type_name("ADDR");
   command->add_flag("--allow-edits", options.allowEdits, "Let the pages change ratings (same-origin POST only)");
   command->add_option("--threads", options.threads, "Requests served at once")->check(CLI::Range(1, 64));
 }
