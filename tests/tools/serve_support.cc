@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -34,6 +35,12 @@ void ServedLibrary::start(const std::vector<std::string> &extra) {
 }
 
 void ServedLibrary::stopServer() { server_.reset(); }
+
+int ServedLibrary::terminate(std::chrono::milliseconds &took) {
+  auto since = Clock::now();
+  server_->signal(SIGTERM);
+  return server_->wait(since, took);
+}
 
 httplib::Client ServedLibrary::client() const {
   httplib::Client client("127.0.0.1", port_);

@@ -25,6 +25,8 @@ class ServedLibrary {
   // does not say its port within a bound.
   void start(const std::vector<std::string> &extra = {});
   void stopServer();
+  // SIGTERM, then the exit code (bounded) and how long the exit took.
+  int terminate(std::chrono::milliseconds &took);
 
   const ToolHome &home() const { return home_; }
   const std::string &library() const { return library_; }

@@ -229,9 +229,8 @@ TEST_F(ServeTest, OversizedAndForeignRequestsAreRefused) {
   EXPECT_EQ(longQuery->status, 413);
   httplib::Headers bigHeader{{"X-Filler", std::string(20000, 'b')}};
   auto header = client.Get("/albums", bigHeader);
-  EXPECT_TRUE(!header || header->status >= 400);
-  auto body = client.Post("/api/rate", std::string(1 << 20, 'c'), "application/x-www-form-urlencoded");
-  EXPECT_TRUE(!body || body->status == 413 || body->status == 403);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->status, 400);
   // A page of another site that a name server points here names itself.
   auto rebound = client.Get("/albums", httplib::Headers{{"Host", "attacker.example:" + std::to_string(lib.port())}});
   ASSERT_TRUE(rebound);
@@ -269,8 +268,44 @@ TEST_F(ServeTest, EditsNeedTheFlagAndTheServersOwnOrigin) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, c.status) << answer->body;
   }
+  auto oversized = client.Post("/api/rate", httplib::Headers{{"Origin", origin}},
+                               "id=" + lanternId + "&rating=1&x=" + std::string(1 << 20, 'c'),
+                               "application/x-www-form-urlencoded");
+  EXPECT_TRUE(!oversized || oversized->status == 413);
   auto shown = lib.home().showJson(lib.file(kSampleTrack2));
   EXPECT_EQ(shown["tables"]["Audios"][0]["preference"], 4);
+}
+
+// Chapters the analyser made are marked as such: the sample video's
+// sidecar holds one chapter, "Chapter 1" from 0 ms, beside the file's own
+// three chapters.
+TEST_F(ServeTest, ChaptersOfTheSidecarAreMarkedAutomatic) {
+  struct Case {
+    const char *rows;
+    const char *automatic;
+  };
+  const Case cases[] = {
+      {"('Chapter 1', 0, 3000)", "yes"},
+      {"('Chapter 1', 500, 2500)", "no"},
+      {"('Intro', 0, 3000)", "no"},
+      {"('Chapter 1', 0, 1000), ('Chapter 2', 1000, 2000)", "no"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rows);
+    lib.tool({"sql", "DELETE FROM Chapters;"});
+    std::string rows = c.rows;
+    lib.tool({"sql", "INSERT INTO Chapters (video_id, name, startPoint, duration) SELECT '" + videoId +
+                         "', column1, column2, column3 FROM (VALUES " + rows + ");"});
+    lib.start();
+    httplib::Client client = lib.client();
+    const std::vector<std::string> pages{"/videos", "/item/" + videoId};
+    for (const std::string &page : pages) {
+      std::string body = client.Get(page)->body;
+      EXPECT_NE(body.find(std::string("data-automatic=\"") + c.automatic + "\""), std::string::npos) << page << body;
+      EXPECT_EQ(body.find("(automatic)") != std::string::npos, std::string(c.automatic) == "yes") << page;
+    }
+    lib.stopServer();
+  }
 }
 
 // The change counter moves when another process commits, so a page polling
@@ -310,12 +345,24 @@ TEST_F(ServeTest, PagesWaitOutAnotherProcesssWriteLock) {
   EXPECT_EQ(pending.get(), 200);
 }
 
-TEST(ServeCommand, WarnsAboutAnAddressOtherThanLoopback) {
+TEST(ServeCommand, WarnsAboutAnAddressOtherThanLoopbackAndEndsOnSigterm) {
   ServedLibrary lib;
   lib.start({"--bind", "0.0.0.0"});
   EXPECT_NE(lib.errors().find("warning: serving on 0.0.0.0"), std::string::npos) << lib.errors();
   httplib::Client client = lib.client();
   EXPECT_EQ(client.Get("/albums")->status, 200);
+  std::chrono::milliseconds took{};
+  EXPECT_EQ(lib.terminate(took), 143);
+  EXPECT_LT(took.count(), 5000);
+}
+
+TEST(ServeCommand, APortInUseIsSaid) {
+  ServedLibrary first;
+  first.start();
+  ToolRun second = first.home().run({"serve", "--port", std::to_string(first.port())});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("cannot listen on 127.0.0.1 port " + std::to_string(first.port())), std::string::npos)
+      << second.err;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -841,6 +842,13 @@ WebView::WebView(Session &session, ServeSetup setup) : state_(std::make_unique<S
   s.server.set_idle_interval(0, 100000);
   s.server.set_keep_alive_timeout(5);
   s.server.set_keep_alive_max_count(100);
+  // The library's default also sets SO_REUSEPORT, which lets a second
+  // server bind the same port and take half of its connections; the
+  // address alone is reused, so a restart finds its port free at once.
+  s.server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   s.routes();
 }
 
