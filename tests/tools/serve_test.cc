@@ -99,6 +99,11 @@ TEST_F(ServeTest, PagesOfAlbumsCoverTheLibraryOnce) {
     }
     EXPECT_EQ(paged, whole);
   }
+  for (const char *limit : {"0", "1", "99999999999999999999"}) {
+    auto answer = client.Get(std::string("/api/albums?after=0&limit=") + limit);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200) << limit;
+  }
   // The page shows the next-page link only while there are more.
   std::string first = client.Get("/albums")->body;
   EXPECT_EQ(first.find("rel=\"next\""), std::string::npos);

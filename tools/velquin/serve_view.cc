@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -423,6 +424,11 @@ struct WebView::State {
     response.set_content(dump(body), "application/json; charset=utf-8");
   }
 
+  // 1 to kApiMaxLimit entries a page.
+  static int64_t apiLimit(const httplib::Request &request) {
+    return std::clamp<int64_t>(number(request.get_param_value("limit")).value_or(kApiDefaultLimit), 1, kApiMaxLimit);
+  }
+
   int64_t after(const httplib::Request &request) const {
     return number(request.get_param_value("after")).value_or(0);
   }
@@ -523,6 +529,13 @@ struct WebView::State {
     }
     int64_t offset = number(request.get_param_value("offset")).value_or(0);
     std::string body;
+    if (queryWords(query).empty()) {
+      // Everything, sorted, would read the whole library for one page.
+      html(response, page("Search", "<p>Type what to look for: <code>lantern</code>, <code>artist:tide year:2019..</code>, "
+                                    "<code>kind:image , kind:video</code>.</p>",
+                          query));
+      return;
+    }
     try {
       std::vector<Json> found = searchItems(reads.lease(), query, {}, offset, kPageSize + 1);
       bool more = found.size() > static_cast<std::size_t>(kPageSize);
@@ -646,7 +659,7 @@ struct WebView::State {
   }
 
   void apiItems(const httplib::Request &request, httplib::Response &response) {
-    int64_t limit = std::min<int64_t>(number(request.get_param_value("limit")).value_or(kApiDefaultLimit), kApiMaxLimit);
+    int64_t limit = apiLimit(request);
     int64_t offset = number(request.get_param_value("offset")).value_or(0);
     std::string query = request.get_param_value("q");
     std::string kind = request.get_param_value("kind");
@@ -676,7 +689,7 @@ struct WebView::State {
   }
 
   void apiAlbums(const httplib::Request &request, httplib::Response &response) {
-    int64_t limit = std::min<int64_t>(number(request.get_param_value("limit")).value_or(kApiDefaultLimit), kApiMaxLimit);
+    int64_t limit = apiLimit(request);
     Page result = albumPage(reads.lease(), after(request), static_cast<int>(limit));
     if (result.next) response.set_header("X-Next-After", std::to_string(*result.next));
     json(response, Json(result.entries));
@@ -787,7 +800,12 @@ struct WebView::State {
       return httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_logger([this](const Request &request, const Response &response) {
-      if (setup.log) setup.log(fmt::format("{} {} {}", request.method, request.path, response.status));
+      if (!setup.log) return;
+      // The path is decoded: a line feed in it must not start a line of its own.
+      std::string path = request.path;
+      for (char &c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+      setup.log(fmt::format("{} {} {}", request.method, path, response.status));
     });
     server.Get("/", [](const Request &, Response &response) { response.set_redirect("/albums"); });
     server.Get("/albums", guarded(&State::albums));
