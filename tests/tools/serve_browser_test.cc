@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <iostream>
 #include <regex>
 
@@ -39,9 +41,13 @@ class Browser {
  public:
   explicit Browser(std::string binary) : binary_(std::move(binary)) {}
 
-  // The DOM once the page has loaded, its scripts run.
-  std::string dom(const std::string &url) {
-    ToolRun run = chromium({"--dump-dom", url});
+  // The DOM once the page has loaded, its scripts run; with a budget, once
+  // that much virtual time has passed too (timers fire at once, network
+  // fetches take their real time).
+  std::string dom(const std::string &url, int virtualMs = 0) {
+    std::vector<std::string> arguments{"--dump-dom", url};
+    if (virtualMs > 0) arguments.insert(arguments.begin(), "--virtual-time-budget=" + std::to_string(virtualMs));
+    ToolRun run = chromium(arguments);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return run.out;
   }
@@ -143,6 +149,26 @@ TEST_F(ServeBrowserTest, SearchFindsATrack) {
   // The box holds the query the page answered.
   EXPECT_NE(dom.find("value=\"title:lant\""), std::string::npos);
   browser.screenshot(lib.url("/search?q=title%3Alant"), "serve-search");
+}
+
+// A page follows the library: another process's edit reaches the open
+// page through its polling of /api/changes, without a reload.
+TEST_F(ServeBrowserTest, AnOpenPageShowsAnotherProcesssChange) {
+  ServedLibrary lib;
+  lib.start();
+  Browser browser(binary);
+  // Ten minutes of virtual time: polls every two virtual seconds, as fast as
+  // the server answers them, until the change has been seen.
+  auto opened = std::async(std::launch::async, [&] { return browser.dom(lib.url("/albums"), 600 * 1000); });
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (lib.log().find("GET /api/changes") == std::string::npos && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(lib.log().find("GET /api/changes"), std::string::npos) << "the page never asked for changes";
+  lib.tool({"update", lib.file(kSampleTrack2), "title=Lantern, retitled elsewhere"});
+  std::string dom = opened.get();
+  EXPECT_NE(dom.find("Lantern, retitled elsewhere"), std::string::npos) << lib.log();
+  // Fetched once by the browser's address bar, once more by the page itself.
+  EXPECT_EQ(fetched(lib.log(), "/albums"), 2) << lib.log();
 }
 
 // A title is outside input: whatever it holds is text on the page. Its
