@@ -279,6 +279,13 @@ TEST_F(ServeTest, EditsNeedTheFlagAndTheServersOwnOrigin) {
   EXPECT_TRUE(!oversized || oversized->status == 413);
   auto shown = lib.home().showJson(lib.file(kSampleTrack2));
   EXPECT_EQ(shown["tables"]["Audios"][0]["preference"], 4);
+  // The item page's form is sent back to the page.
+  auto form = client.Post("/api/rate", httplib::Headers{{"Origin", origin}, {"Accept", "text/html,*/*"}},
+                          "id=" + photoId + "&rating=5", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->status, 303);
+  EXPECT_EQ(form->get_header_value("Location"), "/item/" + photoId);
+  EXPECT_NE(client.Get("/item/" + photoId)->body.find("<dt>preference</dt><dd>5</dd>"), std::string::npos);
 }
 
 // Chapters the analyser made are marked as such: the sample video's

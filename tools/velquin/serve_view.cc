@@ -736,6 +736,11 @@ struct WebView::State {
       json(response, Json{{"error", failureWords(result)}, {"result", result}});
       return;
     }
+    // The item page's own form goes back to the page; a program gets JSON.
+    if (request.get_header_value("Accept").find("text/html") != std::string::npos) {
+      response.set_redirect("/item/" + id, 303);
+      return;
+    }
     json(response, Json{{"id", id}, {"rating", *value}});
   }
 
