@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "update_fields.h"
@@ -13,10 +14,10 @@ namespace {
 
 // A record with every field absent but one, for VelquinUpdate.
 struct OneFieldRecord {
-  OneFieldRecord(const RecordSpec &spec, const FieldSpec &field, const std::string &value)
-      : bytes(static_cast<char *>(std::calloc(1, spec.size))), text(value) {
+  OneFieldRecord(const RecordSpec &layout, const FieldSpec &field, const std::string &value)
+      : bytes(static_cast<char *>(std::calloc(1, layout.size))), text(value) {
     if (!bytes) throw std::bad_alloc();
-    for (const FieldSpec &each : spec.fields) {
+    for (const FieldSpec &each : layout.fields) {
       if (each.type == FieldType::Int) store<int32_t>(each, -1);
       if (each.type == FieldType::Real) store<double>(each, -1.0);
     }
@@ -38,12 +39,12 @@ struct OneFieldRecord {
 }  // namespace
 
 ResultCode updateRating(const ItemKey &item, int rating) {
-  for (const RecordSpec &spec : recordSpecs())
-    if (spec.kind == item.kind)
-      for (const FieldSpec &field : spec.fields)
+  for (const RecordSpec &layout : recordSpecs())
+    if (layout.kind == item.kind)
+      for (const FieldSpec &field : layout.fields)
         if (std::strcmp(field.name, "preference") == 0) {
-          OneFieldRecord record(spec, field, std::to_string(rating));
-          return VelquinUpdate(spec.selector, item.key.c_str(), record.bytes.get());
+          OneFieldRecord record(layout, field, std::to_string(rating));
+          return VelquinUpdate(layout.selector, item.key.c_str(), record.bytes.get());
         }
   return VELQUIN_NOT_SUPPORTED;
 }
