@@ -179,9 +179,9 @@ Page albumPage(const ReadConnections::Lease &db, int64_t after, int limit) {
   std::map<std::string, Json> byAlbum;
   int albumColumn = tracks.indexOf("album_id");
   for (const auto &row : tracks.rows) {
-    Json &list_ = byAlbum[valueText(row[static_cast<std::size_t>(albumColumn)])];
-    if (list_.is_null()) list_ = Json::array();
-    list_.push_back(rowToJson(tracks.columns, row, false));
+    Json &ofAlbum = byAlbum[valueText(row[static_cast<std::size_t>(albumColumn)])];
+    if (ofAlbum.is_null()) ofAlbum = Json::array();
+    ofAlbum.push_back(rowToJson(tracks.columns, row, false));
   }
   for (Json &album : albums) {
     auto found = byAlbum.find(text(album, "id"));
