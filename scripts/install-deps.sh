@@ -9,7 +9,8 @@ packages=(
   libtag1-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libexiv2-dev libmagic-dev libjpeg62-turbo-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev libfmt-dev
+  libcli11-dev nlohmann-json3-dev libfmt-dev libcpp-httplib-dev
+  chromium
   ffmpeg libimage-exiftool-perl sox imagemagick file
   zsh fish
 )

@@ -13,6 +13,7 @@
 #include "import_runner.h"
 #include "interrupt.h"
 #include "listing.h"
+#include "serve_command.h"
 #include "session.h"
 #include "wait.h"
 
@@ -33,6 +34,7 @@ struct Arguments {
   OutputOptions output;
   bool write = false;
   std::string docsForm;
+  ServeOptions serve;
 };
 
 int generateDocsCommand(CLI::App &app, const std::string &form) {
@@ -56,6 +58,7 @@ int run(CLI::App &app, Arguments &a) {
   if (name == "stats") return runStats(session, a.output);
   if (name == "update") return runUpdate(session, a.key, a.assignments, false);
   if (name == "sql") return runSql(session, a.sql, a.json);
+  if (name == "serve") return runServe(session, a.serve, a.global.verbose);
   return kExitUsage;
 }
 
@@ -100,6 +103,9 @@ int main(int argc, char **argv) {
   CLI::App *sql = app.add_subcommand("sql", "Run SQL on the library and print the rows");
   sql->add_option("statement", a.sql, "SQL text")->required();
   sql->add_flag("--json", a.json, "Print JSON");
+
+  CLI::App *serve = app.add_subcommand("serve", "Show the library in a web browser (a local HTTP server)");
+  addServeOptions(serve, a.serve);
 
   if (std::optional<int> refused = refuseUnknownCommand(app, argc, argv)) return *refused;
   try {

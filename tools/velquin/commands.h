@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "item_key.h"
 #include "output_options.h"
+#include "result_table.h"
 #include "session.h"
 
 namespace velquin::tool {
@@ -16,6 +20,11 @@ struct ShowOptions {
   OutputOptions output;
 };
 int runShow(Session &session, const std::string &key, const ShowOptions &options);
+// Every table the framework's reads give for the item (a track's album
+// too); throws ToolError when it is not in the library or a read fails.
+std::vector<Table> readItemTables(const ItemKey &item);
+// Those tables as `show --json` prints them.
+nlohmann::ordered_json showDocument(const ItemKey &item, const std::vector<Table> &tables, bool nulls);
 int runStats(Session &session, const OutputOptions &output);
 // `writeFile`: into the file itself, then import it again.
 int runUpdate(Session &session, const std::string &key, const std::vector<std::string> &assignments,

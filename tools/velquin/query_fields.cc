@@ -17,11 +17,16 @@ std::string integerOf(const std::string &text) { return "CAST(NULLIF(" + text + 
 // Milliseconds as seconds.
 std::string secondsOf(const std::string &ms) { return "(" + integerOf(ms) + " / 1000.0)"; }
 
-std::string buildItemsSource() {
+struct ItemArms {
+  std::string names, audio, video, image, text;
+};
+
+ItemArms buildItemArms() {
   // Each kind lists the item fields in the order of kItemFields; a track's
   // album is its first Audio_Album row, as the framework's reads take it.
   const std::string album = "(SELECT album_id FROM Audio_Album WHERE Audio_Album.audio_id = a.id LIMIT 1)";
-  std::string audio =
+  ItemArms arms;
+  arms.audio =
       "SELECT a.id, 'audio', x.filePath, x.fileName, a.title, a.performer, al.title, al.artistName, al.id,"
       " (SELECT trackNo FROM Audio_Album WHERE Audio_Album.audio_id = a.id LIMIT 1), " +
       yearOf("a.date") +
@@ -31,16 +36,16 @@ std::string buildItemsSource() {
       ", x.fileMediaType, a.mood, NULL, NULL, NULL, NULL, a.bitrate, a.description, a.composer, x.modificationDate"
       " FROM Audios a JOIN AudioExtraInfo x ON x.audio_id = a.id LEFT JOIN Albums al ON al.id = " +
       album;
-  std::string video =
+  arms.video =
       "SELECT v.id, 'video', x.filePath, x.fileName, v.title, v.creator, NULL, NULL, NULL, NULL, " + yearOf("v.date") +
       ", v.date, v.genre, " + secondsOf("v.playLength") + ", " + integerOf("x.fileSize") +
       ", x.fileMediaType, NULL, NULL, NULL, v.width, v.height, v.bitrate, v.description, NULL, x.modificationDate"
       " FROM Videos v JOIN VideoExtraInfo x ON x.video_id = v.id";
-  std::string image = "SELECT i.id, 'image', x.filePath, x.fileName, i.title, i.artist, NULL, NULL, NULL, NULL, " +
-                      yearOf("i.date") + ", i.date, NULL, NULL, " + integerOf("x.fileSize") +
-                      ", x.fileMediaType, NULL, i.color, i.composition, i.width, i.height, NULL, i.description, NULL,"
-                      " x.modificationDate FROM Images i JOIN ImageExtraInfo x ON x.image_id = i.id";
-  std::string text =
+  arms.image = "SELECT i.id, 'image', x.filePath, x.fileName, i.title, i.artist, NULL, NULL, NULL, NULL, " +
+               yearOf("i.date") + ", i.date, NULL, NULL, " + integerOf("x.fileSize") +
+               ", x.fileMediaType, NULL, i.color, i.composition, i.width, i.height, NULL, i.description, NULL,"
+               " x.modificationDate FROM Images i JOIN ImageExtraInfo x ON x.image_id = i.id";
+  arms.text =
       "SELECT t.id, 'text', t.filePath, t.fileName, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
       "NULL, NULL, " +
       integerOf("t.fileSize") +
@@ -48,22 +53,36 @@ std::string buildItemsSource() {
       " FROM Texts t";
   // The first SELECT of a compound names its columns: an empty one that
   // only names them keeps the four kinds alike.
-  std::string names;
   for (const QueryField &field : fieldsOf(Scope::Items))
-    names += std::string(names.empty() ? "SELECT " : ", ") + "NULL AS " + field.name;
-  return names + " WHERE 0 UNION ALL " + audio + " UNION ALL " + video + " UNION ALL " + image + " UNION ALL " + text;
+    arms.names += std::string(arms.names.empty() ? "SELECT " : ", ") + "NULL AS " + field.name;
+  arms.names += " WHERE 0";
+  return arms;
+}
+
+const ItemArms &itemArms() {
+  static const ItemArms arms = buildItemArms();
+  return arms;
+}
+
+std::string buildItemsSource() {
+  const ItemArms &arms = itemArms();
+  return arms.names + " UNION ALL " + arms.audio + " UNION ALL " + arms.video + " UNION ALL " + arms.image +
+         " UNION ALL " + arms.text;
 }
 
 // The tracks' count, duration and size in one pass over Audio_Album: a
 // subquery per album would scan it once per album, as nothing indexes its
 // album_id.
-std::string buildAlbumsSource() {
+std::string buildAlbumsSource(const std::string &idList = "") {
+  std::string albumWhere = idList.empty() ? "" : " WHERE al.id IN " + idList;
+  std::string trackWhere = idList.empty() ? "" : " WHERE aa.album_id IN " + idList;
   return "SELECT al.id AS id, al.title AS album, al.artistName AS artist, " + yearOf("al.date") +
          " AS year, al.date AS date, al.genres AS genre, coalesce(t.tracks, 0) AS trackcount, t.length AS length,"
          " t.size AS size FROM Albums al LEFT JOIN (SELECT aa.album_id AS album_id, count(*) AS tracks, sum(" +
          secondsOf("a.playLength") + ") AS length, sum(" + integerOf("x.fileSize") +
          ") AS size FROM Audio_Album aa LEFT JOIN Audios a ON a.id = aa.audio_id"
-         " LEFT JOIN AudioExtraInfo x ON x.audio_id = aa.audio_id GROUP BY aa.album_id) t ON t.album_id = al.id";
+         " LEFT JOIN AudioExtraInfo x ON x.audio_id = aa.audio_id" +
+         trackWhere + " GROUP BY aa.album_id) t ON t.album_id = al.id" + albumWhere;
 }
 
 struct Alias {
@@ -140,6 +159,17 @@ const std::string &sourceOf(Scope scope) {
   static const std::string albums = buildAlbumsSource();
   return scope == Scope::Items ? items : albums;
 }
+
+std::string itemsOfKindWhere(const std::string &kind, const std::string &condition) {
+  const ItemArms &arms = itemArms();
+  const std::string &arm = kind == "audio"   ? arms.audio
+                           : kind == "video" ? arms.video
+                           : kind == "image" ? arms.image
+                                             : arms.text;
+  return arms.names + " UNION ALL " + arm + " WHERE " + condition;
+}
+
+std::string albumsWithIds(const std::string &idList) { return buildAlbumsSource(idList); }
 
 std::string fieldList(Scope scope) {
   std::string names;

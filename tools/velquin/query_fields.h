@@ -36,6 +36,15 @@ const std::vector<std::string> &freeTextFields(Scope scope);
 // album; queries wrap it as a subquery.
 const std::string &sourceOf(Scope scope);
 
+// sourceOf(Items) for one kind ("audio", "video", "image", "text") and
+// only the rows `condition` selects, written over the kind's table aliases
+// (a, v, i, t for the main tables; x for the extra-information table): a
+// page of a large library looks its rows up by key instead of scanning.
+std::string itemsOfKindWhere(const std::string &kind, const std::string &condition);
+// sourceOf(Albums) for the albums whose ids are in `idList`, a
+// parenthesised SQL list ("(?1, ?2)"), their tracks looked up by album.
+std::string albumsWithIds(const std::string &idList);
+
 // The names of the fields of `scope`, joined with ", ".
 std::string fieldList(Scope scope);
 

@@ -133,8 +133,7 @@ void printCsvRows(const std::vector<Table> &tables) {
 
 }  // namespace
 
-int runShow(Session &session, const std::string &argument, const ShowOptions &options) {
-  ItemKey item = resolveItem(session, argument);
+std::vector<Table> readItemTables(const ItemKey &item) {
   std::vector<Table> tables;
   long mark = Console::logMark();
   ResultCode result = readKind(item.kind, item.key, tables);
@@ -149,30 +148,37 @@ int runShow(Session &session, const std::string &argument, const ShowOptions &op
           if (Cell id = tables[t].value(r, "album_id"); id && albums.insert(*id).second)
             readKind(VELQUIN_KIND_ALBUM, *id, tables);
   }
+  return tables;
+}
 
+nlohmann::ordered_json showDocument(const ItemKey &item, const std::vector<Table> &tables, bool nulls) {
+  ColumnTypes types;
+  nlohmann::ordered_json out;
+  out["path"] = item.key;
+  out["kind"] = kindName(item.kind);
+  nlohmann::ordered_json byName = nlohmann::ordered_json::object();
+  for (const Table &table : tables) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const auto &row : table.rows) {
+      std::vector<Value> values;
+      for (std::size_t c = 0; c < table.columns.size(); ++c) values.push_back(types.typed(table.name, table.columns[c], row[c]));
+      rows.push_back(rowToJson(table.columns, values, nulls));
+    }
+    byName[table.name] = std::move(rows);
+  }
+  out["tables"] = std::move(byName);
+  return out;
+}
+
+int runShow(Session &session, const std::string &argument, const ShowOptions &options) {
+  ItemKey item = resolveItem(session, argument);
+  std::vector<Table> tables = readItemTables(item);
   ColumnTypes types;
   switch (options.output.format()) {
     case OutputFormat::Human: printHuman(item.key, item.kind, tables, options.all, types); break;
     case OutputFormat::Csv: printCsvRows(tables); break;
     case OutputFormat::Json:
-    case OutputFormat::JsonLines: {
-      nlohmann::ordered_json out;
-      out["path"] = item.key;
-      out["kind"] = kindName(item.kind);
-      nlohmann::ordered_json byName = nlohmann::ordered_json::object();
-      for (const Table &table : tables) {
-        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-        for (const auto &row : table.rows) {
-          std::vector<Value> values;
-          for (std::size_t c = 0; c < table.columns.size(); ++c) values.push_back(types.typed(table.name, table.columns[c], row[c]));
-          rows.push_back(rowToJson(table.columns, values, options.output.nulls));
-        }
-        byName[table.name] = std::move(rows);
-      }
-      out["tables"] = std::move(byName);
-      printJsonDocument(out, options.output.format());
-      break;
-    }
+    case OutputFormat::JsonLines: printJsonDocument(showDocument(item, tables, options.output.nulls), options.output.format()); break;
   }
   return kExitSuccess;
 }
