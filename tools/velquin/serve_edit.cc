@@ -14,10 +14,10 @@ namespace {
 
 // A record with every field absent but one, for VelquinUpdate.
 struct OneFieldRecord {
-  OneFieldRecord(const RecordSpec &layout, const FieldSpec &field, const std::string &value)
+  OneFieldRecord(const RecordLayout &layout, const FieldLayout &field, const std::string &value)
       : bytes(static_cast<char *>(std::calloc(1, layout.size))), text(value) {
     if (!bytes) throw std::bad_alloc();
-    for (const FieldSpec &each : layout.fields) {
+    for (const FieldLayout &each : layout.fields) {
       if (each.type == FieldType::Int) store<int32_t>(each, -1);
       if (each.type == FieldType::Real) store<double>(each, -1.0);
     }
@@ -26,7 +26,7 @@ struct OneFieldRecord {
     if (field.type == FieldType::Text) store<const char *>(field, text.c_str());
   }
   template <typename T>
-  void store(const FieldSpec &field, T value) {
+  void store(const FieldLayout &field, T value) {
     std::memcpy(bytes.get() + field.offset, &value, sizeof value);
   }
   struct Free {
@@ -39,9 +39,9 @@ struct OneFieldRecord {
 }  // namespace
 
 ResultCode updateRating(const ItemKey &item, int rating) {
-  for (const RecordSpec &layout : recordSpecs())
+  for (const RecordLayout &layout : recordLayouts())
     if (layout.kind == item.kind)
-      for (const FieldSpec &field : layout.fields)
+      for (const FieldLayout &field : layout.fields)
         if (std::strcmp(field.name, "preference") == 0) {
           OneFieldRecord record(layout, field, std::to_string(rating));
           return VelquinUpdate(layout.selector, item.key.c_str(), record.bytes.get());
