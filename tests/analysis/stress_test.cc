@@ -65,6 +65,9 @@ TEST(AnalysisStress, EveryResultIsStoredAndToldOnceOrDiscarded) {
     }
     // Let most results land, then stop with whatever is still queued.
     waitUntil([&] { return EventRecorder::events().size() >= kFiles * 9 / 10; }, std::chrono::seconds(10));
+    // A slow machine (Wine on two busy cores) may still be at its first
+    // results: the writer gives way to every lock the host holds.
+    waitUntil([&] { return !EventRecorder::events().empty(); }, std::chrono::seconds(60));
     done = true;
     locker.join();
     VelquinAPI(6, nullptr);

@@ -28,6 +28,8 @@ const KindCase kKinds[] = {
     {"d/report.pdf", "moved/report.pdf", VELQUIN_KIND_TEXT, "Texts", "id"},
 };
 
+std::filesystem::path utf8Path(const std::string &text) { return std::u8string(text.begin(), text.end()); }
+
 class PathMove : public StoreTest {
  protected:
   void SetUp() override {
@@ -45,8 +47,10 @@ class PathMove : public StoreTest {
       if (c.kind == kind)
         sql("UPDATE " + std::string(c.table) + " SET fileSize='20000' WHERE filePath=" + literal(from) + ";");
     std::string to = library.root() + "/" + newName;
-    std::filesystem::create_directories(std::filesystem::path(to).parent_path());
-    std::filesystem::rename(from, to);
+    // UTF-8 on every platform: a narrow path means the ANSI code page to
+    // Windows' file functions.
+    std::filesystem::create_directories(utf8Path(to).parent_path());
+    std::filesystem::rename(utf8Path(from), utf8Path(to));
     return {from, to};
   }
 
@@ -68,7 +72,7 @@ TEST_F(PathMove, TheEntryFollowsItsFileWithItsIdAndRows) {
     std::string table = c.table, idColumn = c.idColumn;
     EXPECT_EQ(rows(table, "filePath=" + literal(from)), 0);
     EXPECT_EQ(rows(table, "filePath=" + literal(to) + " AND " + idColumn + "=" + literal(id) +
-                              " AND fileName=" + literal(std::filesystem::path(to).filename().string())),
+                              " AND fileName=" + literal(to.substr(to.rfind('/') + 1))),
               1);
     EXPECT_EQ(rows("Thumbnails", "content_id=" + literal(id)), 1);
     EXPECT_TRUE(std::filesystem::exists(thumb));
