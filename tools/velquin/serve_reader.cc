@@ -15,10 +15,10 @@ struct Finalize {
 void bindOne(sqlite3 *db, sqlite3_stmt *statement, int index, const Binding &binding) {
   int result = std::visit(
       [&](const auto &value) {
-        using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, int64_t>)
+        using Held = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Held, int64_t>)
           return sqlite3_bind_int64(statement, index, value);
-        else if constexpr (std::is_same_v<T, double>)
+        else if constexpr (std::is_same_v<Held, double>)
           return sqlite3_bind_double(statement, index, value);
         else
           return sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
