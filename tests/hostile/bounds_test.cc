@@ -1,7 +1,7 @@
 // The pieces that keep hostile files harmless, one by one: the chapter-frame
 // mask and the deadline of the audio stream, the MP4 nesting walk at its
-// bound, the ASF header walk, regular-file opening, and publishing files without following or
-// replacing what holds their names.
+// bound, the ASF header walk, regular-file opening, and publishing files
+// without following or replacing what holds their names.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
