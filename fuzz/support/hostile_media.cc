@@ -293,9 +293,8 @@ std::string asfAttributeAmplifier() {
 std::vector<NamedSeed> hugeDeclaredSizeSeeds() {
   std::vector<NamedSeed> seeds;
   seeds.push_back({"attribute-amplifier.wma", asfAttributeAmplifier()});
-  seeds.push_back({"huge-attribute-count.wma",
-                   asfHeader({asfAttributes(AsfGuid::kExtendedContentDescription, 0xFFFF,
-                                            asfExtendedAttribute("Title", "x"))})});
+  seeds.push_back({"huge-attribute-count.wma", asfHeader({asfAttributes(AsfGuid::kExtendedContentDescription, 0xFFFF,
+                                                                        asfExtendedAttribute("Title", "x"))})});
   {
     std::string m4a = nestedMoovFile(0);
     appendBigEndian(m4a, 0xFFFFFFF0u, 4);  // far past the end

@@ -64,7 +64,7 @@ class Window {
   }
 
  private:
-  static constexpr std::size_t kSpan = 64 * 1024;
+  static constexpr std::size_t kSpan = std::size_t{64} << 10;
   const sibling::RegularFile &file_;
   uint64_t start_ = 0;
   std::string bytes_;
@@ -98,7 +98,8 @@ class HeaderWalk {
     size = littleEndian(head + 16, 8);
     if (size < kObjectHead || size > end - at) return AsfHeader::kImpossible;
     if (is(head, kExtendedContentDescriptionGuid)) return attributes(at + kObjectHead, at + size, true);
-    if (is(head, kMetadataGuid) || is(head, kMetadataLibraryGuid)) return attributes(at + kObjectHead, at + size, false);
+    if (is(head, kMetadataGuid) || is(head, kMetadataLibraryGuid))
+      return attributes(at + kObjectHead, at + size, false);
     if (is(head, kContentDescriptionGuid)) return contentDescription(at, size);
     if (inHeader && is(head, kHeaderExtensionGuid)) return extension(at, size);
     return AsfHeader::kFine;
@@ -109,7 +110,7 @@ class HeaderWalk {
     const unsigned char *lengths = window_.at(at + kObjectHead, 10);
     if (lengths == nullptr) return AsfHeader::kImpossible;
     uint64_t strings = 0;
-    for (int i = 0; i < 5; ++i) strings += littleEndian(lengths + 2 * i, 2);
+    for (std::size_t i = 0; i < 10; i += 2) strings += littleEndian(lengths + i, 2);
     return strings <= size - kContentDescriptionHead ? AsfHeader::kFine : AsfHeader::kImpossible;
   }
 

@@ -162,9 +162,9 @@ std::string smallAttributes(uint16_t count) {
 }
 
 TEST(AsfHeader, RefusesWhatItsObjectsCannotHold) {
-  using hostile::AsfGuid;
   using hostile::asfAttributes;
   using hostile::asfExtendedAttribute;
+  using hostile::AsfGuid;
   using hostile::asfHeader;
   using hostile::asfHeaderExtension;
   using hostile::asfMetadataRecord;
@@ -172,7 +172,10 @@ TEST(AsfHeader, RefusesWhatItsObjectsCannotHold) {
   const std::string title = asfExtendedAttribute("Title", "Song");
   const std::string picture = asfMetadataRecord("WM/Picture", std::string(5000, 'p'));
   // Five string lengths (2 bytes each here), then the strings.
-  const std::string description("\x02\x00\x02\x00\x02\x00\x02\x00\x02\x00" "a\0b\0c\0d\0e\0", 20);
+  const std::string description(
+      "\x02\x00\x02\x00\x02\x00\x02\x00\x02\x00"
+      "a\0b\0c\0d\0e\0",
+      20);
   const std::string whole = asfHeader({asfObject(AsfGuid::kContentDescription, description),
                                        asfAttributes(AsfGuid::kExtendedContentDescription, 2, title + title),
                                        asfHeaderExtension({asfAttributes(AsfGuid::kMetadata, 1, picture),
@@ -197,8 +200,7 @@ TEST(AsfHeader, RefusesWhatItsObjectsCannotHold) {
            {asfAttributes(AsfGuid::kMetadataLibrary, 1, asfMetadataRecord("WM/Picture", "jpeg", 0xFFFFFFF0))})}),
        audio::AsfHeader::kImpossible},
       {"string lengths past the content description",
-       asfHeader({asfObject(AsfGuid::kContentDescription, description.substr(0, 14))}),
-       audio::AsfHeader::kImpossible},
+       asfHeader({asfObject(AsfGuid::kContentDescription, description.substr(0, 14))}), audio::AsfHeader::kImpossible},
       {"an object of size zero", asfHeader({asfObject(AsfGuid::kOther, "", 0)}, 1000), audio::AsfHeader::kImpossible},
       {"an object past the header", asfHeader({asfObject(AsfGuid::kOther, "x", 4096)}) + std::string(8192, 'd'),
        audio::AsfHeader::kImpossible},
