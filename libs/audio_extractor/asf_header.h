@@ -26,9 +26,10 @@ namespace velquin::audio {
 // a header whose every attribute fits: at about a kilobyte each in TagLib,
 // this many cost some 16 MB.
 inline constexpr int64_t kMostAsfAttributes = 16384;
-// More objects than any real header holds (a few dozen): TagLib keeps an
-// object of about a hundred bytes for each, however small.
-inline constexpr int64_t kMostAsfObjects = 1'000'000;
+// More objects than any real header holds (a few dozen): TagLib keeps some
+// 370 bytes for each, however small, so a header of 200,000 empty objects
+// (5 MB) would cost 70 MB.
+inline constexpr int64_t kMostAsfObjects = 10'000;
 
 enum class AsfHeader {
   kFine,        // not an ASF file, or a header whose every size fits

@@ -181,11 +181,18 @@ TEST(AsfHeader, RefusesWhatItsObjectsCannotHold) {
                                        asfHeaderExtension({asfAttributes(AsfGuid::kMetadata, 1, picture),
                                                            asfAttributes(AsfGuid::kMetadataLibrary, 1, picture)}),
                                        asfObject(AsfGuid::kOther, "codec list")});
+  // The Header Extension counts as an object, as do those it holds.
+  std::vector<std::string> objects(audio::kMostAsfObjects - 1, asfObject(AsfGuid::kOther, ""));
+  std::vector<std::string> oneMore = objects;
+  objects.push_back(asfHeaderExtension({}));
+  oneMore.push_back(asfHeaderExtension({asfObject(AsfGuid::kOther, "")}));
   struct Case {
     const char *name;
     std::string bytes;
     audio::AsfHeader expected;
   } cases[] = {
+      {"as many objects as allowed", asfHeader(objects), audio::AsfHeader::kFine},
+      {"one object more", asfHeader(oneMore), audio::AsfHeader::kTooMany},
       {"every object fitting, then data", whole + std::string(4096, 'd'), audio::AsfHeader::kFine},
       {"not an ASF file", hostile::mpegFrames(4), audio::AsfHeader::kFine},
       {"the amplifier", hostile::asfAttributeAmplifier(), audio::AsfHeader::kImpossible},
