@@ -95,8 +95,11 @@ typedef int32_t ResultCode;
  * it has changed.
  * VELQUIN_REFUSED_STRUCTURE: the file's structure nests deeper than any real
  *   file does (MP4 atoms, ID3v2 chapter frames inside chapter frames, ...) or
- *   declares sizes that cannot be; it is refused before any parser recurses
- *   into it, so it cannot exhaust the host thread's stack.
+ *   declares sizes or counts that cannot be (an ASF header whose attribute
+ *   objects declare more, or longer, attributes than they hold), or holds
+ *   more objects or attributes than any real file; it is refused before any
+ *   parser recurses into it or allocates for it, so it can exhaust neither
+ *   the host thread's stack nor the host's memory.
  * VELQUIN_TIMED_OUT: reading the file took longer than the extractor's time
  *   budget (documented in each extractor's header; a few seconds), for
  *   example a gigabyte of zeros named ".mp3" that a tag reader would search

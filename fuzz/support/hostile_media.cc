@@ -220,8 +220,81 @@ std::string chainedIfdPng(int depth, uint16_t pointerTag) {
   return pngWith(pngChunk("eXIf", tiff));
 }
 
+std::string asfObject(AsfGuid guid, const std::string &body, int64_t declaredSize) {
+  static const char *const kGuids[] = {
+      "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C",
+      "\xB5\x03\xBF\x5F\x2E\xA9\xCF\x11\x8E\xE3\x00\xC0\x0C\x20\x53\x65",
+      "\x33\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C",
+      "\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50",
+      "\xEA\xCB\xF8\xC5\xAF\x5B\x77\x48\x84\x67\xAA\x8C\x44\xFA\x4C\xCA",
+      "\x94\x1C\x23\x44\x98\x94\xD1\x49\xA1\x41\x1D\x13\x4E\x45\x70\x54",
+      "\x74\xD4\x06\x18\xDF\xCA\x09\x45\xA4\xBA\x9A\xAB\xCB\x96\xAA\xE8",
+  };
+  std::string object(kGuids[static_cast<int>(guid)], 16);
+  appendLittleEndian(object, declaredSize >= 0 ? static_cast<uint64_t>(declaredSize) : 24 + body.size(), 8);
+  return object + body;
+}
+
+std::string asfHeader(const std::vector<std::string> &objects, int64_t declaredCount) {
+  std::string body;
+  appendLittleEndian(body, declaredCount >= 0 ? static_cast<uint64_t>(declaredCount) : objects.size(), 4);
+  body += "\x01\x02";
+  for (const std::string &object : objects) body += object;
+  return asfObject(AsfGuid::kHeader, body);
+}
+
+std::string asfHeaderExtension(const std::vector<std::string> &objects) {
+  std::string data;
+  for (const std::string &object : objects) data += object;
+  std::string body("\x11\xD2\xD3\xAB\xBA\xA9\xCF\x11\x8E\xE6\x00\xC0\x0C\x20\x53\x65\x06\x00", 18);
+  appendLittleEndian(body, data.size(), 4);
+  return asfObject(AsfGuid::kHeaderExtension, body + data);
+}
+
+std::string asfAttributes(AsfGuid guid, uint16_t count, const std::string &records) {
+  std::string body;
+  appendLittleEndian(body, count, 2);
+  return asfObject(guid, body + records);
+}
+
+namespace {
+
+std::string utf16(const std::string &ascii) {
+  std::string wide;
+  for (char c : ascii) wide += std::string{c, '\0'};
+  return wide + std::string(2, '\0');
+}
+
+}  // namespace
+
+std::string asfExtendedAttribute(const std::string &name, const std::string &value, int64_t declaredLength) {
+  std::string record, wideName = utf16(name), wideValue = utf16(value);
+  appendLittleEndian(record, wideName.size(), 2);
+  record += wideName;
+  appendLittleEndian(record, 0, 2);  // a UTF-16 string
+  appendLittleEndian(record, declaredLength >= 0 ? static_cast<uint64_t>(declaredLength) : wideValue.size(), 2);
+  return record + wideValue;
+}
+
+std::string asfMetadataRecord(const std::string &name, const std::string &data, int64_t declaredLength) {
+  std::string record, wideName = utf16(name);
+  appendLittleEndian(record, 0, 2);  // language
+  appendLittleEndian(record, 0, 2);  // stream
+  appendLittleEndian(record, wideName.size(), 2);
+  appendLittleEndian(record, 1, 2);  // bytes
+  appendLittleEndian(record, declaredLength >= 0 ? static_cast<uint64_t>(declaredLength) : data.size(), 4);
+  return record + wideName + data;
+}
+
+std::string asfAttributeAmplifier() {
+  return asfHeader({asfHeaderExtension({asfAttributes(AsfGuid::kMetadata, 0xFFFF, "")})});
+}
+
 std::vector<NamedSeed> hugeDeclaredSizeSeeds() {
   std::vector<NamedSeed> seeds;
+  seeds.push_back({"attribute-amplifier.wma", asfAttributeAmplifier()});
+  seeds.push_back({"huge-attribute-count.wma", asfHeader({asfAttributes(AsfGuid::kExtendedContentDescription, 0xFFFF,
+                                                                        asfExtendedAttribute("Title", "x"))})});
   {
     std::string m4a = nestedMoovFile(0);
     appendBigEndian(m4a, 0xFFFFFFF0u, 4);  // far past the end

@@ -53,6 +53,37 @@ std::string nestedXmpPng(int depth);
 // 0x8769 the Exif IFD).
 std::string chainedIfdPng(int depth, uint16_t pointerTag);
 
+// ASF objects, as TagLib's ASF reader finds them in a header.
+enum class AsfGuid {
+  kHeader,
+  kHeaderExtension,
+  kContentDescription,
+  kExtendedContentDescription,
+  kMetadata,
+  kMetadataLibrary,
+  kOther,  // an object TagLib keeps unparsed
+};
+// An object: its GUID, its size (the bytes it holds unless `declaredSize`
+// is given), then `body`.
+std::string asfObject(AsfGuid guid, const std::string &body, int64_t declaredSize = -1);
+// A header object holding `objects`, declaring their number unless
+// `declaredCount` is given.
+std::string asfHeader(const std::vector<std::string> &objects, int64_t declaredCount = -1);
+// A Header Extension object holding `objects`.
+std::string asfHeaderExtension(const std::vector<std::string> &objects);
+// An Extended Content Description, Metadata or Metadata Library object
+// declaring `count` attributes, then `records` (made by the two below).
+std::string asfAttributes(AsfGuid guid, uint16_t count, const std::string &records);
+// One attribute of an Extended Content Description (a UTF-16 name and
+// value), its value length declared as `declaredLength` when given.
+std::string asfExtendedAttribute(const std::string &name, const std::string &value, int64_t declaredLength = -1);
+// One Metadata (Library) record: a UTF-16 name and raw data.
+std::string asfMetadataRecord(const std::string &name, const std::string &data, int64_t declaredLength = -1);
+// Found by fuzzing: a header whose Metadata object declares 65,535 records
+// in none of its bytes; TagLib reads them all past the end of the file, an
+// empty attribute of about a kilobyte each.
+std::string asfAttributeAmplifier();
+
 // Files declaring sizes their data cannot have: each of these is small.
 struct NamedSeed {
   std::string name;  // a file name with the extension of its format

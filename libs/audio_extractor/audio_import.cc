@@ -2,6 +2,7 @@
 
 #include "audio_extractor/album_rows.h"
 #include "audio_extractor/artwork.h"
+#include "audio_extractor/asf_header.h"
 #include "audio_extractor/atom_nesting.h"
 #include "audio_extractor/audio_rows.h"
 #include "audio_extractor/cached_savepoint.h"
@@ -111,6 +112,12 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
     case AtomNesting::kTooDeep:
     case AtomNesting::kTooMany: return VELQUIN_REFUSED_STRUCTURE;
     case AtomNesting::kTimedOut: return VELQUIN_TIMED_OUT;
+  }
+  switch (checkAsfHeader(*regular, deadline)) {
+    case AsfHeader::kFine: break;
+    case AsfHeader::kImpossible:
+    case AsfHeader::kTooMany: return VELQUIN_REFUSED_STRUCTURE;
+    case AsfHeader::kTimedOut: return VELQUIN_TIMED_OUT;
   }
   TagReadOutcome outcome = readAudioFile(path, *regular, deadline);
   if (outcome.status == TagReadStatus::kRefused) return VELQUIN_REFUSED_STRUCTURE;

@@ -27,9 +27,12 @@
 //   23  VELQUIN_REFUSED_STRUCTURE: MP4 atoms or ID3v2 chapter frames nest
 //       deeper than any real file's (32 levels), a crafted file meant to
 //       exhaust the stack of TagLib's recursive readers; or an MP4 file
-//       holds more than a million atoms (atom_nesting.h). It is refused before
-//       TagLib recurses (atom_nesting.h, bounded_stream.h). Nothing was
-//       written.
+//       holds more than a million atoms (atom_nesting.h); or an ASF header
+//       declares objects or attributes that it cannot hold, or more than
+//       any real file has (asf_header.h), which TagLib would read past the
+//       end of the file at a kilobyte an attribute. It is refused before
+//       TagLib reads it (atom_nesting.h, asf_header.h, bounded_stream.h).
+//       Nothing was written.
 //   24  VELQUIN_TIMED_OUT: reading the file took longer than the budget.
 //       Nothing was written: tags read in part would be stored as if whole.
 //

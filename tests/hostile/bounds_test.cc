@@ -1,7 +1,7 @@
 // The pieces that keep hostile files harmless, one by one: the chapter-frame
 // mask and the deadline of the audio stream, the MP4 nesting walk at its
-// bound, regular-file opening, and publishing files without following or
-// replacing what holds their names.
+// bound, the ASF header walk, regular-file opening, and publishing files
+// without following or replacing what holds their names.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "audio_extractor/asf_header.h"
 #include "audio_extractor/atom_nesting.h"
 #include "audio_extractor/bounded_stream.h"
 #include "hostile_support.h"
@@ -150,6 +151,95 @@ TEST(AtomNesting, RefusesOnlyPastTheBounds) {
     std::optional<RegularFile> file = RegularFile::open(dir.file("a.m4a").c_str());
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(audio::measureAtomNesting(*file, Deadline(std::chrono::seconds(60))), c.expected);
+  }
+}
+
+// `count` attributes of a few bytes each in an Extended Content Description.
+std::string smallAttributes(uint16_t count) {
+  std::string records;
+  for (int i = 0; i < count; ++i) records += hostile::asfExtendedAttribute("a", "");
+  return hostile::asfAttributes(hostile::AsfGuid::kExtendedContentDescription, count, records);
+}
+
+TEST(AsfHeader, RefusesWhatItsObjectsCannotHold) {
+  using hostile::asfAttributes;
+  using hostile::asfExtendedAttribute;
+  using hostile::AsfGuid;
+  using hostile::asfHeader;
+  using hostile::asfHeaderExtension;
+  using hostile::asfMetadataRecord;
+  using hostile::asfObject;
+  const std::string title = asfExtendedAttribute("Title", "Song");
+  const std::string picture = asfMetadataRecord("WM/Picture", std::string(5000, 'p'));
+  // Five string lengths (2 bytes each here), then the strings.
+  const std::string description(
+      "\x02\x00\x02\x00\x02\x00\x02\x00\x02\x00"
+      "a\0b\0c\0d\0e\0",
+      20);
+  const std::string whole = asfHeader({asfObject(AsfGuid::kContentDescription, description),
+                                       asfAttributes(AsfGuid::kExtendedContentDescription, 2, title + title),
+                                       asfHeaderExtension({asfAttributes(AsfGuid::kMetadata, 1, picture),
+                                                           asfAttributes(AsfGuid::kMetadataLibrary, 1, picture)}),
+                                       asfObject(AsfGuid::kOther, "codec list")});
+  // The Header Extension counts as an object, as do those it holds.
+  std::vector<std::string> objects(audio::kMostAsfObjects - 1, asfObject(AsfGuid::kOther, ""));
+  std::vector<std::string> oneMore = objects;
+  objects.push_back(asfHeaderExtension({}));
+  oneMore.push_back(asfHeaderExtension({asfObject(AsfGuid::kOther, "")}));
+  struct Case {
+    const char *name;
+    std::string bytes;
+    audio::AsfHeader expected;
+  } cases[] = {
+      {"as many objects as allowed", asfHeader(objects), audio::AsfHeader::kFine},
+      {"one object more", asfHeader(oneMore), audio::AsfHeader::kTooMany},
+      {"every object fitting, then data", whole + std::string(4096, 'd'), audio::AsfHeader::kFine},
+      {"not an ASF file", hostile::mpegFrames(4), audio::AsfHeader::kFine},
+      {"the amplifier", hostile::asfAttributeAmplifier(), audio::AsfHeader::kImpossible},
+      {"more attributes than the object holds",
+       asfHeader({asfAttributes(AsfGuid::kExtendedContentDescription, 3, title + title)}),
+       audio::AsfHeader::kImpossible},
+      {"a value longer than the object",
+       asfHeader({asfAttributes(AsfGuid::kExtendedContentDescription, 1, asfExtendedAttribute("Title", "x", 0xFFFF))}),
+       audio::AsfHeader::kImpossible},
+      {"a record's data longer than the file",
+       asfHeader({asfHeaderExtension(
+           {asfAttributes(AsfGuid::kMetadataLibrary, 1, asfMetadataRecord("WM/Picture", "jpeg", 0xFFFFFFF0))})}),
+       audio::AsfHeader::kImpossible},
+      {"string lengths past the content description",
+       asfHeader({asfObject(AsfGuid::kContentDescription, description.substr(0, 14))}), audio::AsfHeader::kImpossible},
+      {"an object of size zero", asfHeader({asfObject(AsfGuid::kOther, "", 0)}, 1000), audio::AsfHeader::kImpossible},
+      {"an object past the header", asfHeader({asfObject(AsfGuid::kOther, "x", 4096)}) + std::string(8192, 'd'),
+       audio::AsfHeader::kImpossible},
+      {"more objects than the header holds", asfHeader({asfObject(AsfGuid::kOther, "x")}, 2) + std::string(64, 'd'),
+       audio::AsfHeader::kImpossible},
+      {"an extension object past the extension's data",
+       asfHeader({asfHeaderExtension({asfObject(AsfGuid::kMetadata, std::string(2, '\0'), 4096)})}) +
+           std::string(8192, 'd'),
+       audio::AsfHeader::kImpossible},
+      {"as many attributes as allowed",
+       asfHeader({smallAttributes(audio::kMostAsfAttributes / 2), smallAttributes(audio::kMostAsfAttributes / 2)}),
+       audio::AsfHeader::kFine},
+      {"one attribute more",
+       asfHeader({smallAttributes(audio::kMostAsfAttributes / 2), smallAttributes(audio::kMostAsfAttributes / 2),
+                  asfHeaderExtension({asfAttributes(AsfGuid::kMetadata, 1, picture)})}),
+       audio::AsfHeader::kTooMany},
+  };
+  TempDir dir;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(dir.file("a.wma"), c.bytes);
+    std::optional<RegularFile> file = RegularFile::open(dir.file("a.wma").c_str());
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(audio::checkAsfHeader(*file, Deadline(std::chrono::seconds(60))), c.expected);
+  }
+  // A header cut anywhere short of its last object is refused.
+  for (std::size_t cut : {std::size_t{16}, std::size_t{40}, whole.size() - 1}) {
+    SCOPED_TRACE(cut);
+    writeBytes(dir.file("cut.wma"), whole.substr(0, cut));
+    std::optional<RegularFile> file = RegularFile::open(dir.file("cut.wma").c_str());
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(audio::checkAsfHeader(*file, Deadline(std::chrono::seconds(60))), audio::AsfHeader::kImpossible);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <taglib/asffile.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -87,6 +88,27 @@ int32_t withFifos(std::vector<std::string> fifos, const std::function<int32_t()>
   EXPECT_FALSE(watchdog.fired()) << "the call blocked on a FIFO";
   for (const std::string &fifo : fifos) EXPECT_TRUE(isFifo(fifo)) << fifo;
   return result;
+}
+
+// A WMA track made by ffmpeg, then given `attributes` more attributes and a
+// front cover of `pictureBytes` by TagLib itself (which writes a value past
+// 64 KB into the Metadata Library object).
+bool makeRichWma(const std::string &path, int attributes, unsigned pictureBytes) {
+  if (!makeSmallTrack(path, "Rich")) return false;
+  TagLib::ASF::File file(path.c_str());
+  if (!file.isValid()) return false;
+  for (int i = 0; i < attributes; ++i) {
+    std::string number = std::to_string(i);
+    file.tag()->addAttribute(("Velquin/Note" + number).c_str(), TagLib::ASF::Attribute(("note " + number).c_str()));
+  }
+  TagLib::ASF::Picture cover;
+  cover.setMimeType("image/jpeg");
+  cover.setType(TagLib::ASF::Picture::FrontCover);
+  TagLib::ByteVector jpeg(pictureBytes, '\0');
+  jpeg[0] = '\xFF', jpeg[1] = '\xD8', jpeg[2] = '\xFF';
+  cover.setPicture(jpeg);
+  file.tag()->addAttribute("WM/Picture", TagLib::ASF::Attribute(cover));
+  return file.save();
 }
 
 const HostileCase kCases[] = {
@@ -182,6 +204,28 @@ const HostileCase kCases[] = {
        std::string bytes = h::nestedMoovFile(0) + std::string("\0\0\0\x01roov\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 16);
        writeBytes(s.file("overflow.m4a"), bytes + std::string(16, '\0'));
        return s.import(siblings().audio, {s.file("overflow.m4a")});
+     }},
+
+    // Found by fuzzing: an attribute count that TagLib's ASF reader follows
+    // past the end of the file, making an empty attribute of about a
+    // kilobyte for each (60 MB from this 102-byte file, eight times that
+    // under a sanitizer).
+    {"AsfAttributeCountPastTheFileIsRefusedCheaply", VELQUIN_REFUSED_STRUCTURE,
+     [](Scene &s) {
+       writeBytes(s.file("amplifier.wma"), h::asfAttributeAmplifier());
+       ChildCall call = callInChild([&] { return s.import(siblings().audio, {s.file("amplifier.wma")}); }, 60);
+       EXPECT_LT(call.peakGrowthBytes, 16 << 20);
+       EXPECT_EQ(s.query("SELECT count(*) FROM Audios;"), "0");
+       return call.result;
+     }},
+    {"AsfFileWithManyAttributesAndALargePictureIsImported", VELQUIN_OK,
+     [](Scene &s) {
+       constexpr unsigned kPicture = 3u << 20;
+       EXPECT_TRUE(makeRichWma(s.file("rich.wma"), 2000, kPicture));
+       int32_t result = s.import(siblings().audio, {s.file("rich.wma")});
+       EXPECT_EQ(s.query("SELECT title FROM Albums;"), "Rich");
+       EXPECT_EQ(fileContent(s.query("SELECT artwork FROM Albums;")).size(), kPicture);
+       return result;
      }},
 
     // Size: an embedded picture past the 32 MB artwork bound.

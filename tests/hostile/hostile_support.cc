@@ -1,10 +1,14 @@
 #include "hostile_support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +89,36 @@ bool makeSmallVideo(const std::string &path) {
 bool makeSmallTrack(const std::string &path, const std::string &album) {
   return makeMedia("ffmpeg -nostdin -y -f lavfi -i sine=frequency=440:duration=1 -metadata 'album=" + album +
                    "' -metadata artist=Hostile -id3v2_version 3 '" + path + "'");
+}
+
+ChildCall callInChild(const std::function<int32_t()> &call, unsigned seconds) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return {};
+  std::fflush(stdout);
+  pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    ::alarm(seconds);
+    // The child starts with the resident pages of its parent: only the rise
+    // of the peak during the call counts.
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    ChildCall answer;
+    answer.result = call();
+    ::getrusage(RUSAGE_SELF, &after);
+    answer.peakGrowthBytes = (after.ru_maxrss - before.ru_maxrss) * 1024;  // ru_maxrss counts KiB
+    bool sent = ::write(pipeEnds[1], &answer, sizeof answer) == static_cast<ssize_t>(sizeof answer);
+    std::_Exit(sent ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  ChildCall answer;
+  if (::read(pipeEnds[0], &answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) answer = {};
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) answer = {};
+  return answer;
 }
 
 std::vector<std::string> namesIn(const std::string &directory) {

@@ -6,6 +6,8 @@
 #define VELQUIN_TESTS_HOSTILE_HOSTILE_SUPPORT_H
 
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -62,6 +64,14 @@ void writeBytes(const std::string &path, const std::string &bytes);
 bool makeSmallVideo(const std::string &path);
 // A one-second tone with the given album tag (MP3, no picture).
 bool makeSmallTrack(const std::string &path, const std::string &album);
+// What a call answered in a child process, and how far the child's peak
+// resident memory rose during it; a result of -1 when the child died or
+// outlived `seconds`.
+struct ChildCall {
+  int32_t result = -1;
+  int64_t peakGrowthBytes = 0;
+};
+ChildCall callInChild(const std::function<int32_t()> &call, unsigned seconds);
 // The names in a directory; none when it does not exist.
 std::vector<std::string> namesIn(const std::string &directory);
 
