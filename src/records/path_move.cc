@@ -59,8 +59,9 @@ bool execute(MetadataDb &db, const char *sql) {
 }
 
 // Inside a transaction. A file already stored at the new path was replaced
-// by the move (a rename over it): its entry goes first, with its thumbnails.
-ResultCode applyMove(MetadataDb &db, MediaKind kind, const char *from, const char *to) {
+// by the move (a rename over it): its entry goes first; its thumbnails join
+// `replaced`, for the caller to remove once the move is kept.
+ResultCode applyMove(MetadataDb &db, MediaKind kind, const char *from, const char *to, FileRemovals &replaced) {
   const char *table = pathTableOf(kind);
   switch (compareStoredFacts(db, table, from, to)) {
     case StoredFacts::Failed: return VELQUIN_DB_FAILURE;
@@ -69,7 +70,7 @@ ResultCode applyMove(MetadataDb &db, MediaKind kind, const char *from, const cha
     case StoredFacts::Same: break;
   }
   if (std::string(from) == to) return VELQUIN_OK;
-  if (deleteFileMetadata(to, kind, db) != 0) return VELQUIN_DB_FAILURE;
+  if (deleteFileMetadata(to, kind, db, replaced) != 0) return VELQUIN_DB_FAILURE;
   std::optional<std::string> name = fileNameOf(to);
   SqliteText sql = formatSql("UPDATE %s SET filePath='%q', fileName=%Q WHERE filePath='%q';", table, to,
                              name ? name->c_str() : nullptr, from);
@@ -81,8 +82,11 @@ ResultCode applyMove(MetadataDb &db, MediaKind kind, const char *from, const cha
 ResultCode moveInHostTransaction(MetadataDb &db, AnalysisControl &control, MediaKind kind, const char *from,
                                  const char *to) {
   if (checkHostTransaction(control, db) != 0) return VELQUIN_DB_FAILURE;
-  ResultCode result = applyMove(db, kind, from, to);
+  FileRemovals replaced;
+  ResultCode result = applyMove(db, kind, from, to, replaced);
   if (checkHostTransaction(control, db) != 0) return VELQUIN_DB_FAILURE;
+  // Before the host's commit, which comes in a later command.
+  if (result == VELQUIN_OK) replaced.removeNow(db);
   return result;
 }
 
@@ -103,18 +107,23 @@ ResultCode moveInOwnTransaction(MetadataDb &db, AnalysisControl &control, MediaK
     }
   }
   const uint64_t rollbacks = rollbackCount(db);
-  ResultCode result = applyMove(db, kind, from, to);
-  MutexLock transaction(control.writer.transactionLock);
-  if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
-    result = VELQUIN_DB_FAILURE;
-  } else if (result == VELQUIN_DB_FAILURE && opened) {
-    // Half a replacement must not stay; a joined batch is the writer's
-    // work and is committed as it would have been.
-    (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
-  } else if (commitOrAbandon(db) != 0) {
-    result = VELQUIN_DB_FAILURE;
+  FileRemovals replaced;
+  ResultCode result = applyMove(db, kind, from, to, replaced);
+  {
+    MutexLock transaction(control.writer.transactionLock);
+    if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
+      result = VELQUIN_DB_FAILURE;
+    } else if (result == VELQUIN_DB_FAILURE && opened) {
+      // Half a replacement must not stay; a joined batch is the writer's
+      // work and is committed as it would have been.
+      (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
+    } else if (commitOrAbandon(db) != 0) {
+      result = VELQUIN_DB_FAILURE;
+    }
+    control.writerPaused = writerWasPaused;
   }
-  control.writerPaused = writerWasPaused;
+  // Committed: the replaced entry's rows are gone for good.
+  if (result == VELQUIN_OK) replaced.removeNow(db);
   return result;
 }
 
