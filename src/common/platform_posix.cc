@@ -1,8 +1,8 @@
 #include "common/platform.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>

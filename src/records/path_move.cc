@@ -80,20 +80,17 @@ ResultCode applyMove(MetadataDb &db, MediaKind kind, const char *from, const cha
 
 // Inside the host's batch (command 9): joined, committed by command 10.
 ResultCode moveInHostTransaction(MetadataDb &db, AnalysisControl &control, MediaKind kind, const char *from,
-                                 const char *to) {
+                                 const char *to, FileRemovals &replaced) {
   if (checkHostTransaction(control, db) != 0) return VELQUIN_DB_FAILURE;
-  FileRemovals replaced;
   ResultCode result = applyMove(db, kind, from, to, replaced);
   if (checkHostTransaction(control, db) != 0) return VELQUIN_DB_FAILURE;
-  // Before the host's commit, which comes in a later command.
-  if (result == VELQUIN_OK) replaced.removeNow(db);
   return result;
 }
 
 // On its own: a transaction of its own (or the writer's open batch, joined
 // and committed with it, as an update does), the writer held back meanwhile.
 ResultCode moveInOwnTransaction(MetadataDb &db, AnalysisControl &control, MediaKind kind, const char *from,
-                                const char *to) {
+                                const char *to, FileRemovals &replaced) {
   bool writerWasPaused;
   bool opened;
   {
@@ -107,23 +104,18 @@ ResultCode moveInOwnTransaction(MetadataDb &db, AnalysisControl &control, MediaK
     }
   }
   const uint64_t rollbacks = rollbackCount(db);
-  FileRemovals replaced;
   ResultCode result = applyMove(db, kind, from, to, replaced);
-  {
-    MutexLock transaction(control.writer.transactionLock);
-    if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
-      result = VELQUIN_DB_FAILURE;
-    } else if (result == VELQUIN_DB_FAILURE && opened) {
-      // Half a replacement must not stay; a joined batch is the writer's
-      // work and is committed as it would have been.
-      (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
-    } else if (commitOrAbandon(db) != 0) {
-      result = VELQUIN_DB_FAILURE;
-    }
-    control.writerPaused = writerWasPaused;
+  MutexLock transaction(control.writer.transactionLock);
+  if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
+    result = VELQUIN_DB_FAILURE;
+  } else if (result == VELQUIN_DB_FAILURE && opened) {
+    // Half a replacement must not stay; a joined batch is the writer's
+    // work and is committed as it would have been.
+    (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
+  } else if (commitOrAbandon(db) != 0) {
+    result = VELQUIN_DB_FAILURE;
   }
-  // Committed: the replaced entry's rows are gone for good.
-  if (result == VELQUIN_OK) replaced.removeNow(db);
+  control.writerPaused = writerWasPaused;
   return result;
 }
 
@@ -137,8 +129,13 @@ ResultCode movePathCommand(CommandArguments *arguments, MetadataDb &db, Analysis
   MediaKind kind = classifyPath(from);
   if (pathTableOf(kind) == nullptr || classifyPath(to) != kind) return VELQUIN_NOT_SUPPORTED;
   MutexLock record(control.writer.recordLock);
-  if (control.hostTransactionOpen) return moveInHostTransaction(db, control, kind, from, to);
-  return moveInOwnTransaction(db, control, kind, from, to);
+  // An answer of 0 means that the move is committed, or inside the host's
+  // batch that its statements ran: the host commits in a later command.
+  FileRemovals replaced;
+  ResultCode result = control.hostTransactionOpen ? moveInHostTransaction(db, control, kind, from, to, replaced)
+                                                  : moveInOwnTransaction(db, control, kind, from, to, replaced);
+  if (result == VELQUIN_OK) replaced.removeNow(db);
+  return result;
 }
 
 }  // namespace velquin

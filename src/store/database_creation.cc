@@ -22,7 +22,7 @@ constexpr int kStagingNameTries = 100;
 
 // A creation takes well under a second; one of these ages is long over.
 constexpr std::time_t kSettledStagingAgeSeconds = 60;
-constexpr std::time_t kAbandonedStagingAgeSeconds = 24 * 60 * 60;
+constexpr std::time_t kAbandonedStagingAgeSeconds = std::time_t{24} * 60 * 60;
 
 constexpr std::string_view kStagingMark = ".new-";
 constexpr std::string_view kJournalSuffix = "-journal";
@@ -34,7 +34,8 @@ std::optional<unsigned long> creatorOfStagingName(std::string_view name, std::st
       name.substr(databaseName.size(), kStagingMark.size()) != kStagingMark)
     return std::nullopt;
   std::string_view numbers = name.substr(databaseName.size() + kStagingMark.size());
-  if (numbers.size() > kJournalSuffix.size() && numbers.substr(numbers.size() - kJournalSuffix.size()) == kJournalSuffix)
+  if (numbers.size() > kJournalSuffix.size() &&
+      numbers.substr(numbers.size() - kJournalSuffix.size()) == kJournalSuffix)
     numbers.remove_suffix(kJournalSuffix.size());
   std::size_t dash = numbers.find('-');
   if (dash == std::string_view::npos || !plainDecimal(numbers.substr(dash + 1))) return std::nullopt;
@@ -45,7 +46,7 @@ std::optional<unsigned long> creatorOfStagingName(std::string_view name, std::st
 
 std::string utf8Of(const std::filesystem::path &path) {
   std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+  return {text.begin(), text.end()};
 }
 
 // A text that fails to compile for what it says (a syntax error, an object

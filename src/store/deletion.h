@@ -21,8 +21,7 @@ namespace velquin {
 // 7 the whole library; 11 for a null key or a kind of 8 or more; 12 otherwise.
 // The files that the deleted rows named are added to `removals`, for the
 // caller to remove once the deletion is committed.
-[[nodiscard]] ResultCode deleteFileMetadata(const char *key, MediaKind kind, MetadataDb &db,
-                                            FileRemovals &removals);
+[[nodiscard]] ResultCode deleteFileMetadata(const char *key, MediaKind kind, MetadataDb &db, FileRemovals &removals);
 
 // The same inside a transaction that somebody else commits (an import's,
 // the host's): the files go as soon as the deletion answered 0, before that

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/contained_removal.h"
@@ -23,7 +24,7 @@ constexpr std::time_t kSettledFileAgeSeconds = 60;
 // A staged or half-written file this old has lost its writer, even when a
 // live process has the id that its name carries (a reused one): no import
 // keeps a file unpublished for so long.
-constexpr std::time_t kAbandonedFileAgeSeconds = 24 * 60 * 60;
+constexpr std::time_t kAbandonedFileAgeSeconds = std::time_t{24} * 60 * 60;
 
 constexpr char kNamedFiles[] =
     "SELECT filePath FROM Thumbnails UNION ALL SELECT keyFrameUri FROM Chapters "
@@ -105,8 +106,7 @@ struct UnpublishedFile {
 // alive, or the file a day old. A file younger than a minute stays whatever
 // its id says: a process of another machine or container that shares the
 // directory has an id that is not alive here.
-int removeAbandonedFiles(const std::vector<UnpublishedFile> &files, const std::string &thumbnailDir,
-                         std::time_t now) {
+int removeAbandonedFiles(const std::vector<UnpublishedFile> &files, const std::string &thumbnailDir, std::time_t now) {
   int removed = 0;
   for (const UnpublishedFile &file : files) {
     auto status = statusOf(file.path.c_str());
@@ -167,10 +167,13 @@ int removeOrphanThumbnails(MetadataDb &db, const std::string &thumbnailDir) {
   std::vector<UnpublishedFile> unpublished;
   for (; !error && it != end; it.increment(error)) {
     std::string name = utf8Of(it->path().filename());
+    std::string path = thumbnailDir;
+    path += '/';
+    path += name;
     if (isGeneratedFileName(name)) {
-      candidates.push_back(thumbnailDir + "/" + name);
+      candidates.push_back(std::move(path));
     } else if (std::optional<unsigned long> writer = writerOfUnpublishedFile(name)) {
-      unpublished.push_back({thumbnailDir + "/" + name, *writer});
+      unpublished.push_back({std::move(path), *writer});
     }
   }
   const std::time_t now = std::time(nullptr);

@@ -54,7 +54,7 @@ TEST(CreationLeftovers, AStartRemovesTheStagingFilesOfEndedProcessesOnly) {
     // The id may belong to another process by now: a day settles it.
     std::string longAgo = library.file("lib.db.new-" + live + "-7");
     writeFile(longAgo, 64);
-    setModificationTime(longAgo, std::time(nullptr) - 2 * 24 * 60 * 60);
+    setModificationTime(longAgo, std::time(nullptr) - std::time_t{2} * 24 * 60 * 60);
     // A creation of another machine or container may have this id alive.
     std::string young = library.file("lib.db.new-" + dead + "-8");
     writeFile(young, 64);

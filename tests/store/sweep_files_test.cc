@@ -127,10 +127,10 @@ TEST_F(SweepFiles, StagedAndHalfWrittenFilesGoOnceTheirProcessHasEnded) {
       {id + ".jpg." + dead + "-3-123456.tmp", true},  // in the middle of being written
       {id + "-artwork.png." + dead + "-0-0.tmp", true},
       {id + ".jpg." + dead + "-4.part." + dead + "-5-99.tmp", true},  // a staged file being written
-      {id + ".jpg." + live + "-0.part", false},  // its process may still publish it
+      {id + ".jpg." + live + "-0.part", false},                       // its process may still publish it
       {id + ".jpg." + live + "-1-2.tmp", false},
       {id + ".jpg." + dead + "-4.part." + live + "-5-99.tmp", false},  // the writer is alive
-      {"notes.txt." + dead + "-0.part", false},  // foreign names
+      {"notes.txt." + dead + "-0.part", false},                        // foreign names
       {id + ".jpeg." + dead + "-0.part", false},
       {id + ".jpg." + dead + ".part", false},
       {id + ".jpg." + dead + "-0-1.part", false},
@@ -143,7 +143,7 @@ TEST_F(SweepFiles, StagedAndHalfWrittenFilesGoOnceTheirProcessHasEnded) {
   for (const Case &c : cases) oldThumb(c.name);
   // The process's id may be another's by now: a day settles it.
   std::string longStaged = thumbFile("1" + id.substr(1) + ".jpg." + live + "-0.part");
-  setModificationTime(longStaged, std::time(nullptr) - 2 * 24 * 60 * 60);
+  setModificationTime(longStaged, std::time(nullptr) - std::time_t{2} * 24 * 60 * 60);
   // A process of another machine or container may have this id alive.
   std::string young = thumbFile("2" + id.substr(1) + ".jpg." + dead + "-0.part");
   std::string directory = library.thumbnailDir() + "/3" + id.substr(1) + ".jpg." + dead + "-0.part";
