@@ -24,8 +24,8 @@ namespace velquin {
 // removed from disk only when the caller says so: once the deletion is
 // committed, so that a deletion that fails (rolled back, its COMMIT refused)
 // leaves rows that still name files on disk. A file that is never removed
-// (the caller's transaction lost, a crash after the commit) stays unnamed
-// until the sweep's removal of orphan files finds it.
+// (a crash after the commit, a deletion committed half) stays unnamed until
+// the sweep's removal of orphan files finds it by the name it was given.
 class FileRemovals {
  public:
   FileRemovals() = default;
