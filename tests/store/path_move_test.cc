@@ -135,7 +135,9 @@ TEST_F(PathMove, AMoveThatFailsAfterDeletingTheReplacedEntryKeepsItsFiles) {
   std::string replacedThumb = thumbFile("replaced.jpg");
   storeThumbnail("REPLACED", replacedThumb.c_str());
   sql("CREATE TRIGGER NoMoves BEFORE UPDATE OF filePath ON ImageExtraInfo BEGIN SELECT RAISE(ABORT, 'no'); END;");
-  captureStdout([&] { EXPECT_EQ(move(from, to), VELQUIN_DB_FAILURE); });
+  ResultCode answer = VELQUIN_OK;
+  captureStdout([&, moved = from, over = to] { answer = move(moved, over); });
+  EXPECT_EQ(answer, VELQUIN_DB_FAILURE);
   EXPECT_EQ(rows("Images", "id='REPLACED'") + rows("Thumbnails", "content_id='REPLACED'"), 2);
   EXPECT_TRUE(std::filesystem::exists(replacedThumb));
 }
