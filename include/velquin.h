@@ -207,9 +207,12 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * the middle never leaves an entry half deleted. When its transaction could
  * not begin, SQLite rolled it back, a statement failed for want of room or
  * through an I/O error, or its COMMIT failed, it answers 15 and nothing of
- * it is deleted (the files it names may already be gone from the thumbnail
- * directory). Inside the host's transaction the deletion is part of it, and
- * its statements stop, answering 15, once that transaction is lost.
+ * it is deleted, nor any file it names: the thumbnail, key-frame and
+ * artwork files go only once the rows that name them are committed gone
+ * (the sweep's chunks keep to the same order). Inside the host's
+ * transaction the deletion is part of it, and its statements stop,
+ * answering 15, once that transaction is lost; there its files go as soon
+ * as its statements have run, before the host commits.
  *
  * Command 1 answers 15 instead of 2 when it found a transaction open and
  * could not commit it. A transaction whose COMMIT failed is rolled back,
@@ -241,6 +244,12 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * them and they are over a minute old; no other file there is touched, and
  * none while another process holds the database's write lock (its batch's
  * rows are not visible yet; the files wait for a later sweep).
+ * Files an extractor had not yet given such a name when its process ended
+ * go too: "<name>.<process id>-<n>.part" (a thumbnail or key frame staged
+ * by an import's read half, renamed by its write half) and
+ * "<name>.<process id>-<n>-<m>.tmp" (a file being written), over a minute
+ * old, once no process has that id any more, or once they are a day old (a
+ * live process may have been given the id since).
  * The deletions are committed in chunks (every 256 entries, or each second),
  * so an interrupted sweep keeps what it removed, and events 8 follow the
  * commit of their chunk. Inside the host's transaction (command 9) nothing
@@ -636,8 +645,11 @@ VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
  * beside the path and takes the path's name only once complete, never
  * replacing a file that has the name by then: processes that start together
  * on a new library all end on the one database made first. A process killed
- * while building one can leave its staging file behind; nothing uses it and
- * it may be deleted.
+ * while building one can leave its staging file (and a "-journal" beside it)
+ * behind; nothing uses it. Every start removes such files beside the path,
+ * of that exact name and only regular files (never a link), when they are
+ * over a minute old and no process has the id they carry any more, or when
+ * they are a day old.
  * Every start adds to the database the indexes that a large library needs,
  * when they are missing ("CREATE INDEX IF NOT EXISTS"; a library made by an
  * older version gains them once, and a database that has them is not

@@ -89,6 +89,14 @@ bool removeFileAt(const char *utf8Path);
 
 // The process's id, for names that must differ between processes.
 unsigned long currentProcessId();
+
+// False only when no process has this id on this machine now (kill(pid, 0)
+// failing with ESRCH; on Windows no process to open, or one that has
+// ended). A process of another user counts as alive. An id may have been
+// reused since its first owner ended, so true proves nothing about who
+// wrote a file that carries the id; false proves that its writer is gone,
+// as far as this machine can tell.
+bool processIsAlive(unsigned long pid);
 // A small file of the framework's own beside the database, kept open for
 // records written in place (see quarantine/crash_journal.h). Regions are locked
 // per process, without waiting; the operating system drops a process's

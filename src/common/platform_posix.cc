@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "common/file_descriptor.h"
@@ -218,6 +220,13 @@ NoReplaceRename renameWithoutReplacing(const char *utf8From, const char *utf8To)
 bool removeFileAt(const char *utf8Path) { return utf8Path != nullptr && ::unlink(utf8Path) == 0; }
 
 unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+bool processIsAlive(unsigned long pid) {
+  // 0 and ids past pid_t would signal a group or wrap to another id.
+  if (pid == 0 || pid > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
 std::unique_ptr<RecordFile> RecordFile::open(const char *utf8Path) {
   if (utf8Path == nullptr) return nullptr;
   int fd = ::open(utf8Path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);

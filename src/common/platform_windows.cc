@@ -226,6 +226,17 @@ bool removeFileAt(const char *utf8Path) {
 }
 
 unsigned long currentProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
+
+bool processIsAlive(unsigned long pid) {
+  if (pid == 0) return false;  // the idle process, never a writer of files
+  HANDLE raw = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (raw == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;  // denied: somebody's process
+  HandleOwner process(raw);
+  // A handle that another program keeps open keeps an ended process's id.
+  DWORD exitCode = 0;
+  return GetExitCodeProcess(raw, &exitCode) == 0 || exitCode == STILL_ACTIVE;
+}
+
 std::unique_ptr<RecordFile> RecordFile::open(const char *utf8Path) {
   auto wide = utf8ToWide(utf8Path);
   if (!wide) return nullptr;

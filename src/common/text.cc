@@ -1,5 +1,8 @@
 #include "common/text.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace velquin {
 
 std::optional<std::string> removeAll(const char *text, std::string_view pattern) {
@@ -19,6 +22,14 @@ std::optional<std::string> removeAll(const char *text, std::string_view pattern)
 std::optional<std::string> duplicateText(const char *text) {
   if (text == nullptr || *text == '\0') return std::nullopt;
   return std::string(text);
+}
+
+std::optional<unsigned long> plainDecimal(std::string_view text) {
+  if (text.empty() || (text.size() > 1 && text.front() == '0')) return std::nullopt;
+  unsigned long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace velquin

@@ -16,6 +16,11 @@ std::optional<std::string> removeAll(const char *text, std::string_view pattern)
 // A copy, or nothing for a null or empty text.
 std::optional<std::string> duplicateText(const char *text);
 
+// The number of a text written as std::to_string writes an unsigned one
+// (digits, no sign, no leading zero but in "0" itself) that unsigned long
+// holds; nothing for any other text. For the numbers in file names.
+std::optional<unsigned long> plainDecimal(std::string_view text);
+
 // True when `text` (not null) contains `part` as a plain, case-sensitive run.
 inline bool containsText(const char *text, std::string_view part) {
   return text != nullptr && std::string_view(text).find(part) != std::string_view::npos;

@@ -59,8 +59,9 @@ bool execute(MetadataDb &db, const char *sql) {
 }
 
 // Inside a transaction. A file already stored at the new path was replaced
-// by the move (a rename over it): its entry goes first, with its thumbnails.
-ResultCode applyMove(MetadataDb &db, MediaKind kind, const char *from, const char *to) {
+// by the move (a rename over it): its entry goes first; its thumbnails join
+// `replaced`, for the caller to remove once the move is kept.
+ResultCode applyMove(MetadataDb &db, MediaKind kind, const char *from, const char *to, FileRemovals &replaced) {
   const char *table = pathTableOf(kind);
   switch (compareStoredFacts(db, table, from, to)) {
     case StoredFacts::Failed: return VELQUIN_DB_FAILURE;
@@ -69,7 +70,7 @@ ResultCode applyMove(MetadataDb &db, MediaKind kind, const char *from, const cha
     case StoredFacts::Same: break;
   }
   if (std::string(from) == to) return VELQUIN_OK;
-  if (deleteFileMetadata(to, kind, db) != 0) return VELQUIN_DB_FAILURE;
+  if (deleteFileMetadata(to, kind, db, replaced) != 0) return VELQUIN_DB_FAILURE;
   std::optional<std::string> name = fileNameOf(to);
   SqliteText sql = formatSql("UPDATE %s SET filePath='%q', fileName=%Q WHERE filePath='%q';", table, to,
                              name ? name->c_str() : nullptr, from);
@@ -79,9 +80,9 @@ ResultCode applyMove(MetadataDb &db, MediaKind kind, const char *from, const cha
 
 // Inside the host's batch (command 9): joined, committed by command 10.
 ResultCode moveInHostTransaction(MetadataDb &db, AnalysisControl &control, MediaKind kind, const char *from,
-                                 const char *to) {
+                                 const char *to, FileRemovals &replaced) {
   if (checkHostTransaction(control, db) != 0) return VELQUIN_DB_FAILURE;
-  ResultCode result = applyMove(db, kind, from, to);
+  ResultCode result = applyMove(db, kind, from, to, replaced);
   if (checkHostTransaction(control, db) != 0) return VELQUIN_DB_FAILURE;
   return result;
 }
@@ -89,7 +90,7 @@ ResultCode moveInHostTransaction(MetadataDb &db, AnalysisControl &control, Media
 // On its own: a transaction of its own (or the writer's open batch, joined
 // and committed with it, as an update does), the writer held back meanwhile.
 ResultCode moveInOwnTransaction(MetadataDb &db, AnalysisControl &control, MediaKind kind, const char *from,
-                                const char *to) {
+                                const char *to, FileRemovals &replaced) {
   bool writerWasPaused;
   bool opened;
   {
@@ -103,7 +104,7 @@ ResultCode moveInOwnTransaction(MetadataDb &db, AnalysisControl &control, MediaK
     }
   }
   const uint64_t rollbacks = rollbackCount(db);
-  ResultCode result = applyMove(db, kind, from, to);
+  ResultCode result = applyMove(db, kind, from, to, replaced);
   MutexLock transaction(control.writer.transactionLock);
   if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
     result = VELQUIN_DB_FAILURE;
@@ -128,8 +129,13 @@ ResultCode movePathCommand(CommandArguments *arguments, MetadataDb &db, Analysis
   MediaKind kind = classifyPath(from);
   if (pathTableOf(kind) == nullptr || classifyPath(to) != kind) return VELQUIN_NOT_SUPPORTED;
   MutexLock record(control.writer.recordLock);
-  if (control.hostTransactionOpen) return moveInHostTransaction(db, control, kind, from, to);
-  return moveInOwnTransaction(db, control, kind, from, to);
+  // An answer of 0 means that the move is committed, or inside the host's
+  // batch that its statements ran: the host commits in a later command.
+  FileRemovals replaced;
+  ResultCode result = control.hostTransactionOpen ? moveInHostTransaction(db, control, kind, from, to, replaced)
+                                                  : moveInOwnTransaction(db, control, kind, from, to, replaced);
+  if (result == VELQUIN_OK) replaced.removeNow(db);
+  return result;
 }
 
 }  // namespace velquin

@@ -82,6 +82,8 @@ ResultCode createDatabase(MetadataDb &db) {
 ResultCode openDatabase(MetadataDb &db) {
   if (db.configPath == nullptr) return VELQUIN_DB_FAILURE;
   ResultCode probed = probeDatabaseFile(db);
+  // Killed creations' leftovers: nothing else would ever remove them.
+  if (db.dbPath) removeAbandonedStagingFiles(*db.dbPath);
   if (probed == VELQUIN_NO_ROW) {
     if (createDatabase(db) != VELQUIN_OK) return VELQUIN_DB_FAILURE;
     // The file with the name is this call's or a concurrent start's: it is

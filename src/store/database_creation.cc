@@ -1,10 +1,16 @@
 #include "store/database_creation.h"
 
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "common/log.h"
 #include "common/sqlite_owners.h"
+#include "common/text.h"
 #include "store/extra_indexes.h"
 #include "store/schema.h"
 
@@ -13,6 +19,35 @@ namespace {
 
 // Enough tries to step over names left by earlier processes with the same id.
 constexpr int kStagingNameTries = 100;
+
+// A creation takes well under a second; one of these ages is long over.
+constexpr std::time_t kSettledStagingAgeSeconds = 60;
+constexpr std::time_t kAbandonedStagingAgeSeconds = std::time_t{24} * 60 * 60;
+
+constexpr std::string_view kStagingMark = ".new-";
+constexpr std::string_view kJournalSuffix = "-journal";
+
+// The creator's process id when `name` is "<databaseName>.new-<pid>-<n>",
+// with or without "-journal"; nothing for any other name.
+std::optional<unsigned long> creatorOfStagingName(std::string_view name, std::string_view databaseName) {
+  if (name.size() <= databaseName.size() + kStagingMark.size() || name.substr(0, databaseName.size()) != databaseName ||
+      name.substr(databaseName.size(), kStagingMark.size()) != kStagingMark)
+    return std::nullopt;
+  std::string_view numbers = name.substr(databaseName.size() + kStagingMark.size());
+  if (numbers.size() > kJournalSuffix.size() &&
+      numbers.substr(numbers.size() - kJournalSuffix.size()) == kJournalSuffix)
+    numbers.remove_suffix(kJournalSuffix.size());
+  std::size_t dash = numbers.find('-');
+  if (dash == std::string_view::npos || !plainDecimal(numbers.substr(dash + 1))) return std::nullopt;
+  std::optional<unsigned long> pid = plainDecimal(numbers.substr(0, dash));
+  if (!pid || *pid == 0) return std::nullopt;
+  return pid;
+}
+
+std::string utf8Of(const std::filesystem::path &path) {
+  std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
 
 // A text that fails to compile for what it says (a syntax error, an object
 // that exists, an authorizer's refusal) is one of creation's expected
@@ -40,6 +75,42 @@ SchemaOutcome fileFailure(sqlite3 *connection) {
 }
 
 }  // namespace
+
+int removeAbandonedStagingFiles(const std::string &dbPath) {
+  std::size_t separator = dbPath.find_last_of("/\\");
+  // "/x.db" and "C:\x.db" keep their separator: their directory is a root.
+  bool root = separator != std::string::npos && (separator == 0 || dbPath[separator - 1] == ':');
+  std::string directory = separator == std::string::npos ? "." : dbPath.substr(0, root ? separator + 1 : separator);
+  std::string databaseName = separator == std::string::npos ? dbPath : dbPath.substr(separator + 1);
+  if (databaseName.empty()) return 0;
+  std::u8string directoryName(directory.begin(), directory.end());
+  std::error_code error;
+  std::filesystem::directory_iterator it(std::filesystem::path(directoryName), error), end;
+  if (error) return 0;
+  struct Abandoned {
+    std::string path;
+    unsigned long creator;
+  };
+  std::vector<Abandoned> found;
+  for (; !error && it != end; it.increment(error)) {
+    std::string name = utf8Of(it->path().filename());
+    std::optional<unsigned long> creator = creatorOfStagingName(name, databaseName);
+    if (!creator) continue;
+    // The entry's own status: a link is never followed, and never removed.
+    std::error_code statusError;
+    if (it->symlink_status(statusError).type() != std::filesystem::file_type::regular || statusError) continue;
+    found.push_back({utf8Of(it->path()), *creator});
+  }
+  const std::time_t now = std::time(nullptr);
+  int removed = 0;
+  for (const Abandoned &file : found) {
+    auto status = statusOf(file.path.c_str());
+    if (!status || !status->isRegular || status->modificationTime > now - kSettledStagingAgeSeconds) continue;
+    if (status->modificationTime > now - kAbandonedStagingAgeSeconds && processIsAlive(file.creator)) continue;
+    removed += removeFileAt(file.path.c_str()) ? 1 : 0;
+  }
+  return removed;
+}
 
 std::optional<StagingFile> StagingFile::besideDatabase(const std::string &dbPath) {
   std::string prefix = dbPath + ".new-" + std::to_string(currentProcessId()) + "-";

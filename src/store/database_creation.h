@@ -41,6 +41,18 @@ class StagingFile {
   bool owned_ = true;
 };
 
+// Removes, beside the database path, the staging files of creations that
+// were killed before they ended (with the rollback journal that SQLite may
+// have left beside one): "<database file name>.new-<process id>-<n>" and
+// the same name with "-journal" appended, exactly. Only regular files go,
+// never a link (nor what it points to), and only when the process that the
+// name gives is no longer alive and the file is over a minute old (a
+// creation of another machine or container sharing the directory has an
+// id that is not alive here), or when the file is a day old (the id may
+// belong to another process by now). Failures are passed over. Answers the
+// number of files removed.
+int removeAbandonedStagingFiles(const std::string &dbPath);
+
 enum class SchemaOutcome {
   complete,        // every text ran, or only texts other than the last failed to compile
   lastTextFailed,  // the last creation text failed to compile

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "common/log.h"
 #include "extractors/argument_vector.h"
@@ -58,42 +59,43 @@ constexpr const char kAlbumCheckQuery[] = "SELECT audio_id FROM Audio_Album WHER
 
 using FileListing = ResultCode (*)(const char *, TableOwner &, int32_t &, MetadataDb &);
 
-// Removes the files of one listing (one owner, or all rows for null).
-void removeFilesOf(FileListing listing, const char *ownerId, MetadataDb &db) {
+// Keeps the files of one listing (one owner, or all rows for null) for
+// removal once the rows are gone; read before the rows that name them go.
+void listFilesOf(FileListing listing, const char *ownerId, MetadataDb &db, FileRemovals &removals) {
   TableOwner table;
   int32_t count = 0;
-  if (listing(ownerId, table, count, db) == VELQUIN_OK) removeListedFiles(table, count, db);
+  if (listing(ownerId, table, count, db) == VELQUIN_OK) removals.add(std::move(table));
 }
 
 // An id the lookup found; nothing and the "DB_LOCKED" marker leave the
 // item's files on disk (its rows are still deleted).
 bool foundId(const std::optional<std::string> &outcome) { return outcome && !isDbLockedMarker(outcome); }
 
-ResultCode deleteVideoMetadata(MetadataDb &db, const char *path) {
+ResultCode deleteVideoMetadata(MetadataDb &db, const char *path, FileRemovals &removals) {
   auto id = lookupIdByPath(db, path, VELQUIN_KIND_VIDEO, ReadOn::MainConnection);
   if (foundId(id)) {
-    removeFilesOf(listThumbnailFiles, id->c_str(), db);
+    listFilesOf(listThumbnailFiles, id->c_str(), db, removals);
     // Summaries' key frames stay: only the chapters' files are listed.
-    removeFilesOf(listKeyFrameFiles, id->c_str(), db);
+    listFilesOf(listKeyFrameFiles, id->c_str(), db, removals);
   }
   return runKeyedSequence(db, kVideoStatements, path);
 }
 
-ResultCode deleteImageMetadata(MetadataDb &db, const char *path) {
+ResultCode deleteImageMetadata(MetadataDb &db, const char *path, FileRemovals &removals) {
   auto id = lookupIdByPath(db, path, VELQUIN_KIND_IMAGE, ReadOn::MainConnection);
-  if (foundId(id)) removeFilesOf(listThumbnailFiles, id->c_str(), db);
+  if (foundId(id)) listFilesOf(listThumbnailFiles, id->c_str(), db, removals);
   return runKeyedSequence(db, kImageStatements, path);
 }
 
-ResultCode deleteAlbum(MetadataDb &db, const char *albumId) {
-  removeFilesOf(listArtworkFiles, albumId, db);
+ResultCode deleteAlbum(MetadataDb &db, const char *albumId, FileRemovals &removals) {
+  listFilesOf(listArtworkFiles, albumId, db, removals);
   return runKeyedSequence(db, kAlbumStatements, albumId);
 }
 
-ResultCode deleteAudioMetadata(MetadataDb &db, const char *path) {
+ResultCode deleteAudioMetadata(MetadataDb &db, const char *path, FileRemovals &removals) {
   auto album = lookupIdByPath(db, path, VELQUIN_KIND_ALBUM, ReadOn::MainConnection);  // before its link row goes
   ResultCode result = runKeyedSequence(db, kAudioStatements, path);
-  if (foundId(album)) dropOrphanAlbum(album->c_str(), db);
+  if (foundId(album)) dropOrphanAlbum(album->c_str(), db, removals);
   return result;
 }
 
@@ -102,26 +104,47 @@ ResultCode deleteTextMetadata(MetadataDb &db, const char *path) {
   return runKeyedSequence(db, kTextStatements, path);
 }
 
+// After a foreground write: outside the host's transaction, an answer of 0
+// means that the deletion is committed (any failure to commit answers 15),
+// and only then do its files go. Inside the host's transaction they go as
+// soon as its statements have run, before the host commits: whether that
+// transaction is kept is settled later, by the host's command 10, its own
+// COMMIT or a loss under another import, and the framework holds nothing
+// across commands to learn it. Any other answer leaves the files on disk;
+// a deletion that failed half-way and was committed all the same leaves
+// the files its rows no longer name to the sweep.
+ResultCode removeFilesOnceWritten(ResultCode result, FileRemovals &removals, MetadataDb &db) {
+  if (result == VELQUIN_OK) removals.removeNow(db);
+  return result;
+}
+
 // The length of an album id; any other key without a media extension is
 // not supported.
 constexpr std::size_t kAlbumIdLength = 36;
 
 }  // namespace
 
-ResultCode deleteFileMetadata(const char *key, MediaKind kind, MetadataDb &db) {
+ResultCode deleteFileMetadata(const char *key, MediaKind kind, MetadataDb &db, FileRemovals &removals) {
   if (kind >= 8 || key == nullptr) return VELQUIN_MISSING_ARGUMENT;
   switch (kind) {
-    case VELQUIN_KIND_IMAGE: return deleteImageMetadata(db, key);
-    case VELQUIN_KIND_VIDEO: return deleteVideoMetadata(db, key);
-    case VELQUIN_KIND_AUDIO: return deleteAudioMetadata(db, key);
-    case VELQUIN_KIND_ALBUM: return deleteAlbum(db, key);
+    case VELQUIN_KIND_IMAGE: return deleteImageMetadata(db, key, removals);
+    case VELQUIN_KIND_VIDEO: return deleteVideoMetadata(db, key, removals);
+    case VELQUIN_KIND_AUDIO: return deleteAudioMetadata(db, key, removals);
+    case VELQUIN_KIND_ALBUM: return deleteAlbum(db, key, removals);
     case VELQUIN_KIND_TEXT: return deleteTextMetadata(db, key);
-    case 7: return clearLibrary(db);
+    case 7: return clearLibrary(db, removals);
     default: return VELQUIN_NOT_SUPPORTED;
   }
 }
 
-void dropOrphanAlbum(const char *albumId, MetadataDb &db) {
+ResultCode deleteFileMetadataInTransaction(const char *key, MediaKind kind, MetadataDb &db) {
+  FileRemovals removals;
+  ResultCode result = deleteFileMetadata(key, kind, db, removals);
+  if (result == VELQUIN_OK) removals.removeNow(db);
+  return result;
+}
+
+void dropOrphanAlbum(const char *albumId, MetadataDb &db, FileRemovals &removals) {
   if (albumId == nullptr) return;
   if (db.keepsToItsTransaction && !transactionOpen(db)) return;  // lost under the track's deletion
   SqliteText sql = formatSql(kAlbumCheckQuery, albumId);
@@ -133,18 +156,23 @@ void dropOrphanAlbum(const char *albumId, MetadataDb &db) {
     logLine("@# SQLite Read Error(Check Metadata) : %d, %s\n", rc, error ? error.get() : "");
     return;  // the album stays
   }
-  if (table.rows() == 0) deleteAlbum(db, albumId);
+  if (table.rows() == 0) {
+    FileRemovals artwork;
+    if (deleteAlbum(db, albumId, artwork) == VELQUIN_OK) removals.add(std::move(artwork));
+  }
 }
 
-ResultCode clearLibrary(MetadataDb &db) {
-  removeFilesOf(listArtworkFiles, nullptr, db);
-  removeFilesOf(listThumbnailFiles, nullptr, db);
-  removeFilesOf(listKeyFrameFiles, nullptr, db);
+ResultCode clearLibrary(MetadataDb &db, FileRemovals &removals) {
+  listFilesOf(listArtworkFiles, nullptr, db, removals);
+  listFilesOf(listThumbnailFiles, nullptr, db, removals);
+  listFilesOf(listKeyFrameFiles, nullptr, db, removals);
   return runFixedSequence(db, kClearStatements);
 }
 
 ResultCode clearCommand(MetadataDb &db, WriterGate &writer) {
-  return runForegroundWriteOutsideHostBatch(db, writer, [&] { return clearLibrary(db); });
+  FileRemovals removals;
+  return removeFilesOnceWritten(
+      runForegroundWriteOutsideHostBatch(db, writer, [&] { return clearLibrary(db, removals); }), removals, db);
 }
 
 ResultCode deleteCommand(MetadataDb &db, WriterGate &writer, CommandArguments *arguments) {
@@ -158,9 +186,12 @@ ResultCode deleteCommand(MetadataDb &db, WriterGate &writer, CommandArguments *a
   // Statement by statement, a crash between the link rows and the main row
   // would leave an entry that the freshness check takes for stored while its
   // reads find nothing.
-  return runForegroundWriteOutsideHostBatch(db, writer, [&] {
-    return kind != VELQUIN_KIND_UNSUPPORTED ? deleteFileMetadata(first, kind, db) : deleteAlbum(db, first);
+  FileRemovals removals;
+  ResultCode result = runForegroundWriteOutsideHostBatch(db, writer, [&] {
+    return kind != VELQUIN_KIND_UNSUPPORTED ? deleteFileMetadata(first, kind, db, removals)
+                                            : deleteAlbum(db, first, removals);
   });
+  return removeFilesOnceWritten(result, removals, db);
 }
 
 }  // namespace velquin

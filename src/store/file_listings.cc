@@ -1,5 +1,8 @@
 #include "store/file_listings.h"
 
+#include <new>
+#include <utility>
+
 #include "common/contained_removal.h"
 #include "common/log.h"
 
@@ -64,12 +67,30 @@ ResultCode listArtworkFiles(const char *albumId, TableOwner &table, int32_t &cou
   return listFiles(kArtwork, albumId, table, count, db);
 }
 
-void removeListedFiles(const TableOwner &table, int32_t count, const MetadataDb &db) {
-  if (!db.thumbnailDir || table.get() == nullptr) return;
+void FileRemovals::add(TableOwner &&listing) noexcept {
+  if (listing.get() == nullptr || listing.rows() == 0) return;
+  try {
+    listings_.push_back(std::move(listing));
+  } catch (const std::bad_alloc &) {
+    // Inside a deletion's transaction: its files are left for the sweep.
+  }
+}
+
+void FileRemovals::add(FileRemovals &&other) noexcept {
+  for (TableOwner &listing : other.listings_) add(std::move(listing));
+  other.forget();
+}
+
+void FileRemovals::removeNow(const MetadataDb &db) {
+  std::vector<TableOwner> listings;
+  listings.swap(listings_);
+  if (!db.thumbnailDir) return;
   const char *directory = db.thumbnailDir->c_str();
-  for (int32_t row = 0; row < count && row < table.rows(); ++row) {
-    const char *file = table.cell(row, 0);
-    if (file != nullptr) removeFileInside(file, directory);
+  for (const TableOwner &listing : listings) {
+    for (int32_t row = 0; row < listing.rows(); ++row) {
+      const char *file = listing.cell(row, 0);
+      if (file != nullptr) removeFileInside(file, directory);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #define VELQUIN_STORE_FILE_LISTINGS_H
 
 #include <cstdint>
+#include <vector>
 
 #include "common/sqlite_owners.h"
 #include "store/metadata_db.h"
@@ -19,11 +20,35 @@ namespace velquin {
 [[nodiscard]] ResultCode listKeyFrameFiles(const char *videoId, TableOwner &table, int32_t &count, MetadataDb &db);
 [[nodiscard]] ResultCode listArtworkFiles(const char *albumId, TableOwner &table, int32_t &count, MetadataDb &db);
 
-// Removes the file named by each of the first `count` rows, skipping NULL
-// cells, but only when it lies inside the database's thumbnail directory:
-// the columns are data that any SQL can set, and a path elsewhere may be a
-// user's own file. Failures are not reported.
-void removeListedFiles(const TableOwner &table, int32_t count, const MetadataDb &db);
+// The files that a deletion's rows name, listed before the rows go and
+// removed from disk only when the caller says so: once the deletion is
+// committed, so that a deletion that fails (rolled back, its COMMIT refused)
+// leaves rows that still name files on disk. A file that is never removed
+// (a crash after the commit, a deletion committed half) stays unnamed until
+// the sweep's removal of orphan files finds it by the name it was given.
+class FileRemovals {
+ public:
+  FileRemovals() = default;
+  FileRemovals(FileRemovals &&) noexcept = default;
+  FileRemovals &operator=(FileRemovals &&) noexcept = default;
+  FileRemovals(const FileRemovals &) = delete;
+  FileRemovals &operator=(const FileRemovals &) = delete;
+
+  // Keeps a listing's files (its NULL cells are passed over). Without the
+  // memory to keep it the listing is dropped and its files stay on disk.
+  void add(TableOwner &&listing) noexcept;
+  void add(FileRemovals &&other) noexcept;
+  // Removes every kept file that lies inside the database's thumbnail
+  // directory (the columns are data that any SQL can set, and a path
+  // elsewhere may be a user's own file), and forgets them. Failures are not
+  // reported.
+  void removeNow(const MetadataDb &db);
+  // Forgets them: their files stay on disk.
+  void forget() noexcept { listings_.clear(); }
+
+ private:
+  std::vector<TableOwner> listings_;
+};
 
 }  // namespace velquin
 

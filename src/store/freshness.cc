@@ -56,10 +56,12 @@ int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool remove
     if (*current == stored && sameStoredSize(table.cell(0, 2), path)) return 1;
   }
   // Stale, or stored without a date: the import writes the file anew. Inside
-  // the import's transaction, so the deletion commits or rolls back with it.
+  // the import's transaction, so the deletion commits or rolls back with it;
+  // its files go before that commit, which the import makes later, after
+  // its extractor, where no list of this check's files reaches.
   // A failed deletion has been printed. One that lost the transaction makes
   // the import answer VELQUIN_DB_FAILURE through its transaction check.
-  if (removeStale) (void)deleteFileMetadata(path, kind, db);
+  if (removeStale) (void)deleteFileMetadataInTransaction(path, kind, db);
   return 0;
 }
 

@@ -1,22 +1,30 @@
 #include "store/orphan_thumbnails.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/contained_removal.h"
 #include "common/log.h"
 #include "common/platform.h"
 #include "common/sqlite_owners.h"
+#include "common/text.h"
 
 namespace velquin {
 namespace {
 
 // Younger files may belong to an import that has not committed its row yet.
 constexpr std::time_t kSettledFileAgeSeconds = 60;
+// A staged or half-written file this old has lost its writer, even when a
+// live process has the id that its name carries (a reused one): no import
+// keeps a file unpublished for so long.
+constexpr std::time_t kAbandonedFileAgeSeconds = std::time_t{24} * 60 * 60;
 
 constexpr char kNamedFiles[] =
     "SELECT filePath FROM Thumbnails UNION ALL SELECT keyFrameUri FROM Chapters "
@@ -52,6 +60,61 @@ bool isArtworkSuffix(std::string_view suffix) {
     if (suffix == known) return true;
   }
   return false;
+}
+
+// Takes ".<pid>-<n>[-<m>]<tail>" (`numbers` numbers joined by dashes) off
+// the end of `name` and answers the pid, or leaves `name` as it was.
+std::optional<unsigned long> takeWriterSuffix(std::string_view &name, std::string_view tail, int numbers) {
+  if (name.size() <= tail.size() || name.substr(name.size() - tail.size()) != tail) return std::nullopt;
+  std::string_view head = name.substr(0, name.size() - tail.size());
+  std::size_t dot = head.find_last_of('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string_view rest = head.substr(dot + 1);
+  unsigned long pid = 0;
+  for (int i = 0; i < numbers; ++i) {
+    std::size_t dash = i + 1 < numbers ? rest.find('-') : rest.size();
+    if (dash == std::string_view::npos) return std::nullopt;
+    std::optional<unsigned long> number = plainDecimal(rest.substr(0, dash));
+    if (!number) return std::nullopt;
+    if (i == 0) pid = *number;
+    rest = rest.substr(std::min(dash + 1, rest.size()));
+  }
+  name = head.substr(0, dot);
+  return pid;
+}
+
+// The writer's process id in the name of a file that an extractor writes
+// before it takes a generated name: "<name>.<pid>-<n>.part", staged by a
+// split import's read half until its write half renames it, and
+// "<name>.<pid>-<n>-<t>.tmp", a file in the middle of being written (also
+// one with a staged name). Nothing for any other name.
+std::optional<unsigned long> writerOfUnpublishedFile(std::string_view name) {
+  std::optional<unsigned long> writer = takeWriterSuffix(name, ".tmp", 3);  // the outer writer
+  std::optional<unsigned long> stager = takeWriterSuffix(name, ".part", 2);
+  if (!writer) writer = stager;
+  // No writer has the id 0.
+  if (!writer || *writer == 0 || !isGeneratedFileName(std::string(name))) return std::nullopt;
+  return writer;
+}
+
+struct UnpublishedFile {
+  std::string path;
+  unsigned long writer;
+};
+
+// Removes the unpublished files whose writer is gone: its process no longer
+// alive, or the file a day old. A file younger than a minute stays whatever
+// its id says: a process of another machine or container that shares the
+// directory has an id that is not alive here.
+int removeAbandonedFiles(const std::vector<UnpublishedFile> &files, const std::string &thumbnailDir, std::time_t now) {
+  int removed = 0;
+  for (const UnpublishedFile &file : files) {
+    auto status = statusOf(file.path.c_str());
+    if (!status || status->isDirectory || status->modificationTime > now - kSettledFileAgeSeconds) continue;
+    if (status->modificationTime > now - kAbandonedFileAgeSeconds && processIsAlive(file.writer)) continue;
+    removed += removeFileInside(file.path.c_str(), thumbnailDir.c_str()) ? 1 : 0;
+  }
+  return removed;
 }
 
 std::string_view baseNameOf(std::string_view path) {
@@ -101,15 +164,25 @@ int removeOrphanThumbnails(MetadataDb &db, const std::string &thumbnailDir) {
   // The candidates first: the rows are read only when the directory holds
   // a generated name at all.
   std::vector<std::string> candidates;
+  std::vector<UnpublishedFile> unpublished;
   for (; !error && it != end; it.increment(error)) {
     std::string name = utf8Of(it->path().filename());
-    if (isGeneratedFileName(name)) candidates.push_back(thumbnailDir + "/" + name);
+    std::string path = thumbnailDir;
+    path += '/';
+    path += name;
+    if (isGeneratedFileName(name)) {
+      candidates.push_back(std::move(path));
+    } else if (std::optional<unsigned long> writer = writerOfUnpublishedFile(name)) {
+      unpublished.push_back({std::move(path), *writer});
+    }
   }
-  if (candidates.empty()) return 0;
+  const std::time_t now = std::time(nullptr);
+  // No row names an unpublished file: its removal needs no rows.
+  int removed = removeAbandonedFiles(unpublished, thumbnailDir, now);
+  if (candidates.empty()) return removed;
   std::unordered_set<std::string> named;
-  if (!namedBaseNames(db, named)) return 0;
-  std::time_t settled = std::time(nullptr) - kSettledFileAgeSeconds;
-  int removed = 0;
+  if (!namedBaseNames(db, named)) return removed;
+  std::time_t settled = now - kSettledFileAgeSeconds;
   for (const std::string &file : candidates) {
     if (named.count(std::string(baseNameOf(file))) != 0) continue;
     auto status = statusOf(file.c_str());

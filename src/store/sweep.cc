@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/file_helpers.h"
@@ -48,9 +49,11 @@ void removeEntry(Sweep &sweep, const std::string &path, MediaKind kind) {
   if (!sweep.transaction->beginDeletion()) return;  // printed; the entry stays for the next sweep
   // Only an entry whose rows went is reported.
   sqlite3_int64 changesBefore = sqlite3_total_changes64(sweep.db.mainConnection);
-  ResultCode deleted = deleteFileMetadata(path.c_str(), kind, sweep.db);
-  if (deleted == 0 && sqlite3_total_changes64(sweep.db.mainConnection) > changesBefore)
-    sweep.transaction->deletionDone(path.c_str());
+  FileRemovals files;
+  ResultCode deleted = deleteFileMetadata(path.c_str(), kind, sweep.db, files);
+  if (deleted != 0) return;
+  sweep.transaction->removeWithChunk(std::move(files));  // first: deletionDone may commit the chunk
+  if (sqlite3_total_changes64(sweep.db.mainConnection) > changesBefore) sweep.transaction->deletionDone(path.c_str());
 }
 
 // `listedKind` is the kind of the table the path was listed from.
@@ -111,7 +114,10 @@ ResultCode dropOrphanAlbums(Sweep &sweep) {
   for (const std::string &albumId : orphans) {
     // dropOrphanAlbum checks again on the main connection, which also sees
     // the host's uncommitted rows.
-    if (sweep.transaction->beginDeletion()) dropOrphanAlbum(albumId.c_str(), sweep.db);
+    if (!sweep.transaction->beginDeletion()) continue;
+    FileRemovals artwork;
+    dropOrphanAlbum(albumId.c_str(), sweep.db, artwork);
+    sweep.transaction->removeWithChunk(std::move(artwork));
   }
   sweep.transaction->commitPending();
   return VELQUIN_OK;

@@ -1,6 +1,7 @@
 #include "store/sweep_transaction.h"
 
 #include <mutex>
+#include <utility>
 
 #include "common/host_events.h"
 #include "store/database.h"
@@ -51,6 +52,14 @@ void SweepTransaction::deletionDone(const char *removedPath) {
     commitPending();
 }
 
+void SweepTransaction::removeWithChunk(FileRemovals &&files) {
+  if (hostOwned_) {
+    files.removeNow(db_);
+    return;
+  }
+  chunkFiles_.add(std::move(files));
+}
+
 void SweepTransaction::commitPending() {
   if (hostOwned_ || !chunkOpen_) return;
   chunkOpen_ = false;
@@ -67,7 +76,11 @@ void SweepTransaction::commitPending() {
   }
   std::vector<std::string> removed;
   removed.swap(unreported_);
-  if (!committed) return;
+  if (!committed) {
+    chunkFiles_.forget();
+    return;
+  }
+  chunkFiles_.removeNow(db_);
   // No lock is held: the host's callback may call into the framework.
   for (const std::string &path : removed) notifySweepEvent(VELQUIN_EVENT_SWEPT, path.c_str());
 }

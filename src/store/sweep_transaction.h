@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "store/file_listings.h"
 #include "store/metadata_db.h"
 #include "store/writer_gate.h"
 
@@ -44,8 +45,13 @@ class SweepTransaction {
   // is committed (at once inside the host's transaction); commits when the
   // chunk is full or old enough.
   void deletionDone(const char *removedPath);
-  // Commits the open chunk, if any, and reports its removals. A failed
-  // commit rolls the chunk back; its removals are not reported.
+  // After a deletion that answered 0: the files its rows named are removed
+  // once its chunk is committed, and stay when that commit fails. Inside
+  // the host's transaction they go at once: the host commits it later.
+  void removeWithChunk(FileRemovals &&files);
+  // Commits the open chunk, if any, removes its files and reports its
+  // removals. A failed commit rolls the chunk back; its files stay and its
+  // removals are not reported.
   void commitPending();
 
  private:
@@ -57,6 +63,7 @@ class SweepTransaction {
   int32_t chunkDeletions_ = 0;
   std::chrono::steady_clock::time_point chunkStart_{};
   std::vector<std::string> unreported_;
+  FileRemovals chunkFiles_;
 };
 
 // Sends one sweep event to the host's callback, on the calling thread.

@@ -131,6 +131,21 @@ TEST_F(PathMove, AMoveOverAStoredFileReplacesThatEntry) {
   EXPECT_FALSE(std::filesystem::exists(replacedThumb));
 }
 
+// The replaced entry's deletion is undone with the failed move, and so its
+// thumbnail stays on disk for the rows that name it again.
+TEST_F(PathMove, AMoveThatFailsAfterDeletingTheReplacedEntryKeepsItsFiles) {
+  auto [from, to] = storedThenMoved("p/a.jpg", "p/b.jpg", VELQUIN_KIND_IMAGE, "KEPT");
+  storeImage("REPLACED", to, "2019-01-01 00:00:00");
+  std::string replacedThumb = thumbFile("replaced.jpg");
+  storeThumbnail("REPLACED", replacedThumb.c_str());
+  sql("CREATE TRIGGER NoMoves BEFORE UPDATE OF filePath ON ImageExtraInfo BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  ResultCode answer = VELQUIN_OK;
+  captureStdout([&, moved = from, over = to] { answer = move(moved, over); });
+  EXPECT_EQ(answer, VELQUIN_DB_FAILURE);
+  EXPECT_EQ(rows("Images", "id='REPLACED'") + rows("Thumbnails", "content_id='REPLACED'"), 2);
+  EXPECT_TRUE(std::filesystem::exists(replacedThumb));
+}
+
 TEST_F(PathMove, JoinsTheHostsBatchAndAnswersAFailedStatement) {
   auto [from, to] = storedThenMoved("d/a.pdf", "d/b.pdf", VELQUIN_KIND_TEXT, "T1");
   ArgVector nothing{std::vector<std::string>{}};

@@ -1,8 +1,13 @@
 // The sweep removes the files of the thumbnail directory that no row names,
 // but only files with the names the extractors give, only old ones, and
-// never one that a row of the host's open transaction names.
+// never one that a row of the host's open transaction names; and the files
+// that an extractor's process staged or half wrote there before it died.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <ctime>
 #include <string>
@@ -108,6 +113,51 @@ TEST_F(SweepFiles, NothingIsRemovedWhileAnotherProcessWrites) {
   EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 1u);
   EXPECT_EQ(rows("Audio_Genres") + rows("Audios") + rows("AudioExtraInfo"), 0);
 }
+
+#if !defined(_WIN32)
+TEST_F(SweepFiles, StagedAndHalfWrittenFilesGoOnceTheirProcessHasEnded) {
+  const std::string id(kId), dead = endedProcessId(), live = std::to_string(::getppid());
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {id + ".jpg." + dead + "-0.part", true},  // staged by an import's read half
+      {id + "-chapter2.jpg." + dead + "-17.part", true},
+      {id + ".jpg." + dead + "-3-123456.tmp", true},  // in the middle of being written
+      {id + "-artwork.png." + dead + "-0-0.tmp", true},
+      {id + ".jpg." + dead + "-4.part." + dead + "-5-99.tmp", true},  // a staged file being written
+      {id + ".jpg." + live + "-0.part", false},                       // its process may still publish it
+      {id + ".jpg." + live + "-1-2.tmp", false},
+      {id + ".jpg." + dead + "-4.part." + live + "-5-99.tmp", false},  // the writer is alive
+      {"notes.txt." + dead + "-0.part", false},                        // foreign names
+      {id + ".jpeg." + dead + "-0.part", false},
+      {id + ".jpg." + dead + ".part", false},
+      {id + ".jpg." + dead + "-0-1.part", false},
+      {id + ".jpg." + dead + "-0.tmp", false},
+      {id + ".jpg.0" + dead + "-0.part", false},
+      {id + ".jpg.0-0.part", false},
+      {id + ".jpg." + dead + "-x.part", false},
+      {id + ".jpg." + dead + "-0.part.bak", false},
+  };
+  for (const Case &c : cases) oldThumb(c.name);
+  // The process's id may be another's by now: a day settles it.
+  std::string longStaged = thumbFile("1" + id.substr(1) + ".jpg." + live + "-0.part");
+  setModificationTime(longStaged, std::time(nullptr) - std::time_t{2} * 24 * 60 * 60);
+  // A process of another machine or container may have this id alive.
+  std::string young = thumbFile("2" + id.substr(1) + ".jpg." + dead + "-0.part");
+  std::string directory = library.thumbnailDir() + "/3" + id.substr(1) + ".jpg." + dead + "-0.part";
+  ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_SWEEP_DRY_RUN, nullptr), 10);
+  for (const Case &c : cases) EXPECT_TRUE(pathExists(library.thumbnailDir() + "/" + c.name)) << c.name;
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_SWEEP, nullptr), 10);
+  for (const Case &c : cases) EXPECT_EQ(pathExists(library.thumbnailDir() + "/" + c.name), !c.removed) << c.name;
+  EXPECT_FALSE(pathExists(longStaged));
+  EXPECT_TRUE(pathExists(young));
+  EXPECT_TRUE(pathExists(directory));
+}
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace velquin::testing

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,5 +163,15 @@ std::string captureStdout(const std::function<void()> &body) {
   std::fflush(stdout);
   return ::testing::internal::GetCapturedStdout();
 }
+
+#if !defined(_WIN32)
+std::string endedProcessId() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);  // nothing else: the parent may have threads
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  return std::to_string(child);
+}
+#endif
 
 }  // namespace velquin::testing

@@ -98,6 +98,12 @@ class TestLibrary {
 // Runs `body` with standard output captured and answers what it printed.
 std::string captureStdout(const std::function<void()> &body);
 
+#if !defined(_WIN32)
+// The id of a child process that has ended and been reaped, as a file name
+// gives it: no process has it, until the system hands it out again.
+std::string endedProcessId();
+#endif
+
 }  // namespace velquin::testing
 
 #endif  // VELQUIN_TESTS_SUPPORT_TEST_LIBRARY_H
