@@ -196,8 +196,8 @@ double tagLibLoop(const std::vector<std::string> &paths) {
 
 // The rows an import stored, copied into a fresh library with one prepared
 // insert per table in one transaction: the floor of writing them.
-const char *const kAudioTables[] = {"Albums", "AlbumExtraInfo", "Audios", "AudioExtraInfo",
-                                    "Audio_Genres", "Audio_Ratings", "Audio_Album"};
+const char *const kAudioTables[] = {"Albums",       "AlbumExtraInfo", "Audios",     "AudioExtraInfo",
+                                    "Audio_Genres", "Audio_Ratings",  "Audio_Album"};
 
 struct TableRows {
   std::string table;
@@ -351,7 +351,8 @@ int main(int argc, char **argv) {
     }
   }
   if (!documents.empty()) {
-    double oneCall = medianOf(runs, [&] { return fresh([&](sqlite3 *db) { return oneCallText(documents, db, &failed); }); });
+    double oneCall =
+        medianOf(runs, [&] { return fresh([&](sqlite3 *db) { return oneCallText(documents, db, &failed); }); });
     std::printf("documents: %zu\n  one-call import: %.3f ms each\n", documents.size(),
                 oneCall * 1000 / documents.size());
     for (int threads : {1, 8}) {
@@ -377,8 +378,10 @@ int main(int argc, char **argv) {
     }
   }
   // VELQUIN_BENCH_KEEP: the last library stays, to be looked into.
-  if (std::getenv("VELQUIN_BENCH_KEEP") == nullptr) fs::remove_all(work);
-  else std::printf("library kept in %s\n", work.c_str());
+  if (std::getenv("VELQUIN_BENCH_KEEP") == nullptr)
+    fs::remove_all(work);
+  else
+    std::printf("library kept in %s\n", work.c_str());
   if (failed > 0) std::fprintf(stderr, "%d imports failed\n", failed);
   return 0;
 }

@@ -152,7 +152,8 @@ bool decodeInto(Decoding *work) {
 
 }  // namespace
 
-std::optional<DecodedJpeg> decodeJpeg(const RegularFile &regular, const JpegReading &reading, const Deadline &deadline) {
+std::optional<DecodedJpeg> decodeJpeg(const RegularFile &regular, const JpegReading &reading,
+                                      const Deadline &deadline) {
   // A stdio stream of its own over a copy of the descriptor, read from the
   // start whatever was read through the original.
   int fd = ::dup(regular.descriptor());

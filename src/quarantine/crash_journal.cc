@@ -57,8 +57,7 @@ void collectArea(RecordFile &file, int area, std::vector<JournalEntry> &leftOver
 
 }  // namespace
 
-std::unique_ptr<CrashJournal> CrashJournal::open(const std::string &journalPath,
-                                                 std::vector<JournalEntry> &leftOver) {
+std::unique_ptr<CrashJournal> CrashJournal::open(const std::string &journalPath, std::vector<JournalEntry> &leftOver) {
   std::unique_ptr<RecordFile> file = RecordFile::open(journalPath.c_str());
   if (!file) return nullptr;
   int claimed = -1;

@@ -7,9 +7,7 @@
 
 namespace velquin {
 
-void notifySweepEvent(int32_t event, const char *path) {
-  notifyHost(event, path);
-}
+void notifySweepEvent(int32_t event, const char *path) { notifyHost(event, path); }
 
 SweepTransaction::SweepTransaction(MetadataDb &db, WriterGate &writer)
     : db_(db), writer_(writer), hostOwned_(writer.hostTransactionOpen) {

@@ -172,6 +172,8 @@ TEST_F(BatchImport, MalformedRequestsAnswerElevenAndImportNothing) {
     bool request;
     VelquinImportBatch batch;
   };
+  // One case a line, its columns aligned.
+  // clang-format off
   const Case cases[] = {
       {"no request", 1, false, {1, files, results, 0}},
       {"count 0", 0, true, {1, files, results, 0}},
@@ -180,6 +182,7 @@ TEST_F(BatchImport, MalformedRequestsAnswerElevenAndImportNothing) {
       {"null results", 1, true, {1, files, nullptr, 0}},
       {"negative threads", 1, true, {1, files, results, -2}},
   };
+  // clang-format on
   for (const Case &c : cases) {
     VelquinImportBatch request = c.batch;
     CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(c.slotCount)),

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <thread>
 #include <iostream>
 #include <regex>
+#include <thread>
 
 #include "serve_support.h"
 
@@ -70,8 +70,15 @@ class Browser {
     // A new, empty profile per run, and no network use of its own: the
     // page's requests are all that reaches the server.
     TempDir profile;
-    std::vector<std::string> all{"60", binary_, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    std::vector<std::string> all{"60",
+                                 binary_,
+                                 "--headless",
+                                 "--disable-gpu",
+                                 "--disable-quic",
+                                 "--no-first-run",
+                                 "--disable-background-networking",
+                                 "--disable-component-update",
+                                 "--disable-sync",
                                  "--user-data-dir=" + profile.path()};
     // Its sandbox refuses to start as root.
     if (::geteuid() == 0) all.push_back("--no-sandbox");
@@ -189,7 +196,8 @@ TEST_F(ServeBrowserTest, ScriptInATitleIsShownAndNeverRun) {
     SCOPED_TRACE(path);
     std::string dom = browser.dom(lib.url(path));
     // Serialised as text: the markup's brackets escaped, no element made.
-    EXPECT_NE(dom.find("&lt;script&gt;fetch('/canary-script');document.title='changed'&lt;/script&gt;"), std::string::npos)
+    EXPECT_NE(dom.find("&lt;script&gt;fetch('/canary-script');document.title='changed'&lt;/script&gt;"),
+              std::string::npos)
         << dom;
     EXPECT_EQ(dom.find("<img src=\"/canary-img\""), std::string::npos);
     EXPECT_EQ(dom.find("<title>changed</title>"), std::string::npos);

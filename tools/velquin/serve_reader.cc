@@ -77,8 +77,7 @@ void ReadConnections::giveBack(sqlite3 *db) {
 
 TypedRows ReadConnections::Lease::rows(const std::string &sql, const std::vector<Binding> &bindings) const {
   sqlite3_stmt *raw = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-    readFailure(db_);
+  if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) readFailure(db_);
   std::unique_ptr<sqlite3_stmt, Finalize> statement(raw);
   for (std::size_t i = 0; i < bindings.size(); ++i) bindOne(db_, raw, static_cast<int>(i + 1), bindings[i]);
   TypedRows out;
