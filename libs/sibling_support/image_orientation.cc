@@ -1,6 +1,7 @@
 #include "sibling_support/image_orientation.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace velquin::sibling {
@@ -32,7 +33,7 @@ RgbImage applyOrientation(RgbImage stored, int orientation) {
         case 8: sx = h - 1 - y; sy = x; break;              // shown turned 90 anticlockwise
       }
       // clang-format on
-      std::memcpy(out + x * 3, stored.row(sy) + sx * 3, 3);
+      std::memcpy(out + static_cast<std::size_t>(x) * 3, stored.at(sx, sy), 3);
     }
   }
   return shown;

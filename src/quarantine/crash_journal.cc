@@ -103,7 +103,7 @@ bool CrashJournal::writeRecord(uint64_t offset, JournalRole role, const std::str
   header.pathLength = static_cast<uint32_t>(path.size());
   header.role = static_cast<uint8_t>(role);
   std::memcpy(record, &header, kHeaderSize);
-  std::memcpy(record + kHeaderSize, path.data(), path.size());
+  path.copy(record + kHeaderSize, path.size());  // counted by pathLength, not terminated
   return file_->writeAt(offset, record, kHeaderSize + path.size());
 }
 

@@ -34,7 +34,7 @@ Rows queryRows(sqlite3 *db, const std::string &sql) {
     std::vector<std::string> row;
     for (int column = 0; column < sqlite3_column_count(statement); ++column) {
       const unsigned char *text = sqlite3_column_text(statement, column);
-      row.push_back(text ? reinterpret_cast<const char *>(text) : "<null>");
+      row.emplace_back(text ? reinterpret_cast<const char *>(text) : "<null>");
     }
     rows.push_back(std::move(row));
   }
@@ -143,6 +143,7 @@ TEST_F(BatchEquality, TheDatabaseIsTheOneThatImportsFileByFileMake) {
     ASSERT_EQ(batched.init(), 0);
     std::deque<ArgVector> vectors;
     std::vector<CommandArguments *> files;
+    files.reserve(paths.size());
     for (const std::string &path : paths) files.push_back(vectors.emplace_back(std::vector<std::string>{path}).get());
     std::vector<ResultCode> results(files.size(), -1);
     VelquinImportBatch request{static_cast<int32_t>(files.size()), files.data(), results.data(), threads};

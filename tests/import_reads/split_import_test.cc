@@ -102,7 +102,7 @@ std::vector<std::vector<std::string>> rowsOf(sqlite3 *db, const std::string &sql
     std::vector<std::string> row;
     for (int c = 0; c < sqlite3_column_count(statement); ++c) {
       const unsigned char *text = sqlite3_column_text(statement, c);
-      row.push_back(text == nullptr ? "<null>" : reinterpret_cast<const char *>(text));
+      row.emplace_back(text == nullptr ? "<null>" : reinterpret_cast<const char *>(text));
     }
     rows.push_back(std::move(row));
   }
@@ -202,6 +202,7 @@ std::vector<std::string> importSplit(const Library &library, const std::vector<s
   std::vector<int32_t> reads(jobs, 0);
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> readers;
+  readers.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     readers.emplace_back([&] {
       for (std::size_t job; (job = next.fetch_add(1)) < jobs;) {
@@ -274,7 +275,7 @@ std::string madeJpeg(const Library &library, const std::string &name) {
   sibling::RgbImage image;
   image.width = 64;
   image.height = 48;
-  image.pixels.assign(64 * 48 * 3, 0);
+  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 3, 0);
   for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<unsigned char>(i * 7);
   std::string path = library.file(name);
   EXPECT_TRUE(sibling::writeJpegFile(path, image).has_value());

@@ -114,7 +114,7 @@ TEST_F(JpegDecoder, ReadsTheHeaderAloneWhenNoPixelsAreWantedOrTooManyAreDeclared
     EXPECT_EQ(decoded->fullSize.height, 480);
     EXPECT_TRUE(decoded->pixels.empty());
   }
-  bounded.maxPixels = 640 * 480;
+  bounded.maxPixels = int64_t{640} * 480;
   EXPECT_FALSE(decode(path, bounded)->pixels.empty());
 }
 

@@ -14,7 +14,7 @@ namespace velquin::sibling {
 namespace {
 
 // An image whose every pixel is (v, v, v) for the values given row by row.
-RgbImage grey(int width, int height, std::vector<uint8_t> values) {
+RgbImage grey(int width, int height, const std::vector<uint8_t> &values) {
   RgbImage image;
   image.width = width;
   image.height = height;

@@ -217,8 +217,9 @@ TEST(ToolFlow, SigintAndSigtermStopAnImportCleanly) {
     // A whole-library batch names its files only once it returns; the
     // extractors' thumbnails show it at work before.
     const std::string thumbnails = home.path("cache/velquin/thumbnails");
+    const bool wholeLibrary = std::string(batchSize) == "1000";
     auto working = [&] {
-      if (std::string(batchSize) != "1000") return tool.out().find("imported    ") != std::string::npos;
+      if (!wholeLibrary) return tool.out().find("imported    ") != std::string::npos;
       std::error_code ignored;
       return fs::is_directory(thumbnails) && !fs::is_empty(thumbnails, ignored);
     };

@@ -81,7 +81,7 @@ class Browser {
                                  "--disable-sync",
                                  "--user-data-dir=" + profile.path()};
     // Its sandbox refuses to start as root.
-    if (::geteuid() == 0) all.push_back("--no-sandbox");
+    if (::geteuid() == 0) all.emplace_back("--no-sandbox");
     all.insert(all.end(), arguments.begin(), arguments.end());
     return runProgram("/usr/bin/timeout", all, {"HOME=" + profile.path()}, profile.path());
   }
@@ -128,7 +128,7 @@ TEST_F(ServeBrowserTest, VideoPageShowsItsChapterStrip) {
   lib.start();
   Browser browser(binary);
   std::string dom = browser.dom(lib.url("/videos"));
-  std::regex chapter("<figure class=\"chapter\"><img src=\"/keyframe/\\d+\"");
+  std::regex chapter(R"(<figure class="chapter"><img src="/keyframe/\d+")");
   EXPECT_EQ(std::distance(std::sregex_iterator(dom.begin(), dom.end(), chapter), std::sregex_iterator()), 3) << dom;
   for (const char *name : {"0:00 Test pattern", "0:01 Colour bars", "0:02 Plain colour"})
     EXPECT_NE(dom.find(name), std::string::npos) << name;

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::string readBytes(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 nlohmann::ordered_json parsed(const std::string &text) {

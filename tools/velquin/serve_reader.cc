@@ -55,7 +55,7 @@ ReadConnections::Lease ReadConnections::lease() {
     if (!idle_.empty()) {
       sqlite3 *db = idle_.back();
       idle_.pop_back();
-      return Lease(*this, db);
+      return {*this, db};
     }
   }
   sqlite3 *db = nullptr;
@@ -67,7 +67,7 @@ ReadConnections::Lease ReadConnections::lease() {
     fail(kExitFramework, "cannot open the library {} to read it: {}", path_, reason);
   }
   sqlite3_busy_timeout(db, kReadBusyTimeoutMs);
-  return Lease(*this, db);
+  return {*this, db};
 }
 
 void ReadConnections::giveBack(sqlite3 *db) {

@@ -37,9 +37,9 @@ using Json = nlohmann::ordered_json;
 constexpr int kPageSize = 48;
 constexpr int kApiDefaultLimit = 100;
 constexpr int kApiMaxLimit = 1000;
-constexpr std::size_t kMaxBody = 16 * 1024;
+constexpr std::size_t kMaxBody = std::size_t{16} * 1024;
 constexpr std::size_t kMaxQueryText = 2048;
-constexpr std::size_t kMaxSidecar = 64 * 1024;
+constexpr std::size_t kMaxSidecar = std::size_t{64} * 1024;
 
 // Ids in URLs are the library's own (UUID texts, row numbers): anything
 // else is refused before it reaches a query.
@@ -291,7 +291,7 @@ std::string moodBadge(const Json &track) {
 std::string pager(const std::string &base, const std::optional<int64_t> &next, bool notFirst) {
   std::string html = "<nav class=\"pager\">";
   if (notFirst) html += fmt::format("<a href=\"{}\">first page</a> ", base);
-  if (next) html += fmt::format("<a rel=\"next\" href=\"{}?after={}\">next page</a>", base, *next);
+  if (next) html += fmt::format(R"(<a rel="next" href="{}?after={}">next page</a>)", base, *next);
   return html + "</nav>";
 }
 
@@ -299,16 +299,15 @@ std::string albumCard(const Json &album, bool hasArtwork) {
   std::string id = text(album, "id");
   std::string html = "<article class=\"card album\">";
   if (hasArtwork)
-    html += fmt::format("<img class=\"cover\" src=\"/artwork/{}\" alt=\"cover of {}\" loading=\"lazy\">",
-                        urlEncoded(id), escaped(text(album, "album")));
+    html += fmt::format(R"(<img class="cover" src="/artwork/{}" alt="cover of {}" loading="lazy">)", urlEncoded(id),
+                        escaped(text(album, "album")));
   else
     html += "<div class=\"nocover\">no cover</div>";
-  html +=
-      fmt::format("<h2>{}</h2><div class=\"meta\">{}{}</div><table class=\"tracks\">", escaped(text(album, "album")),
-                  escaped(text(album, "artist")), album.contains("year") ? " · " + text(album, "year") : "");
+  html += fmt::format(R"(<h2>{}</h2><div class="meta">{}{}</div><table class="tracks">)", escaped(text(album, "album")),
+                      escaped(text(album, "artist")), album.contains("year") ? " · " + text(album, "year") : "");
   for (const Json &track : album["tracks"]) {
     html += fmt::format(
-        "<tr class=\"track\"><td>{}</td><td><a href=\"/item/{}\">{}</a></td><td>{}</td><td>{}</td><td>{}</td></tr>",
+        R"(<tr class="track"><td>{}</td><td><a href="/item/{}">{}</a></td><td>{}</td><td>{}</td><td>{}</td></tr>)",
         escaped(text(track, "track")), urlEncoded(text(track, "id")), escaped(text(track, "title")),
         escaped(text(track, "artist")), lengthText(track), moodBadge(track));
   }
@@ -354,11 +353,11 @@ std::string photoCard(const Json &photo, const Json &exif) {
 
 std::string chapterStrip(const std::vector<Json> &chapters, bool automatic) {
   if (chapters.empty()) return "<p class=\"meta\">no chapters</p>";
-  std::string html = fmt::format("<div class=\"chapters\" data-automatic=\"{}\">", automatic ? "yes" : "no");
+  std::string html = fmt::format(R"(<div class="chapters" data-automatic="{}">)", automatic ? "yes" : "no");
   for (const Json &chapter : chapters) {
     html += "<figure class=\"chapter\">";
     if (integer(chapter, "keyFrame").value_or(0) != 0)
-      html += fmt::format("<img src=\"/keyframe/{}\" alt=\"key frame\" loading=\"lazy\">", text(chapter, "id"));
+      html += fmt::format(R"(<img src="/keyframe/{}" alt="key frame" loading="lazy">)", text(chapter, "id"));
     html += fmt::format("<figcaption>{} {}{}</figcaption></figure>",
                         durationText(static_cast<double>(integer(chapter, "startPoint").value_or(0)) / 1000.0),
                         escaped(text(chapter, "name")), automatic ? " <span class=\"auto\">(automatic)</span>" : "");
@@ -479,7 +478,7 @@ struct WebView::State {
         if (day != "\x01") body += "</section>";
         day = date;
         body +=
-            fmt::format("<h2 class=\"day\">{}</h2><section class=\"grid\">", escaped(date.empty() ? "no date" : date));
+            fmt::format(R"(<h2 class="day">{}</h2><section class="grid">)", escaped(date.empty() ? "no date" : date));
       }
       body += photoCard(result.entries[i], i < exif.size() ? exif[i] : Json::object());
     }
@@ -548,9 +547,8 @@ struct WebView::State {
       for (const Json &item : found) body += itemRow(item);
       if (!found.empty()) body += "</table>";
       if (more)
-        body +=
-            fmt::format("<nav class=\"pager\"><a rel=\"next\" href=\"/search?q={}&amp;offset={}\">next page</a></nav>",
-                        urlEncoded(query), offset + kPageSize);
+        body += fmt::format(R"(<nav class="pager"><a rel="next" href="/search?q={}&amp;offset={}">next page</a></nav>)",
+                            urlEncoded(query), offset + kPageSize);
     } catch (const ToolError &error) {
       if (error.exitCode() != kExitUsage) throw;
       response.status = 400;
@@ -603,7 +601,7 @@ struct WebView::State {
                                    escaped(key->key));
     const Json &tables = (*shown)["tables"];
     if (key->kind == VELQUIN_KIND_VIDEO || key->kind == VELQUIN_KIND_IMAGE)
-      body += fmt::format("<img class=\"thumb\" src=\"/thumb/{}\" alt=\"thumbnail\">", urlEncoded(id));
+      body += fmt::format(R"(<img class="thumb" src="/thumb/{}" alt="thumbnail">)", urlEncoded(id));
     if (key->kind == VELQUIN_KIND_VIDEO && tables.contains("Chapters")) {
       std::vector<Json> chapters;
       for (const Json &row : tables["Chapters"]) {
@@ -663,7 +661,7 @@ struct WebView::State {
       return;
     }
     response.set_header("Cache-Control", "no-cache");
-    response.set_content(std::move(file->bytes), file->mediaType.c_str());
+    response.set_content(file->bytes, file->mediaType);
   }
 
   void apiItems(const httplib::Request &request, httplib::Response &response) {

@@ -620,7 +620,7 @@ class Watcher {
         others.push_back(std::move(event));
       }
     }
-    dispatch(std::move(others));
+    dispatch(others);
   }
 
   void bringInStep(const std::vector<std::string> &directories, bool sweepAfter) {
@@ -740,7 +740,7 @@ class Watcher {
   }
 
   // The framework's events of the analysis, a line each.
-  void dispatch(std::vector<FrameworkEvent> events) {
+  void dispatch(const std::vector<FrameworkEvent> &events) {
     for (const FrameworkEvent &event : events) {
       switch (event.code) {
         case VELQUIN_EVENT_MOOD_STORED: logLine(LogLevel::Normal, fmt::format("mood stored {}", event.path)); break;
