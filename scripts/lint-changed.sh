@@ -50,11 +50,12 @@ echo "lint: ${#changed[@]} changed file(s) since $base"
 status=0
 
 # --- format: only the changed lines -------------------------------------------
-# git clang-format answers 0 when nothing would change and 1 with a diff;
-# anything else (or 1 without a diff: a traceback) is the tool failing.
+# A diff is a finding whatever the status (git clang-format 14 answers 0
+# with one, later versions 1); a failing status without a diff (a traceback,
+# a clang-format that did not run) is the tool failing.
 format_status=0
 format_diff=$(git clang-format --quiet --diff --extensions cc,h,c,cpp "$base" -- "${changed[@]}") || format_status=$?
-if [ "$format_status" -eq 1 ] && grep -q '^diff --git' <<<"$format_diff"; then
+if [ "$format_status" -le 1 ] && grep -q '^diff --git' <<<"$format_diff"; then
   echo "lint: clang-format would change these lines (apply with: git clang-format $base):"
   echo "$format_diff"
   status=1
