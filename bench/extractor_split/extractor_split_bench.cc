@@ -58,6 +58,7 @@ double median(std::vector<double> values) {
 
 double medianOf(int runs, const std::function<double()> &run) {
   std::vector<double> values;
+  values.reserve(static_cast<std::size_t>(runs));
   for (int i = 0; i < runs; ++i) values.push_back(run());
   return median(values);
 }
@@ -105,6 +106,7 @@ double splitImport(const std::vector<std::string> &paths, sqlite3 *db, const std
   const std::size_t ahead = static_cast<std::size_t>(threads) + 2 * kRoomStep;
   auto start = Clock::now();
   std::vector<std::thread> readers;
+  readers.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     readers.emplace_back([&] {
       for (;;) {
@@ -158,6 +160,7 @@ std::pair<double, double> halvesApart(const std::vector<std::string> &paths, sql
   std::atomic<std::size_t> next{0};
   auto start = Clock::now();
   std::vector<std::thread> readers;
+  readers.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     readers.emplace_back([&] {
       for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {

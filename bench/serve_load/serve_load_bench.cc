@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -103,6 +105,7 @@ void load(const char *what, int port, int requests, int clients,
           const std::function<std::string(std::mt19937 &)> &next) {
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(clients));
   auto started = Clock::now();
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
@@ -132,9 +135,7 @@ void load(const char *what, int port, int requests, int clients,
   printDistribution(what, all, seconds);
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
   int requests = argc > 2 ? std::atoi(argv[2]) : 1000;
   int clients = argc > 3 ? std::atoi(argv[3]) : 1;
@@ -162,4 +163,17 @@ int main(int argc, char **argv) {
   ::waitpid(server.pid, nullptr, 0);
   fs::remove_all(work);
   return 0;
+}
+
+}  // namespace
+
+// A failure the benchmark cannot measure past (a file it cannot make, a
+// request that throws) ends it with its reason rather than with terminate.
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception &error) {
+    std::fprintf(stderr, "serve_load: %s\n", error.what());
+    return 1;
+  }
 }
