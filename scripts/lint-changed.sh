@@ -6,20 +6,35 @@
 #   scripts/lint-changed.sh            the changes of the last commit (HEAD~1), plus any uncommitted ones
 #   scripts/lint-changed.sh main       everything a branch changed since it left main
 #   LINT_BUILD_DIR=build scripts/lint-changed.sh
-# The default suits a CI checkout with the whole history: it checks what the
-# commit under test brought (for a merge, what it brought to its first
-# parent). Pass the branch point to check a whole branch. clang-tidy reads the
-# build's compile_commands.json; a build directory without one is configured
-# (not built) first. Changed files that no target of that build compiles (the
-# fuzzers outside a clang build) are formatted but not tidied.
+# The default suits a CI checkout: it checks what the commit under test
+# brought (for a merge, what it brought to its first parent); a shallow
+# checkout is deepened by one commit to have that parent. Pass the branch
+# point to check a whole branch. clang-tidy reads the build's
+# compile_commands.json; a build directory without one is configured (not
+# built) first. Changed files that no target of that build compiles (the
+# fuzzers outside a clang build, the benchmarks) are formatted but not tidied.
+# A missing tool, a shallow checkout without the commit to compare with, or a
+# tool that fails to run fails the step (status 2): it never passes unchecked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
+for tool in git-clang-format clang-format clang-tidy; do
+  command -v "$tool" >/dev/null || { echo "lint: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 2; }
+done
+
 base=${1:-${LINT_BASE:-}}
 if [ -z "$base" ]; then
+  # A shallow CI checkout lacks the parent: fetch it rather than take the
+  # whole tree for new.
+  if ! git rev-parse -q --verify HEAD~1 >/dev/null && [ "$(git rev-parse --is-shallow-repository)" = true ]; then
+    git fetch -q --deepen=1 || true
+  fi
   if git rev-parse -q --verify HEAD~1 >/dev/null; then
     base=HEAD~1
+  elif [ "$(git rev-parse --is-shallow-repository)" = true ]; then
+    echo "lint: the checkout is shallow and HEAD's parent cannot be fetched: clone with a depth of 2 or more" >&2
+    exit 2
   else
     base=$(git hash-object -t tree /dev/null)  # the first commit: everything is new
   fi
@@ -35,11 +50,19 @@ echo "lint: ${#changed[@]} changed file(s) since $base"
 status=0
 
 # --- format: only the changed lines -------------------------------------------
-format_diff=$(git clang-format --quiet --diff --extensions cc,h,c,cpp "$base" -- "${changed[@]}" || true)
-if [ -n "$format_diff" ] && ! grep -q -e '^no modified files to format$' -e '^clang-format did not modify any files$' <<<"$format_diff"; then
+# A diff is a finding whatever the status (git clang-format 14 answers 0
+# with one, later versions 1); a failing status without a diff (a traceback,
+# a clang-format that did not run) is the tool failing.
+format_status=0
+format_diff=$(git clang-format --quiet --diff --extensions cc,h,c,cpp "$base" -- "${changed[@]}") || format_status=$?
+if [ "$format_status" -le 1 ] && grep -q '^diff --git' <<<"$format_diff"; then
   echo "lint: clang-format would change these lines (apply with: git clang-format $base):"
   echo "$format_diff"
   status=1
+elif [ "$format_status" -ne 0 ]; then
+  echo "$format_diff"
+  echo "lint: git clang-format failed (status $format_status)" >&2
+  exit 2
 fi
 
 # --- tidy: the changed files' diagnostics on their changed lines ---------------
@@ -66,8 +89,12 @@ done
 if [ ${#tidy_jobs[@]} -gt 0 ]; then
   echo "lint: clang-tidy on $(( ${#tidy_jobs[@]} / 2 )) file(s)"
   # Each pair is one file and its line filter; a failing file fails the step.
+  # clang-tidy's own errors (no compilation database, a bad configuration)
+  # are shown; only its count of the warnings it filtered out is dropped.
   if ! printf '%s\0' "${tidy_jobs[@]}" |
-      xargs -0 -n 2 -P "${JOBS:-$(nproc)}" sh -c 'clang-tidy --quiet -p "$0" --line-filter="$2" "$1" 2>/dev/null' "$build_dir"; then
+      xargs -0 -n 2 -P "${JOBS:-$(nproc)}" bash -c 'set -o pipefail
+        { clang-tidy --quiet -p "$0" --line-filter="$2" "$1" 2>&1 1>&3 |
+          { grep -v -E "^[0-9]+ (warnings?|errors?)( and [0-9]+ (warnings?|errors?))? generated\.$" || true; } >&2; } 3>&1' "$build_dir"; then
     echo "lint: clang-tidy found something on the changed lines (above)"
     status=1
   fi

@@ -58,6 +58,7 @@ double median(std::vector<double> values) {
 
 double medianOf(int runs, const std::function<double()> &run) {
   std::vector<double> values;
+  values.reserve(static_cast<std::size_t>(runs));
   for (int i = 0; i < runs; ++i) values.push_back(run());
   return median(values);
 }
@@ -105,6 +106,7 @@ double splitImport(const std::vector<std::string> &paths, sqlite3 *db, const std
   const std::size_t ahead = static_cast<std::size_t>(threads) + 2 * kRoomStep;
   auto start = Clock::now();
   std::vector<std::thread> readers;
+  readers.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     readers.emplace_back([&] {
       for (;;) {
@@ -158,6 +160,7 @@ std::pair<double, double> halvesApart(const std::vector<std::string> &paths, sql
   std::atomic<std::size_t> next{0};
   auto start = Clock::now();
   std::vector<std::thread> readers;
+  readers.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     readers.emplace_back([&] {
       for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
@@ -196,8 +199,8 @@ double tagLibLoop(const std::vector<std::string> &paths) {
 
 // The rows an import stored, copied into a fresh library with one prepared
 // insert per table in one transaction: the floor of writing them.
-const char *const kAudioTables[] = {"Albums", "AlbumExtraInfo", "Audios", "AudioExtraInfo",
-                                    "Audio_Genres", "Audio_Ratings", "Audio_Album"};
+const char *const kAudioTables[] = {"Albums",       "AlbumExtraInfo", "Audios",     "AudioExtraInfo",
+                                    "Audio_Genres", "Audio_Ratings",  "Audio_Album"};
 
 struct TableRows {
   std::string table;
@@ -351,7 +354,8 @@ int main(int argc, char **argv) {
     }
   }
   if (!documents.empty()) {
-    double oneCall = medianOf(runs, [&] { return fresh([&](sqlite3 *db) { return oneCallText(documents, db, &failed); }); });
+    double oneCall =
+        medianOf(runs, [&] { return fresh([&](sqlite3 *db) { return oneCallText(documents, db, &failed); }); });
     std::printf("documents: %zu\n  one-call import: %.3f ms each\n", documents.size(),
                 oneCall * 1000 / documents.size());
     for (int threads : {1, 8}) {
@@ -377,8 +381,10 @@ int main(int argc, char **argv) {
     }
   }
   // VELQUIN_BENCH_KEEP: the last library stays, to be looked into.
-  if (std::getenv("VELQUIN_BENCH_KEEP") == nullptr) fs::remove_all(work);
-  else std::printf("library kept in %s\n", work.c_str());
+  if (std::getenv("VELQUIN_BENCH_KEEP") == nullptr)
+    fs::remove_all(work);
+  else
+    std::printf("library kept in %s\n", work.c_str());
   if (failed > 0) std::fprintf(stderr, "%d imports failed\n", failed);
   return 0;
 }

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -44,7 +46,8 @@ fs::path prepare(const GeneratedLibrary &library, const fs::path &work) {
   fs::create_directories(work / "thumbs");
   fs::copy_file(library.baseDatabase(), work / "library.db", fs::copy_options::overwrite_existing);
   fs::path cover = work / "thumbs" / "cover.jpg";
-  std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=240x240:duration=1 -frames:v 1 '" + cover.string() + "'";
+  std::string command =
+      "ffmpeg -v error -y -f lavfi -i testsrc=size=240x240:duration=1 -frames:v 1 '" + cover.string() + "'";
   mustBe(std::system(command.c_str()) == 0, "ffmpeg made a cover");
   sqlite3 *db = nullptr;
   mustBe(sqlite3_open((work / "library.db").c_str(), &db) == SQLITE_OK, "open the copy");
@@ -52,8 +55,8 @@ fs::path prepare(const GeneratedLibrary &library, const fs::path &work) {
   mustBe(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "set the covers");
   sqlite3_close(db);
   fs::path config = work / "velquin.conf";
-  std::ofstream(config) << "DB_PATH=" << (work / "library.db").string() << "\nTHUMBNAIL_PATH=" << (work / "thumbs").string()
-                        << "\n";
+  std::ofstream(config) << "DB_PATH=" << (work / "library.db").string()
+                        << "\nTHUMBNAIL_PATH=" << (work / "thumbs").string() << "\n";
   return config;
 }
 
@@ -90,15 +93,19 @@ Server startServer(const fs::path &config) {
 
 void printDistribution(const char *what, std::vector<double> ms, double seconds) {
   std::sort(ms.begin(), ms.end());
-  auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))]; };
-  std::printf("%-34s %6zu requests  p50 %7.2f ms  p90 %7.2f ms  p99 %7.2f ms  max %7.2f ms  (%.0f/s)\n", what, ms.size(),
-              at(0.50), at(0.90), at(0.99), ms.back(), static_cast<double>(ms.size()) / seconds);
+  auto at = [&](double q) {
+    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
+  };
+  std::printf("%-34s %6zu requests  p50 %7.2f ms  p90 %7.2f ms  p99 %7.2f ms  max %7.2f ms  (%.0f/s)\n", what,
+              ms.size(), at(0.50), at(0.90), at(0.99), ms.back(), static_cast<double>(ms.size()) / seconds);
 }
 
 // `requests` GETs of what `next` names, spread over `clients` connections.
-void load(const char *what, int port, int requests, int clients, const std::function<std::string(std::mt19937 &)> &next) {
+void load(const char *what, int port, int requests, int clients,
+          const std::function<std::string(std::mt19937 &)> &next) {
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(clients));
   auto started = Clock::now();
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
@@ -112,8 +119,11 @@ void load(const char *what, int port, int requests, int clients, const std::func
         auto answer = client.Get(path);
         double took = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         if (!answer || answer->status != 200)
-          std::fprintf(stderr, "%s: %s\n", path.c_str(), answer ? std::to_string(answer->status).c_str() : httplib::to_string(answer.error()).c_str());
-        mustBe(answer && answer->status == 200 && (answer->body.find("</main>") != std::string::npos || path.rfind("/api", 0) == 0), "a page was served");
+          std::fprintf(stderr, "%s: %s\n", path.c_str(),
+                       answer ? std::to_string(answer->status).c_str() : httplib::to_string(answer.error()).c_str());
+        mustBe(answer && answer->status == 200 &&
+                   (answer->body.find("</main>") != std::string::npos || path.rfind("/api", 0) == 0),
+               "a page was served");
         latencies[static_cast<std::size_t>(c)].push_back(took);
       }
     });
@@ -125,9 +135,7 @@ void load(const char *what, int port, int requests, int clients, const std::func
   printDistribution(what, all, seconds);
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
   int requests = argc > 2 ? std::atoi(argv[2]) : 1000;
   int clients = argc > 3 ? std::atoi(argv[3]) : 1;
@@ -155,4 +163,17 @@ int main(int argc, char **argv) {
   ::waitpid(server.pid, nullptr, 0);
   fs::remove_all(work);
   return 0;
+}
+
+}  // namespace
+
+// A failure the benchmark cannot measure past (a file it cannot make, a
+// request that throws) ends it with its reason rather than with terminate.
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception &error) {
+    std::fprintf(stderr, "serve_load: %s\n", error.what());
+    return 1;
+  }
 }

@@ -37,8 +37,7 @@ int32_t decode(const char *utf8Path, RgbImage &picture) {
   return kImageAnalysed;
 }
 
-int32_t analyse(const char *utf8Path, int32_t *brightness, int32_t *sharpness, int32_t *colour,
-                int32_t *composition) {
+int32_t analyse(const char *utf8Path, int32_t *brightness, int32_t *sharpness, int32_t *colour, int32_t *composition) {
   RgbImage picture;
   int32_t decoded = decode(utf8Path, picture);
   if (decoded != kImageAnalysed) return decoded;

@@ -86,9 +86,8 @@ std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char
   if (maxLongSide <= 0 || static_cast<int64_t>(parameters->width) * parameters->height > kMaxFullDecodePixels)
     return result;
 
-  sibling::CodecOwner codec = sibling::openDecoder(input->streams[stream], 1, [](AVCodecContext *context) {
-    context->max_pixels = kMaxFullDecodePixels;
-  });
+  sibling::CodecOwner codec = sibling::openDecoder(
+      input->streams[stream], 1, [](AVCodecContext *context) { context->max_pixels = kMaxFullDecodePixels; });
   if (!codec) return result;
   auto frame = firstFrame(input, stream, codec.get());
   if (!frame || frame->width <= 0 || frame->height <= 0) return result;

@@ -1,6 +1,7 @@
 #include "sibling_support/image_orientation.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace velquin::sibling {
@@ -20,6 +21,8 @@ RgbImage applyOrientation(RgbImage stored, int orientation) {
     uint8_t *out = shown.row(y);
     for (int x = 0; x < w; ++x) {
       int sx = x, sy = y;
+      // One orientation a line, read as the table EXIF gives.
+      // clang-format off
       switch (orientation) {
         case 2: sx = w - 1 - x; break;                      // mirrored left-right
         case 3: sx = w - 1 - x; sy = h - 1 - y; break;      // turned 180
@@ -29,7 +32,8 @@ RgbImage applyOrientation(RgbImage stored, int orientation) {
         case 7: sx = h - 1 - y; sy = w - 1 - x; break;      // transversed
         case 8: sx = h - 1 - y; sy = x; break;              // shown turned 90 anticlockwise
       }
-      std::memcpy(out + x * 3, stored.row(sy) + sx * 3, 3);
+      // clang-format on
+      std::memcpy(out + static_cast<std::size_t>(x) * 3, stored.at(sx, sy), 3);
     }
   }
   return shown;

@@ -1,6 +1,7 @@
 #include "sibling_support/jpeg_decoder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -28,16 +29,18 @@ void watchScans(j_common_ptr info) {
 // Adobe's files store CMYK inverted (255 means no ink); others plainly.
 void cmykToRgb(const uint8_t *cmyk, uint8_t *rgb, int width, bool inverted) {
   for (int x = 0; x < width; ++x) {
-    int c = cmyk[x * 4], m = cmyk[x * 4 + 1], y = cmyk[x * 4 + 2], k = cmyk[x * 4 + 3];
+    const uint8_t *in = cmyk + static_cast<std::size_t>(x) * 4;
+    uint8_t *out = rgb + static_cast<std::size_t>(x) * 3;
+    int c = in[0], m = in[1], y = in[2], k = in[3];
     if (!inverted) {
       c = 255 - c;
       m = 255 - m;
       y = 255 - y;
       k = 255 - k;
     }
-    rgb[x * 3] = static_cast<uint8_t>(c * k / 255);
-    rgb[x * 3 + 1] = static_cast<uint8_t>(m * k / 255);
-    rgb[x * 3 + 2] = static_cast<uint8_t>(y * k / 255);
+    out[0] = static_cast<uint8_t>(c * k / 255);
+    out[1] = static_cast<uint8_t>(m * k / 255);
+    out[2] = static_cast<uint8_t>(y * k / 255);
   }
 }
 
@@ -63,7 +66,8 @@ Scale scaleFor(unsigned longSide, unsigned minLongSide, JpegScales scales) {
 std::vector<uint8_t> exifOf(jpeg_saved_marker_ptr markers) {
   for (jpeg_saved_marker_ptr m = markers; m != nullptr; m = m->next) {
     if (m->marker != JPEG_APP0 + 1 || m->data_length < 14 || std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
-    return std::vector<uint8_t>(m->data + 6, m->data + m->data_length);
+    std::vector<uint8_t> exif(m->data + 6, m->data + m->data_length);
+    return exif;
   }
   return {};
 }
@@ -152,7 +156,8 @@ bool decodeInto(Decoding *work) {
 
 }  // namespace
 
-std::optional<DecodedJpeg> decodeJpeg(const RegularFile &regular, const JpegReading &reading, const Deadline &deadline) {
+std::optional<DecodedJpeg> decodeJpeg(const RegularFile &regular, const JpegReading &reading,
+                                      const Deadline &deadline) {
   // A stdio stream of its own over a copy of the descriptor, read from the
   // start whatever was read through the original.
   int fd = ::dup(regular.descriptor());

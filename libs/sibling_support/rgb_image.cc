@@ -47,13 +47,15 @@ RgbImage reduceTo(const RgbImage &source, PixelSize target) {
       for (int x = 0; x < out.width; ++x) {
         uint64_t r = 0, g = 0, b = 0;
         for (int sx = columnStart[x]; sx < columnStart[x + 1]; ++sx) {
-          r += row[sx * 3];
-          g += row[sx * 3 + 1];
-          b += row[sx * 3 + 2];
+          const uint8_t *pixel = row + static_cast<std::size_t>(sx) * 3;
+          r += pixel[0];
+          g += pixel[1];
+          b += pixel[2];
         }
-        sums[x * 3] += r;
-        sums[x * 3 + 1] += g;
-        sums[x * 3 + 2] += b;
+        uint64_t *sum = sums.data() + static_cast<std::size_t>(x) * 3;
+        sum[0] += r;
+        sum[1] += g;
+        sum[2] += b;
       }
     }
     uint8_t *outRow = out.row(y);

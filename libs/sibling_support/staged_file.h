@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "sibling_support/thumbnail_file.h"
 #include "sibling_support/rgb_image.h"
+#include "sibling_support/thumbnail_file.h"
 #include "sibling_support/thumbnail_row.h"
 
 namespace velquin::sibling {

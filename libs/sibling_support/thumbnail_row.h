@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "sibling_support/thumbnail_file.h"
 #include "sibling_support/rgb_image.h"
+#include "sibling_support/thumbnail_file.h"
 
 namespace velquin::sibling {
 

@@ -36,9 +36,8 @@ std::unique_ptr<FrameGrabber> FrameGrabber::open(sibling::MediaFile &input, int 
   std::unique_ptr<FrameGrabber> grabber(new FrameGrabber(input, stream));
   // One thread: frame threads hold pictures back, which defeats decoding a
   // single packet, and one key frame is quickly decoded alone.
-  grabber->codec_ = sibling::openDecoder(input.context()->streams[stream], 1, [](AVCodecContext *context) {
-    context->max_pixels = kMaxFramePixels;
-  });
+  grabber->codec_ = sibling::openDecoder(input.context()->streams[stream], 1,
+                                         [](AVCodecContext *context) { context->max_pixels = kMaxFramePixels; });
   grabber->frame_ = sibling::newFrame();
   if (!grabber->codec_ || !grabber->frame_) return nullptr;
   // Phones store portrait video landscape, with a display matrix that says

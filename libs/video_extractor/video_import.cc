@@ -90,7 +90,8 @@ int32_t readVideo(CommandArguments *arguments, const char *thumbnailDir, std::un
       auto picture = grabber->grab(chapter.startMs, chapter.startMs + chapter.durationMs);
       if (!picture) continue;
       std::string framePath = sibling::thumbnailPathFor(thumbnailDir, id, "-chapter" + std::to_string(i + 1));
-      if (auto staged = sibling::stageThumbnailFile(*picture, framePath, id)) read->keyFrames[i] = std::move(staged->file);
+      if (auto staged = sibling::stageThumbnailFile(*picture, framePath, id))
+        read->keyFrames[i] = std::move(staged->file);
     }
   }
   read->file = std::move(*file);

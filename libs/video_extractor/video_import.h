@@ -63,7 +63,8 @@ struct VideoRecord : VelquinImportRecord {
   std::vector<ChapterSpan> summaries;
   std::optional<sibling::StagedThumbnail> thumbnail;
   std::vector<std::optional<sibling::StagedFile>> keyFrames;  // one per chapter
-  bool sidecarShort = false;  // a sidecar was present but could not be read
+  // A sidecar was present but could not be read.
+  bool sidecarShort = false;
 };
 
 // Touches no connection; safe on any thread. 0 and the record, or the

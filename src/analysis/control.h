@@ -72,7 +72,7 @@ struct AnalysisControl {
   // VELQUIN_CMD_IMPORT_IN_TRANSACTION began it, VELQUIN_CMD_COMMIT_TRANSACTION
   // will commit it.
   std::atomic<bool> hostTransactionOpen{false};
-  std::atomic<bool> writerSuspended{false};      // VELQUIN_CMD_CLEAR until VELQUIN_CMD_CLEAR_DONE
+  std::atomic<bool> writerSuspended{false};  // VELQUIN_CMD_CLEAR until VELQUIN_CMD_CLEAR_DONE
   // The host's transaction of VELQUIN_CMD_IMPORT_IN_TRANSACTION failed to begin or was rolled back
   // (by SQLite after an error, or explicitly): the imports of the batch
   // answer VELQUIN_DB_FAILURE until VELQUIN_CMD_COMMIT_TRANSACTION, which

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/file_helpers.h"
-#include "common/sqlite_owners.h"
 #include "common/host_events.h"
+#include "common/sqlite_owners.h"
 
 namespace velquin {
 namespace {
@@ -173,9 +173,7 @@ ResultCode reportPendingAnalysis(AnalysisControl &control, AnalysisQueues &queue
   return VELQUIN_OK;
 }
 
-void notifyAnalysisFailed(const std::string &path) {
-  notifyHost(VELQUIN_EVENT_ANALYSIS_FAILED, path.c_str());
-}
+void notifyAnalysisFailed(const std::string &path) { notifyHost(VELQUIN_EVENT_ANALYSIS_FAILED, path.c_str()); }
 
 void settlePathInHand(WorkerSync &sync) {
   MutexLock lock(sync.wakeMutex);

@@ -50,8 +50,7 @@ void processImage(AnalysisControl &control, AnalysisQueues &queues, const std::s
   if (QelImageExtractor(copy.c_str(), &values[0], &values[1], &values[2], &values[3]) != 0)
     return notifyAnalysisFailed(path);
   MutexLock lock(control.image.resultLock);
-  pushImageResult(queues.imageResults, path.c_str(), values[0], values[1], values[2], values[3],
-                  nullptr);
+  pushImageResult(queues.imageResults, path.c_str(), values[0], values[1], values[2], values[3], nullptr);
 }
 
 std::optional<std::string> popPath(WorkerSync &sync, PathQueue &queue) {

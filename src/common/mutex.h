@@ -28,7 +28,7 @@ class VELQUIN_CAPABILITY("mutex") Mutex {
 class VELQUIN_SCOPED_CAPABILITY MutexLock {
  public:
   explicit MutexLock(Mutex &mutex) VELQUIN_ACQUIRE(mutex) : lock_(mutex.native()) {}
-  ~MutexLock() VELQUIN_RELEASE() {}
+  ~MutexLock() VELQUIN_RELEASE() = default;
   MutexLock(const MutexLock &) = delete;
   MutexLock &operator=(const MutexLock &) = delete;
   std::unique_lock<std::mutex> &native() { return lock_; }

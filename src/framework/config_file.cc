@@ -1,5 +1,6 @@
 #include "framework/config_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <optional>
 #include <string_view>
 #include <thread>
-#include <algorithm>
 
 #include "common/platform.h"
 #include "common/text.h"

@@ -10,9 +10,9 @@
 #include "framework/runtime.h"
 #include "import/batch_import.h"
 #include "import/import_command.h"
+#include "import/split_siblings.h"
 #include "quarantine/quarantine.h"
 #include "records/path_move.h"
-#include "import/split_siblings.h"
 #include "store/busy_wait.h"
 #include "store/database.h"
 #include "store/deletion.h"
@@ -144,8 +144,8 @@ void setWriterHeld(Framework &fw, bool paused) {
 
 // VELQUIN_CMD_IMPORT_BATCH, with everything the batch works with.
 ResultCode importBatch(Framework &fw, CommandArguments *arguments) {
-  BatchEnvironment environment{fw.db, fw.control, fw.queues, activeQuarantine(), loadedSplitSiblings(),
-                               fw.rt.core->importThreads};
+  BatchEnvironment environment{
+      fw.db, fw.control, fw.queues, activeQuarantine(), loadedSplitSiblings(), fw.rt.core->importThreads};
   return batchImportCommand(arguments, environment);
 }
 
@@ -158,6 +158,8 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
   // but the batch's flag.
   if (code == VELQUIN_CMD_CANCEL_BATCH) return cancelBatchImport();
   Framework fw{rt, database(), *rt.control, *rt.queues};
+  // One command a case, its answer below it: the codes are found at a glance.
+  // clang-format off
   switch (code) {
     case VELQUIN_CMD_IMPORT:
       return importOneFile(fw, arguments);
@@ -212,6 +214,7 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
     default:
       return isRetired(code) ? VELQUIN_NOT_SUPPORTED : kNoResultOfItsOwn;
   }
+  // clang-format on
 }
 
 }  // namespace velquin

@@ -64,8 +64,8 @@ struct ImportSelection {
 
 // Queues the chosen path for the analysis of its kind after the extractor's
 // answer, as every import does.
-void queueImportedForAnalysis(AnalysisQueues &queues, AnalysisControl &control, int32_t outcome,
-                              ResultCode result, CommandArguments *arguments, const std::string &path);
+void queueImportedForAnalysis(AnalysisQueues &queues, AnalysisControl &control, int32_t outcome, ResultCode result,
+                              CommandArguments *arguments, const std::string &path);
 // The sibling parses the file for these selection outcomes (and only
 // these are recorded in the crash journal or refused as quarantined).
 [[nodiscard]] bool parsesFile(int32_t outcome);

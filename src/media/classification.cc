@@ -34,4 +34,3 @@ MediaKind classifyPath(const char *path) {
 }
 
 }  // namespace velquin
-

@@ -12,9 +12,9 @@ namespace velquin {
 
 struct FileFacts {
   std::string path;
-  std::optional<std::string> fileName;   // text after the last '/' or '\'
-  std::optional<std::string> extension;  // last non-empty piece between dots
-  uint64_t size = 0;                     // 0 when the status cannot be read
+  std::optional<std::string> fileName;          // text after the last '/' or '\'
+  std::optional<std::string> extension;         // last non-empty piece between dots
+  uint64_t size = 0;                            // 0 when the status cannot be read
   std::optional<std::string> modificationTime;  // UTC "%Y-%m-%d %H:%M:%S"
 
   // The accessors answer only for complete facts.

@@ -57,8 +57,7 @@ void collectArea(RecordFile &file, int area, std::vector<JournalEntry> &leftOver
 
 }  // namespace
 
-std::unique_ptr<CrashJournal> CrashJournal::open(const std::string &journalPath,
-                                                 std::vector<JournalEntry> &leftOver) {
+std::unique_ptr<CrashJournal> CrashJournal::open(const std::string &journalPath, std::vector<JournalEntry> &leftOver) {
   std::unique_ptr<RecordFile> file = RecordFile::open(journalPath.c_str());
   if (!file) return nullptr;
   int claimed = -1;
@@ -104,7 +103,7 @@ bool CrashJournal::writeRecord(uint64_t offset, JournalRole role, const std::str
   header.pathLength = static_cast<uint32_t>(path.size());
   header.role = static_cast<uint8_t>(role);
   std::memcpy(record, &header, kHeaderSize);
-  std::memcpy(record + kHeaderSize, path.data(), path.size());
+  path.copy(record + kHeaderSize, path.size());  // counted by pathLength, not terminated
   return file_->writeAt(offset, record, kHeaderSize + path.size());
 }
 

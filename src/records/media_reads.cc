@@ -65,8 +65,8 @@ const ReadMessages &messagesOf(MediaFamily family) {
   return kText;
 }
 
-ResultCode readFamily(MetadataDb &db, MediaFamily family, ReadSelector selector, const char *path,
-                      ResultTable *table, int32_t *rows, int32_t *columns) {
+ResultCode readFamily(MetadataDb &db, MediaFamily family, ReadSelector selector, const char *path, ResultTable *table,
+                      int32_t *rows, int32_t *columns) {
   *rows = 0;
   *columns = 0;
   const ReadMessages &messages = messagesOf(family);
@@ -117,23 +117,23 @@ const char *readQueryOf(MediaFamily family, ReadSelector selector) {
 
 const char *readErrorMessageOf(MediaFamily family) { return messagesOf(family).readError; }
 
-ResultCode readVideoMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
-                            int32_t *rows, int32_t *columns) {
+ResultCode readVideoMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                             int32_t *columns) {
   return readFamily(db, MediaFamily::Video, selector, path, table, rows, columns);
 }
 
-ResultCode readAudioMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
-                            int32_t *rows, int32_t *columns) {
+ResultCode readAudioMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                             int32_t *columns) {
   return readFamily(db, MediaFamily::Audio, selector, path, table, rows, columns);
 }
 
-ResultCode readImageMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
-                            int32_t *rows, int32_t *columns) {
+ResultCode readImageMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                             int32_t *columns) {
   return readFamily(db, MediaFamily::Image, selector, path, table, rows, columns);
 }
 
-ResultCode readTextMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
-                            int32_t *rows, int32_t *columns) {
+ResultCode readTextMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table, int32_t *rows,
+                            int32_t *columns) {
   return readFamily(db, MediaFamily::Text, selector, path, table, rows, columns);
 }
 

@@ -32,13 +32,13 @@ const char *readErrorMessageOf(MediaFamily family);
 // when the selector has no table (*table left as it was: hosts may rely on
 // it) or SQLite failed (*table null). All arguments are present.
 [[nodiscard]] ResultCode readVideoMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
-                                       int32_t *rows, int32_t *columns);
+                                           int32_t *rows, int32_t *columns);
 [[nodiscard]] ResultCode readAudioMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
-                                       int32_t *rows, int32_t *columns);
+                                           int32_t *rows, int32_t *columns);
 [[nodiscard]] ResultCode readImageMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
-                                       int32_t *rows, int32_t *columns);
+                                           int32_t *rows, int32_t *columns);
 [[nodiscard]] ResultCode readTextMetadata(MetadataDb &db, ReadSelector selector, const char *path, ResultTable *table,
-                                       int32_t *rows, int32_t *columns);
+                                          int32_t *rows, int32_t *columns);
 
 }  // namespace velquin
 

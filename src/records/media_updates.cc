@@ -109,8 +109,8 @@ ResultCode applyUpdate(MetadataDb &db, MediaFamily family, UpdateSelector select
   return stepResult == SQLITE_DONE && finalized == SQLITE_OK ? VELQUIN_OK : VELQUIN_DB_FAILURE;
 }
 
-ResultCode runUpdate(MetadataDb &db, WriterGate &writer, MediaFamily family, UpdateSelector selector,
-                     const char *path, const void *record) {
+ResultCode runUpdate(MetadataDb &db, WriterGate &writer, MediaFamily family, UpdateSelector selector, const char *path,
+                     const void *record) {
   // A transaction already open (an import's, a writer batch, the host's) is
   // joined and committed with the update. Otherwise the update takes the
   // write lock as it begins, so that another process's write lock is waited
@@ -123,17 +123,17 @@ ResultCode runUpdate(MetadataDb &db, WriterGate &writer, MediaFamily family, Upd
 }  // namespace
 
 ResultCode updateVideoMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector, const char *path,
-                              const void *record) {
+                               const void *record) {
   return runUpdate(db, writer, MediaFamily::Video, selector, path, record);
 }
 
 ResultCode updateAudioMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector, const char *path,
-                              const void *record) {
+                               const void *record) {
   return runUpdate(db, writer, MediaFamily::Audio, selector, path, record);
 }
 
 ResultCode updateImageMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector, const char *path,
-                              const void *record) {
+                               const void *record) {
   return runUpdate(db, writer, MediaFamily::Image, selector, path, record);
 }
 

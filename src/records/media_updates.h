@@ -19,11 +19,11 @@ namespace velquin {
 // connection before: a transaction already open there (an import, a writer
 // batch, the host's own) is joined and then committed with the update.
 [[nodiscard]] ResultCode updateVideoMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector,
-                                         const char *path, const void *record);
+                                             const char *path, const void *record);
 [[nodiscard]] ResultCode updateAudioMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector,
-                                         const char *path, const void *record);
+                                             const char *path, const void *record);
 [[nodiscard]] ResultCode updateImageMetadata(MetadataDb &db, WriterGate &writer, UpdateSelector selector,
-                                         const char *path, const void *record);
+                                             const char *path, const void *record);
 
 }  // namespace velquin
 

@@ -106,13 +106,13 @@ ResultCode moveInOwnTransaction(MetadataDb &db, AnalysisControl &control, MediaK
   const uint64_t rollbacks = rollbackCount(db);
   ResultCode result = applyMove(db, kind, from, to, replaced);
   MutexLock transaction(control.writer.transactionLock);
-  if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
-    result = VELQUIN_DB_FAILURE;
-  } else if (result == VELQUIN_DB_FAILURE && opened) {
+  // A transaction SQLite rolled back meanwhile has nothing left to commit.
+  const bool lost = rollbackCount(db) != rollbacks || !transactionOpen(db);
+  if (!lost && result == VELQUIN_DB_FAILURE && opened) {
     // Half a replacement must not stay; a joined batch is the writer's
     // work and is committed as it would have been.
     (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
-  } else if (commitOrAbandon(db) != 0) {
+  } else if (lost || commitOrAbandon(db) != 0) {
     result = VELQUIN_DB_FAILURE;
   }
   control.writerPaused = writerWasPaused;

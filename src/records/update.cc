@@ -32,8 +32,8 @@ ResultCode updateByPath(MetadataDb &db, WriterGate &writer, UpdateSelector selec
   return updateMetadata(db, writer, kind, selector, path, record);
 }
 
-ResultCode updateMetadata(MetadataDb &db, WriterGate &writer, MediaKind kind, UpdateSelector selector,
-                          const char *path, const void *record) {
+ResultCode updateMetadata(MetadataDb &db, WriterGate &writer, MediaKind kind, UpdateSelector selector, const char *path,
+                          const void *record) {
   if (kind < 1 || kind > 7 || path == nullptr || record == nullptr) return VELQUIN_MISSING_ARGUMENT;
   MediaUpdate update = mediaUpdateOf(kind);
   if (update == nullptr) return VELQUIN_NOT_SUPPORTED;

@@ -29,16 +29,11 @@ struct ProbeConnection {
 
 ResultCode checkDatabaseFile(const std::string &path) {
   switch (pathKindOf(path.c_str())) {
-    case PathKind::missing:
-      return VELQUIN_NO_ROW;
-    case PathKind::regularFile:
-      break;
-    case PathKind::directory:
-      return refuse(path, "it is a directory");
-    case PathKind::otherKind:
-      return refuse(path, "it is not a regular file");
-    case PathKind::unknown:
-      return refuse(path, "its status cannot be read");
+    case PathKind::missing: return VELQUIN_NO_ROW;
+    case PathKind::regularFile: break;
+    case PathKind::directory: return refuse(path, "it is a directory");
+    case PathKind::otherKind: return refuse(path, "it is not a regular file");
+    case PathKind::unknown: return refuse(path, "its status cannot be read");
   }
   auto start = readFileStart(path.c_str(), kSqliteHeader.size());
   if (!start) return refuse(path, "it cannot be opened for reading");

@@ -18,10 +18,8 @@ bool comesFromStorage(int primary) {
     case SQLITE_CORRUPT:
     case SQLITE_CANTOPEN:
     case SQLITE_PROTOCOL:
-    case SQLITE_NOTADB:
-      return true;
-    default:
-      return false;
+    case SQLITE_NOTADB: return true;
+    default: return false;
   }
 }
 

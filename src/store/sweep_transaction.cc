@@ -8,9 +8,7 @@
 
 namespace velquin {
 
-void notifySweepEvent(int32_t event, const char *path) {
-  notifyHost(event, path);
-}
+void notifySweepEvent(int32_t event, const char *path) { notifyHost(event, path); }
 
 SweepTransaction::SweepTransaction(MetadataDb &db, WriterGate &writer)
     : db_(db), writer_(writer), hostOwned_(writer.hostTransactionOpen) {
@@ -29,13 +27,9 @@ bool SweepTransaction::beginDeletion() {
   if (hostOwned_ || chunkOpen_) return true;
   // The write lock is taken at once, within the busy budget: a deferred
   // transaction that first reads could not wait for it later.
-  if (!sqlite3_get_autocommit(db_.mainConnection)) {
-    chunkOpen_ = true;  // somebody's statement opened one meanwhile; it is joined
-  } else if (executeOn(db_, "BEGIN IMMEDIATE;") == VELQUIN_OK) {
-    chunkOpen_ = true;
-  } else {
-    return false;
-  }
+  // One that somebody's statement opened meanwhile is joined.
+  if (sqlite3_get_autocommit(db_.mainConnection) && executeOn(db_, "BEGIN IMMEDIATE;") != VELQUIN_OK) return false;
+  chunkOpen_ = true;
   chunkDeletions_ = 0;
   chunkStart_ = std::chrono::steady_clock::now();
   return true;

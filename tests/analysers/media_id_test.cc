@@ -20,8 +20,10 @@ using velquin::sibling::TimeOrder;
 TEST(MediaId, IdsMadeInARowAreVersion7UuidsInAscendingOrder) {
   // Far more than 4096 a millisecond are made here: the sequence overflows
   // into borrowed milliseconds and the order must still hold.
+  constexpr int kIds = 20000;
   std::vector<std::string> ids;
-  for (int i = 0; i < 20000; ++i) ids.push_back(newMediaId());
+  ids.reserve(kIds);
+  for (int i = 0; i < kIds; ++i) ids.push_back(newMediaId());
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const std::string &id = ids[i];
     ASSERT_EQ(id.size(), kMediaIdLength) << id;
@@ -40,6 +42,7 @@ TEST(MediaId, IdsMadeInARowAreVersion7UuidsInAscendingOrder) {
 TEST(MediaId, IdsOfSeveralThreadsAreDistinct) {
   std::vector<std::vector<std::string>> made(4);
   std::vector<std::thread> threads;
+  threads.reserve(made.size());
   for (auto &list : made) {
     threads.emplace_back([&list] {
       for (int i = 0; i < 5000; ++i) list.push_back(newMediaId());

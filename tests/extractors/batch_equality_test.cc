@@ -19,9 +19,10 @@ namespace fs = std::filesystem;
 
 const std::string kCorpus = VELQUIN_CORPUS_DIR;
 
-const char *const kTables[] = {"Audios", "Albums", "AlbumExtraInfo", "Audio_Album", "AudioExtraInfo",
-                               "Audio_Genres", "Audio_Ratings", "Images", "ImageExtraInfo", "Faces",
-                               "Videos", "VideoExtraInfo", "Chapters", "Summaries", "Thumbnails", "Texts"};
+const char *const kTables[] = {"Audios",         "Albums",       "AlbumExtraInfo", "Audio_Album",
+                               "AudioExtraInfo", "Audio_Genres", "Audio_Ratings",  "Images",
+                               "ImageExtraInfo", "Faces",        "Videos",         "VideoExtraInfo",
+                               "Chapters",       "Summaries",    "Thumbnails",     "Texts"};
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -33,7 +34,7 @@ Rows queryRows(sqlite3 *db, const std::string &sql) {
     std::vector<std::string> row;
     for (int column = 0; column < sqlite3_column_count(statement); ++column) {
       const unsigned char *text = sqlite3_column_text(statement, column);
-      row.push_back(text ? reinterpret_cast<const char *>(text) : "<null>");
+      row.emplace_back(text ? reinterpret_cast<const char *>(text) : "<null>");
     }
     rows.push_back(std::move(row));
   }
@@ -57,10 +58,13 @@ std::map<std::string, Rows> normalisedTables(const TestLibrary &library, const s
   std::map<std::string, Rows> tables;
   if (sqlite3_open_v2(library.dbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return tables;
   std::vector<std::pair<std::string, std::string>> ids;
-  for (const char *sql : {"SELECT audio_id, filePath FROM AudioExtraInfo;", "SELECT video_id, filePath FROM VideoExtraInfo;",
-                          "SELECT image_id, 'image:' || filePath FROM ImageExtraInfo;",
-                          "SELECT id, filePath FROM Texts;",
-                          "SELECT id, 'album:' || ifnull(title, '') || '|' || ifnull(artistName, '') FROM Albums;"}) {
+  for (const char *sql : {
+           "SELECT audio_id, filePath FROM AudioExtraInfo;",
+           "SELECT video_id, filePath FROM VideoExtraInfo;",
+           "SELECT image_id, 'image:' || filePath FROM ImageExtraInfo;",
+           "SELECT id, filePath FROM Texts;",
+           "SELECT id, 'album:' || ifnull(title, '') || '|' || ifnull(artistName, '') FROM Albums;",
+       }) {
     for (auto &row : queryRows(db, sql)) ids.emplace_back(row[0], "<" + row[1] + ">");
   }
   for (const char *table : kTables) {
@@ -76,7 +80,8 @@ std::map<std::string, Rows> normalisedTables(const TestLibrary &library, const s
         for (const auto &[id, key] : ids) replaceAll(cell, id, key);
         replaceAll(cell, library.thumbnailDir(), "<thumbs>");
         replaceAll(cell, mediaDir, "<media>");
-        if (std::string(table) == "Thumbnails" && name == "content_id" && cell.starts_with("<image:")) analysisRow = true;
+        if (std::string(table) == "Thumbnails" && name == "content_id" && cell.starts_with("<image:"))
+          analysisRow = true;
       }
       if (!analysisRow) kept.push_back(std::move(row));
     }
@@ -138,6 +143,7 @@ TEST_F(BatchEquality, TheDatabaseIsTheOneThatImportsFileByFileMake) {
     ASSERT_EQ(batched.init(), 0);
     std::deque<ArgVector> vectors;
     std::vector<CommandArguments *> files;
+    files.reserve(paths.size());
     for (const std::string &path : paths) files.push_back(vectors.emplace_back(std::vector<std::string>{path}).get());
     std::vector<ResultCode> results(files.size(), -1);
     VelquinImportBatch request{static_cast<int32_t>(files.size()), files.data(), results.data(), threads};

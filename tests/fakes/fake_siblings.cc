@@ -83,7 +83,7 @@ namespace {
   std::vector<void *> slots{reinterpret_cast<void *>(static_cast<intptr_t>(owned->paths.size()))};
   for (std::string &path : owned->paths) slots.push_back(path.data());
   return velquin::fakes::currentImportBehaviour()(owned->kind, slots.data(), db,
-                                                   owned->thumbnailDirGiven ? owned->thumbnailDir.c_str() : nullptr);
+                                                  owned->thumbnailDirGiven ? owned->thumbnailDir.c_str() : nullptr);
 }
 
 }  // namespace

@@ -126,8 +126,8 @@ TEST_F(BatchImport, EachFileAnswersWhatCommandZeroWouldWhateverTheThreads) {
 // follow the batch's order, not the order in which the reads end.
 TEST_F(BatchImport, RowsAreWrittenInTheOrderOfTheBatch) {
   Gate lastReadArrived;
-  std::vector<std::string> paths;
-  for (int i = 0; i < 12; ++i) paths.push_back(library.media("t" + std::to_string(i) + ".mp3", 2000));
+  std::vector<std::string> paths(12);
+  for (std::size_t i = 0; i < paths.size(); ++i) paths[i] = library.media("t" + std::to_string(i) + ".mp3", 2000);
   const std::string slowest = paths[0];
   const std::string releaser = paths[5];  // reachable by the read-ahead of 8 threads plus two
   fakes::scriptRead([&](MediaKind, const std::string &path) {
@@ -172,6 +172,8 @@ TEST_F(BatchImport, MalformedRequestsAnswerElevenAndImportNothing) {
     bool request;
     VelquinImportBatch batch;
   };
+  // One case a line, its columns aligned.
+  // clang-format off
   const Case cases[] = {
       {"no request", 1, false, {1, files, results, 0}},
       {"count 0", 0, true, {1, files, results, 0}},
@@ -180,6 +182,7 @@ TEST_F(BatchImport, MalformedRequestsAnswerElevenAndImportNothing) {
       {"null results", 1, true, {1, files, nullptr, 0}},
       {"negative threads", 1, true, {1, files, results, -2}},
   };
+  // clang-format on
   for (const Case &c : cases) {
     VelquinImportBatch request = c.batch;
     CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(c.slotCount)),
@@ -219,8 +222,8 @@ TEST_F(BatchImport, TheBatchCommitsItselfOrJoinsTheHostsTransaction) {
 // A lost transaction takes every file it held: the batch's own transaction
 // rolled back under a file answers 15 for all of them, and nothing stays.
 TEST_F(BatchImport, ATransactionLostInTheMiddleAnswersFifteenForEveryFileItHeld) {
-  std::vector<std::string> paths;
-  for (int i = 0; i < 6; ++i) paths.push_back(library.media("s" + std::to_string(i) + ".mp3", 2000));
+  std::vector<std::string> paths(6);
+  for (std::size_t i = 0; i < paths.size(); ++i) paths[i] = library.media("s" + std::to_string(i) + ".mp3", 2000);
   const std::string victim = paths[3];
   fakes::scriptImport([victim](MediaKind kind, CommandArguments *arguments, sqlite3 *db, const char *) {
     if (victim == static_cast<const char *>(arguments[1])) {
@@ -289,8 +292,8 @@ TEST_F(BatchImport, CancelledFromTheCallbackTheWrittenFilesStayAndTheRestAnswer2
 // Cancelled from another thread while a read is in hand.
 TEST_F(BatchImport, CancelledFromAnotherThreadWhileAReadIsInHand) {
   Gate held;
-  std::vector<std::string> paths;
-  for (int i = 0; i < 8; ++i) paths.push_back(library.media("h" + std::to_string(i) + ".jpg", 2000));
+  std::vector<std::string> paths(8);
+  for (std::size_t i = 0; i < paths.size(); ++i) paths[i] = library.media("h" + std::to_string(i) + ".jpg", 2000);
   const std::string slow = paths[2];
   fakes::scriptRead([&](MediaKind, const std::string &path) {
     if (path == slow) held.pass();

@@ -64,7 +64,9 @@ class Library {
   sqlite3 *db() const { return db_; }
   std::string thumbnails() const { return library_.thumbnailDir(); }
   std::string file(const std::string &name) const { return library_.file(name); }
-  void exec(const std::string &sql) const { ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+  void exec(const std::string &sql) const {
+    ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  }
   int64_t count(const std::string &sql) const {
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr);
@@ -100,7 +102,7 @@ std::vector<std::vector<std::string>> rowsOf(sqlite3 *db, const std::string &sql
     std::vector<std::string> row;
     for (int c = 0; c < sqlite3_column_count(statement); ++c) {
       const unsigned char *text = sqlite3_column_text(statement, c);
-      row.push_back(text == nullptr ? "<null>" : reinterpret_cast<const char *>(text));
+      row.emplace_back(text == nullptr ? "<null>" : reinterpret_cast<const char *>(text));
     }
     rows.push_back(std::move(row));
   }
@@ -110,11 +112,13 @@ std::vector<std::vector<std::string>> rowsOf(sqlite3 *db, const std::string &sql
 
 Contents contentsOf(const Library &library) {
   std::map<std::string, std::string> labels;
-  for (const char *sql : {"SELECT audio_id, 'audio:' || filePath FROM AudioExtraInfo",
-                          "SELECT video_id, 'video:' || filePath FROM VideoExtraInfo",
-                          "SELECT image_id, 'image:' || filePath FROM ImageExtraInfo",
-                          "SELECT id, 'text:' || filePath FROM Texts",
-                          "SELECT id, 'album:' || title || '|' || ifnull(artistName, '') FROM Albums"}) {
+  for (const char *sql : {
+           "SELECT audio_id, 'audio:' || filePath FROM AudioExtraInfo",
+           "SELECT video_id, 'video:' || filePath FROM VideoExtraInfo",
+           "SELECT image_id, 'image:' || filePath FROM ImageExtraInfo",
+           "SELECT id, 'text:' || filePath FROM Texts",
+           "SELECT id, 'album:' || title || '|' || ifnull(artistName, '') FROM Albums",
+       }) {
     for (const auto &row : rowsOf(library.db(), sql)) labels[row[0]] = row[1];
   }
   static const std::regex kId("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
@@ -134,8 +138,9 @@ Contents contentsOf(const Library &library) {
     return out;
   };
   Contents contents;
-  for (const auto &table : rowsOf(library.db(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
-                                                "LIKE 'sqlite_%' ORDER BY name")) {
+  for (const auto &table : rowsOf(library.db(),
+                                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                  "LIKE 'sqlite_%' ORDER BY name")) {
     std::vector<std::string> &rows = contents.tables[table[0]];
     for (const auto &row : rowsOf(library.db(), "SELECT * FROM \"" + table[0] + "\"")) {
       std::string line;
@@ -181,7 +186,8 @@ std::vector<std::string> importOneCall(const Library &library, const std::vector
     for (const Extractor &extractor : kExtractors) {
       ArgVector args({path});
       int32_t result = extractor.import(args.get(), library.db(), library.thumbnails().c_str());
-      if (result != VELQUIN_MISSING_ARGUMENT) results.push_back(path + " " + extractor.name + " " + std::to_string(result));
+      if (result != VELQUIN_MISSING_ARGUMENT)
+        results.push_back(path + " " + extractor.name + " " + std::to_string(result));
     }
   }
   library.exec("COMMIT;");
@@ -196,6 +202,7 @@ std::vector<std::string> importSplit(const Library &library, const std::vector<s
   std::vector<int32_t> reads(jobs, 0);
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> readers;
+  readers.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     readers.emplace_back([&] {
       for (std::size_t job; (job = next.fetch_add(1)) < jobs;) {
@@ -255,7 +262,8 @@ TEST_F(SplitImportTest, ReadThenWriteStoresWhatTheOneCallImportStoresOnOneThread
     SCOPED_TRACE(threads);
     EXPECT_EQ(importSplit(*library, paths, threads), expected);
     Contents splitStored = contentsOf(*library);
-    for (const auto &[table, rows] : stored.tables) EXPECT_EQ(differences(splitStored.tables[table], rows), "") << table;
+    for (const auto &[table, rows] : stored.tables)
+      EXPECT_EQ(differences(splitStored.tables[table], rows), "") << table;
     EXPECT_EQ(splitStored.tables.size(), stored.tables.size());
     EXPECT_EQ(splitStored.files, stored.files);
   }
@@ -267,7 +275,7 @@ std::string madeJpeg(const Library &library, const std::string &name) {
   sibling::RgbImage image;
   image.width = 64;
   image.height = 48;
-  image.pixels.assign(64 * 48 * 3, 0);
+  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 3, 0);
   for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<unsigned char>(i * 7);
   std::string path = library.file(name);
   EXPECT_TRUE(sibling::writeJpegFile(path, image).has_value());
@@ -276,8 +284,8 @@ std::string madeJpeg(const Library &library, const std::string &name) {
 
 std::string madeVideo(const Library &library, const std::string &name) {
   std::string path = library.file(name);
-  std::string command = "ffmpeg -y -v error -f lavfi -i testsrc=duration=1:size=96x64:rate=10 -pix_fmt yuv420p '" +
-                        path + "' </dev/null";
+  std::string command =
+      "ffmpeg -y -v error -f lavfi -i testsrc=duration=1:size=96x64:rate=10 -pix_fmt yuv420p '" + path + "' </dev/null";
   return std::system(command.c_str()) == 0 ? path : std::string();
 }
 
@@ -327,11 +335,11 @@ TEST_F(SplitImportTest, AFailingReadHandsOutNothingAndLeavesNothing) {
     int32_t result;
   };
   const Case cases[] = {
-      {kExtractors[2], garbage, 21},                       // no image format in it
-      {kExtractors[1], fifo, 21},                          // no regular file: never opened to block
-      {kExtractors[0], library.file("missing.mp3"), 21},   // no such file
+      {kExtractors[2], garbage, 21},                      // no image format in it
+      {kExtractors[1], fifo, 21},                         // no regular file: never opened to block
+      {kExtractors[0], library.file("missing.mp3"), 21},  // no such file
       {kExtractors[3], library.file("missing.txt"), 21},
-      {kExtractors[0], jpeg, VELQUIN_MISSING_ARGUMENT},    // no path of the extractor's kind
+      {kExtractors[0], jpeg, VELQUIN_MISSING_ARGUMENT},  // no path of the extractor's kind
       {kExtractors[1], jpeg, VELQUIN_MISSING_ARGUMENT},
   };
   for (const Case &c : cases) {

@@ -80,7 +80,7 @@ TEST_F(JpegDecoder, DecodesAtTheSmallestAllowedScaleThatKeepsTheLongSide) {
       {2001, 1333, thumbnailReading(), 501, 334},
       {2001, 1333, analysisReading(), 501, 334},
       {4000, 10, analysisReading(), 500, 2},
-      {300, 200, thumbnailReading(), 300, 200},   // below the long side: full size
+      {300, 200, thumbnailReading(), 300, 200},  // below the long side: full size
       {300, 200, analysisReading(), 300, 200},
       {1, 1, thumbnailReading(), 1, 1},
   };
@@ -114,7 +114,7 @@ TEST_F(JpegDecoder, ReadsTheHeaderAloneWhenNoPixelsAreWantedOrTooManyAreDeclared
     EXPECT_EQ(decoded->fullSize.height, 480);
     EXPECT_TRUE(decoded->pixels.empty());
   }
-  bounded.maxPixels = 640 * 480;
+  bounded.maxPixels = int64_t{640} * 480;
   EXPECT_FALSE(decode(path, bounded)->pixels.empty());
 }
 
@@ -124,9 +124,9 @@ TEST_F(JpegDecoder, APassedDeadlineKeepsTheRowsSoFarOrAnswersNothing) {
   std::optional<DecodedJpeg> recovered = decode(path, thumbnailReading(), passed);
   ASSERT_TRUE(recovered);
   EXPECT_EQ(recovered->pixels.width, 400);
-  EXPECT_TRUE(std::all_of(recovered->pixels.pixels.begin(), recovered->pixels.pixels.end(),
-                          [](uint8_t v) { return v == 0; }))
-      << "no row was decoded before the deadline";
+  EXPECT_TRUE(std::all_of(recovered->pixels.pixels.begin(), recovered->pixels.pixels.end(), [](uint8_t v) {
+    return v == 0;
+  })) << "no row was decoded before the deadline";
   EXPECT_FALSE(decode(path, analysisReading(), passed));
 }
 

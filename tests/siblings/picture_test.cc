@@ -14,7 +14,7 @@ namespace velquin::sibling {
 namespace {
 
 // An image whose every pixel is (v, v, v) for the values given row by row.
-RgbImage grey(int width, int height, std::vector<uint8_t> values) {
+RgbImage grey(int width, int height, const std::vector<uint8_t> &values) {
   RgbImage image;
   image.width = width;
   image.height = height;
@@ -33,6 +33,8 @@ TEST(FitWithin, KeepsTheAspectAndRoundsTheFreeSide) {
     int width, height, maxWidth, maxHeight;
     int expectedWidth, expectedHeight;
   };
+  // One case a line, its columns aligned.
+  // clang-format off
   const Case cases[] = {
       {640, 480, 320, 320, 320, 240},
       {480, 640, 320, 320, 240, 320},
@@ -48,6 +50,7 @@ TEST(FitWithin, KeepsTheAspectAndRoundsTheFreeSide) {
       {2'000'000'000, 1000, 320, 320, 320, 1},  // products beyond int
       {100'000, 100'000, 320, 320, 320, 320},
   };
+  // clang-format on
   for (const Case &c : cases) {
     PixelSize size = fitWithin(c.width, c.height, c.maxWidth, c.maxHeight);
     EXPECT_EQ(size.width, c.expectedWidth) << c.width << "x" << c.height;
@@ -56,8 +59,8 @@ TEST(FitWithin, KeepsTheAspectAndRoundsTheFreeSide) {
 }
 
 TEST(FitWithin, ANonPositiveSideAnswersNothing) {
-  const std::array<std::array<int, 4>, 5> cases = {{{0, 5, 320, 320}, {5, 0, 320, 320}, {-4, 5, 320, 320},
-                                                     {5, 5, 0, 320}, {5, 5, 320, -1}}};
+  const std::array<std::array<int, 4>, 5> cases = {
+      {{0, 5, 320, 320}, {5, 0, 320, 320}, {-4, 5, 320, 320}, {5, 5, 0, 320}, {5, 5, 320, -1}}};
   for (const auto &c : cases) {
     PixelSize size = fitWithin(c[0], c[1], c[2], c[3]);
     EXPECT_EQ(size.width, 0);
@@ -73,6 +76,8 @@ TEST(ReduceTo, AveragesEachSourceBlockOnceAndRounds) {
     int expectedWidth, expectedHeight;
     std::vector<uint8_t> expected;
   };
+  // One case a line, its columns aligned.
+  // clang-format off
   const Case cases[] = {
       // 10.75 to 11, 0.5 to 1 (half up), 254.25 to 254.
       {"2x2 to 1x1", grey(2, 2, {10, 11, 11, 11}), {1, 1}, 1, 1, {11}},
@@ -90,6 +95,7 @@ TEST(ReduceTo, AveragesEachSourceBlockOnceAndRounds) {
       {"one side larger", grey(4, 2, {0, 20, 40, 60, 80, 100, 120, 140}), {2, 5}, 2, 2, {10, 50, 90, 130}},
       {"larger", grey(2, 1, {1, 2}), {8, 8}, 2, 1, {1, 2}},
   };
+  // clang-format on
   for (const Case &c : cases) {
     RgbImage out = reduceTo(c.source, c.target);
     EXPECT_EQ(out.width, c.expectedWidth) << c.name;
@@ -164,12 +170,16 @@ TEST(ApplyOrientation, MovesWholePixelsAndLeavesOnePixelAndEmptyImagesAlone) {
 }
 
 TEST(OrientationForClockwiseTurn, MapsQuarterTurnsOfAnySign) {
+  // Six turns a line, aligned in columns.
+  // clang-format off
   const std::pair<double, int> cases[] = {
       {0, 1},     {90, 6},   {180, 3},  {270, 8},   {360, 1},  {450, 6},
       {-90, 8},   {-180, 3}, {-270, 6}, {89.5, 6},  {45, 1},   {100, 1},
       {std::numeric_limits<double>::quiet_NaN(), 1}, {std::numeric_limits<double>::infinity(), 1},
   };
-  for (const auto &[degrees, orientation] : cases) EXPECT_EQ(orientationForClockwiseTurn(degrees), orientation) << degrees;
+  // clang-format on
+  for (const auto &[degrees, orientation] : cases)
+    EXPECT_EQ(orientationForClockwiseTurn(degrees), orientation) << degrees;
 }
 
 }  // namespace

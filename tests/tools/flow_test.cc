@@ -204,8 +204,11 @@ TEST(ToolFlow, SigintAndSigtermStopAnImportCleanly) {
   // A second Ctrl-C changes nothing: the first one already stops cleanly.
   // A batch as large as the library is stopped inside its command 20; -j 1
   // is the serial path.
-  const Case cases[] = {{SIGINT, 130, 1, "5", "4"},    {SIGTERM, 143, 1, "5", "4"}, {SIGINT, 130, 2, "5", "4"},
-                        {SIGINT, 130, 1, "1000", "4"}, {SIGINT, 130, 1, "5", "1"}};
+  const Case cases[] = {{SIGINT, 130, 1, "5", "4"},
+                        {SIGTERM, 143, 1, "5", "4"},
+                        {SIGINT, 130, 2, "5", "4"},
+                        {SIGINT, 130, 1, "1000", "4"},
+                        {SIGINT, 130, 1, "5", "1"}};
   for (auto [number, expected, times, batchSize, threads] : cases) {
     SCOPED_TRACE(::testing::Message() << number << " x" << times << " batch " << batchSize << " -j " << threads);
     ToolHome home;
@@ -214,8 +217,9 @@ TEST(ToolFlow, SigintAndSigtermStopAnImportCleanly) {
     // A whole-library batch names its files only once it returns; the
     // extractors' thumbnails show it at work before.
     const std::string thumbnails = home.path("cache/velquin/thumbnails");
+    const bool wholeLibrary = std::string(batchSize) == "1000";
     auto working = [&] {
-      if (std::string(batchSize) != "1000") return tool.out().find("imported    ") != std::string::npos;
+      if (!wholeLibrary) return tool.out().find("imported    ") != std::string::npos;
       std::error_code ignored;
       return fs::is_directory(thumbnails) && !fs::is_empty(thumbnails, ignored);
     };

@@ -40,7 +40,8 @@ TEST(ToolImport, SecondImportFindsEverythingUnchanged) {
 // The batch import on several threads, the serial path and a commit per
 // file store the same library.
 TEST(ToolImport, EveryWayOfImportingStoresTheSameLibrary) {
-  const std::vector<std::vector<std::string>> ways = {{"-j", "4"}, {"-j", "1"}, {"--per-file"}, {"-j", "2", "--batch-size", "2"}};
+  const std::vector<std::vector<std::string>> ways = {
+      {"-j", "4"}, {"-j", "1"}, {"--per-file"}, {"-j", "2", "--batch-size", "2"}};
   nlohmann::json firstStats;
   for (const auto &way : ways) {
     SCOPED_TRACE(way.front());

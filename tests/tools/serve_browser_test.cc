@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <thread>
 #include <iostream>
 #include <regex>
+#include <thread>
 
 #include "serve_support.h"
 
@@ -70,11 +70,18 @@ class Browser {
     // A new, empty profile per run, and no network use of its own: the
     // page's requests are all that reaches the server.
     TempDir profile;
-    std::vector<std::string> all{"60", binary_, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    std::vector<std::string> all{"60",
+                                 binary_,
+                                 "--headless",
+                                 "--disable-gpu",
+                                 "--disable-quic",
+                                 "--no-first-run",
+                                 "--disable-background-networking",
+                                 "--disable-component-update",
+                                 "--disable-sync",
                                  "--user-data-dir=" + profile.path()};
     // Its sandbox refuses to start as root.
-    if (::geteuid() == 0) all.push_back("--no-sandbox");
+    if (::geteuid() == 0) all.emplace_back("--no-sandbox");
     all.insert(all.end(), arguments.begin(), arguments.end());
     return runProgram("/usr/bin/timeout", all, {"HOME=" + profile.path()}, profile.path());
   }
@@ -121,7 +128,7 @@ TEST_F(ServeBrowserTest, VideoPageShowsItsChapterStrip) {
   lib.start();
   Browser browser(binary);
   std::string dom = browser.dom(lib.url("/videos"));
-  std::regex chapter("<figure class=\"chapter\"><img src=\"/keyframe/\\d+\"");
+  std::regex chapter(R"(<figure class="chapter"><img src="/keyframe/\d+")");
   EXPECT_EQ(std::distance(std::sregex_iterator(dom.begin(), dom.end(), chapter), std::sregex_iterator()), 3) << dom;
   for (const char *name : {"0:00 Test pattern", "0:01 Colour bars", "0:02 Plain colour"})
     EXPECT_NE(dom.find(name), std::string::npos) << name;
@@ -189,7 +196,8 @@ TEST_F(ServeBrowserTest, ScriptInATitleIsShownAndNeverRun) {
     SCOPED_TRACE(path);
     std::string dom = browser.dom(lib.url(path));
     // Serialised as text: the markup's brackets escaped, no element made.
-    EXPECT_NE(dom.find("&lt;script&gt;fetch('/canary-script');document.title='changed'&lt;/script&gt;"), std::string::npos)
+    EXPECT_NE(dom.find("&lt;script&gt;fetch('/canary-script');document.title='changed'&lt;/script&gt;"),
+              std::string::npos)
         << dom;
     EXPECT_EQ(dom.find("<img src=\"/canary-img\""), std::string::npos);
     EXPECT_EQ(dom.find("<title>changed</title>"), std::string::npos);

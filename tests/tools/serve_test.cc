@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::string readBytes(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 nlohmann::ordered_json parsed(const std::string &text) {
@@ -52,7 +52,8 @@ TEST_F(ServeTest, ApiAnswersTheShapesOfTheToolsJson) {
   const Case cases[] = {
       {"/api/albums", {"ls", "-a", "--json"}},
       {"/api/items?q=lantern", {"ls", "--json", "lantern"}},
-      {"/api/items?q=kind:audio%20%2C%20kind:image&sort=length-", {"ls", "--json", "kind:audio", ",", "kind:image", "-s", "length-"}},
+      {"/api/items?q=kind:audio%20%2C%20kind:image&sort=length-",
+       {"ls", "--json", "kind:audio", ",", "kind:image", "-s", "length-"}},
       {"/api/items?kind=image", {"ls", "--json", "kind:image"}},
       {"/api/show?id=" + videoId, {"show", "--json", lib.file(kSampleVideo)}},
       {"/api/show?id=" + lanternId, {"show", "--json", lib.file(kSampleTrack2)}},
@@ -206,8 +207,13 @@ TEST_F(ServeTest, StoredTextIsEscapedOnEveryPage) {
   httplib::Client client = lib.client();
   const std::string escaped =
       "&lt;script&gt;fetch(&#39;/canary&#39;)&lt;/script&gt;&lt;b onmouseover=&quot;x()&quot;&gt;&amp;amp;&#39;";
-  const std::vector<std::string> pages{"/albums",           "/videos", "/photos", "/search?q=canary", "/item/" + lanternId,
-                                       "/item/" + videoId, "/search?q=%3Cscript%3E"};
+  const std::vector<std::string> pages{"/albums",
+                                       "/videos",
+                                       "/photos",
+                                       "/search?q=canary",
+                                       "/item/" + lanternId,
+                                       "/item/" + videoId,
+                                       "/search?q=%3Cscript%3E"};
   for (const std::string &page : pages) {
     SCOPED_TRACE(page);
     auto answer = client.Get(page);
@@ -273,9 +279,9 @@ TEST_F(ServeTest, EditsNeedTheFlagAndTheServersOwnOrigin) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, c.status) << answer->body;
   }
-  auto oversized = client.Post("/api/rate", httplib::Headers{{"Origin", origin}},
-                               "id=" + lanternId + "&rating=1&x=" + std::string(1 << 20, 'c'),
-                               "application/x-www-form-urlencoded");
+  auto oversized =
+      client.Post("/api/rate", httplib::Headers{{"Origin", origin}},
+                  "id=" + lanternId + "&rating=1&x=" + std::string(1 << 20, 'c'), "application/x-www-form-urlencoded");
   EXPECT_TRUE(!oversized || oversized->status == 413);
   auto shown = lib.home().showJson(lib.file(kSampleTrack2));
   EXPECT_EQ(shown["tables"]["Audios"][0]["preference"], 4);
@@ -331,8 +337,7 @@ TEST_F(ServeTest, ChangesCountAnotherProcesssCommit) {
   lib.tool({"update", lib.file(kSampleTrack1), "title=Changed"});
   bool changed = false;
   for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-       !changed && std::chrono::steady_clock::now() < until;
-       std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+       !changed && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(50)))
     changed = parsed(client.Get("/api/changes?since=" + std::to_string(version))->body)["changed"];
   EXPECT_TRUE(changed);
   EXPECT_NE(client.Get("/albums")->body.find("Changed"), std::string::npos);

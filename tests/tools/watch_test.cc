@@ -1,11 +1,11 @@
 // `velquin watch` as a running process over a temporary tree: every change
 // a user makes reaches the library within a bound (polled, never slept for),
 // moved files keep their entries, and the watch limit falls back to scans.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,8 +57,9 @@ class LibraryReader {
   }
 
   long storedFiles() const {
-    return count("SELECT (SELECT count(*) FROM AudioExtraInfo) + (SELECT count(*) FROM VideoExtraInfo)"
-                 " + (SELECT count(*) FROM ImageExtraInfo) + (SELECT count(*) FROM Texts)");
+    return count(
+        "SELECT (SELECT count(*) FROM AudioExtraInfo) + (SELECT count(*) FROM VideoExtraInfo)"
+        " + (SELECT count(*) FROM ImageExtraInfo) + (SELECT count(*) FROM Texts)");
   }
 
   // The id stored for a path, of whichever kind; "<none>" when not stored.
@@ -129,7 +130,8 @@ class Watch : public ::testing::Test {
     arguments.insert(arguments.begin(), {"watch", "--settle", "0.5"});
     tool = std::make_unique<RunningTool>(home, arguments);
     ASSERT_TRUE(eventually([&] { return library.storedFiles() == expectedFiles; }, 60s))
-        << library.storedFiles() << " stored\n" << tool->out() << tool->err();
+        << library.storedFiles() << " stored\n"
+        << tool->out() << tool->err();
   }
 
   void stop(int signal = SIGTERM) {
@@ -189,9 +191,10 @@ TEST_F(Watch, TheLibraryFollowsTheTreeThroughEveryKindOfChange) {
   std::string album = tree + "/music/Velvet Tide - Harbour Lights";
   auto analysed = [&] {
     return library.count("SELECT count(*) FROM Images WHERE color IS NOT NULL") == 1 &&
-           library.count("SELECT count(*) FROM Audios a JOIN AudioExtraInfo e ON e.audio_id = a.id WHERE mood "
-                         "IS NOT NULL AND substr(e.filePath, 1, " +
-                         std::to_string(album.size() + 1) + ")=" + sqlText(album + "/")) == 2;
+           library.count(
+               "SELECT count(*) FROM Audios a JOIN AudioExtraInfo e ON e.audio_id = a.id WHERE mood "
+               "IS NOT NULL AND substr(e.filePath, 1, " +
+               std::to_string(album.size() + 1) + ")=" + sqlText(album + "/")) == 2;
   };
   ASSERT_TRUE(eventually(analysed, 90s)) << explain();
   std::string photoId = library.idOf(photo);
@@ -246,7 +249,8 @@ TEST_F(Watch, FiveThousandFilesCopiedAtOnceAreImportedOnceInBatches) {
   start({tree}, 1);
   constexpr int kFiles = 5000;
   TempDir staging;
-  for (int i = 0; i < kFiles; ++i) writeText(staging.file("bulk/note " + std::to_string(i) + ".txt"), "note " + std::to_string(i));
+  for (int i = 0; i < kFiles; ++i)
+    writeText(staging.file("bulk/note " + std::to_string(i) + ".txt"), "note " + std::to_string(i));
   // Nothing more may happen in step with the copy.
   ASSERT_TRUE(eventually([&] { return batchLines(tool->out()).batches >= 1; })) << explain();
   BatchLines before = batchLines(tool->out());
@@ -255,8 +259,7 @@ TEST_F(Watch, FiveThousandFilesCopiedAtOnceAreImportedOnceInBatches) {
   fs::copy(staging.file("bulk"), tree + "/bulk", fs::copy_options::recursive);
   ASSERT_TRUE(eventually([&] { return library.storedFiles() == kFiles + 1; }, 180s))
       << library.storedFiles() << " stored" << explain();
-  ASSERT_TRUE(eventually([&] { return batchLines(tool->out()).imported == kFiles + before.imported; }))
-      << explain();
+  ASSERT_TRUE(eventually([&] { return batchLines(tool->out()).imported == kFiles + before.imported; })) << explain();
 
   std::string out = tool->out();
   BatchLines after = batchLines(out);
@@ -322,7 +325,6 @@ TEST_F(Watch, OnceBringsTheLibraryInStepWithWhatChangedMeanwhile) {
   EXPECT_EQ(library.storedFiles(), kSampleFiles - 1);
 }
 
-
 // A drive really unmounted under the watch, and mounted again: a tmpfs in a
 // mount namespace of the tool's own (skipped where that cannot be made).
 TEST(WatchMount, AnUnmountedDriveIsKeptOfflineAndSeenAgainWhenMounted) {
@@ -366,8 +368,8 @@ TEST(WatchMount, AnUnmountedDriveIsKeptOfflineAndSeenAgainWhenMounted) {
   ASSERT_FALSE(gone) << readText(capture.file("err"));
 
   std::string onDrive = drive + "/on the drive.txt";
-  ToolRun unmounted = runProgram("/usr/bin/nsenter", {"-t", std::to_string(child), "-m", "umount", drive}, {},
-                                 home.root());
+  ToolRun unmounted =
+      runProgram("/usr/bin/nsenter", {"-t", std::to_string(child), "-m", "umount", drive}, {}, home.root());
   if (unmounted.exitCode != 0) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
@@ -375,7 +377,8 @@ TEST(WatchMount, AnUnmountedDriveIsKeptOfflineAndSeenAgainWhenMounted) {
   }
   EXPECT_TRUE(eventually([&] {
     return readText(capture.file("out")).find("offline " + drive + ": unmounted") != std::string::npos;
-  })) << readText(capture.file("out")) << readText(capture.file("err"));
+  })) << readText(capture.file("out"))
+      << readText(capture.file("err"));
   // Events of the unmounted drive must not pass for deletions: still there.
   writeText(tree + "/after.txt", "after");
   EXPECT_TRUE(eventually([&] { return library.stored(tree + "/after.txt"); }));
@@ -383,9 +386,9 @@ TEST(WatchMount, AnUnmountedDriveIsKeptOfflineAndSeenAgainWhenMounted) {
 
   // Mounted again, with other files: seen at once, not at the next scan (a minute away).
   std::string back = drive + "/back.txt";
-  ToolRun mounted = runProgram("/usr/bin/nsenter", {"-t", std::to_string(child), "-m", "/bin/sh", "-c",
-                                                    "mount -t tmpfs -o size=8m tmpfs '" + drive + "' && echo back > '" +
-                                                        back + "'"},
+  ToolRun mounted = runProgram("/usr/bin/nsenter",
+                               {"-t", std::to_string(child), "-m", "/bin/sh", "-c",
+                                "mount -t tmpfs -o size=8m tmpfs '" + drive + "' && echo back > '" + back + "'"},
                                {}, home.root());
   ASSERT_EQ(mounted.exitCode, 0) << mounted.err;
   EXPECT_TRUE(eventually([&] { return library.stored(back) && !library.stored(onDrive); }))

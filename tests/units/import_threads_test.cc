@@ -19,7 +19,7 @@ TEST(ImportThreads, ThePositiveNumberOfTheLineOrTheCores) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"", cores},                             // an older configuration
+      {"", cores},  // an older configuration
       {"IMPORT_THREADS=4\n", 4},
       {"IMPORT_THREADS= 3 \r\n", 3},
       {"IMPORT_THREADS=1\n", 1},

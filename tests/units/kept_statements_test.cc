@@ -34,8 +34,10 @@ class MemoryDatabase {
 
 // Every slot of a table as text, "<null>" for a null cell.
 std::vector<std::string> cellsOf(char **table, int rows, int columns) {
+  const int slots = (rows + 1) * columns;
   std::vector<std::string> cells;
-  for (int i = 0; i < (rows + 1) * columns; ++i) cells.emplace_back(table[i] != nullptr ? table[i] : "<null>");
+  cells.reserve(static_cast<std::size_t>(slots));
+  for (int i = 0; i < slots; ++i) cells.emplace_back(table[i] != nullptr ? table[i] : "<null>");
   return cells;
 }
 

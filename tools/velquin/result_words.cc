@@ -27,8 +27,9 @@ constexpr Words kResultWords[] = {
     {19, "already imported and unchanged"},
     {20, "imported, with some of its metadata missing"},
     {21, "the file cannot be read"},
-    {22, "quarantined: reading it crashed the program before; it is skipped until it changes or is retried "
-         "('velquin quarantine --retry')"},
+    {22,
+     "quarantined: reading it crashed the program before; it is skipped until it changes or is retried "
+     "('velquin quarantine --retry')"},
     {23, "refused: its structure nests deeper or declares larger sizes than any real file"},
     {24, "reading it took longer than the time allowed for one file"},
     {25, "cancelled"},

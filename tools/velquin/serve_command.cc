@@ -1,7 +1,7 @@
 #include "serve_command.h"
 
-#include <CLI/CLI.hpp>
 #include <sqlite3.h>
+#include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -48,7 +48,9 @@ int runServe(Session &session, const ServeOptions &options, bool verbose) {
          options.allowEdits ? " and change its ratings" : "");
   WebView view(session, setup);
   int port = view.bind(options.bind, options.port);
-  if (port < 0) fail(kExitPartialFailure, "cannot listen on {} port {}: it is in use or not this machine's", options.bind, options.port);
+  if (port < 0)
+    fail(kExitPartialFailure, "cannot listen on {} port {}: it is in use or not this machine's", options.bind,
+         options.port);
   std::string host = options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
   print("serving the library on http://{}:{}/ (Ctrl-C stops)\n", host, port);
   std::fflush(Console::out());

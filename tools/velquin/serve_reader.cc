@@ -55,7 +55,7 @@ ReadConnections::Lease ReadConnections::lease() {
     if (!idle_.empty()) {
       sqlite3 *db = idle_.back();
       idle_.pop_back();
-      return Lease(*this, db);
+      return {*this, db};
     }
   }
   sqlite3 *db = nullptr;
@@ -67,7 +67,7 @@ ReadConnections::Lease ReadConnections::lease() {
     fail(kExitFramework, "cannot open the library {} to read it: {}", path_, reason);
   }
   sqlite3_busy_timeout(db, kReadBusyTimeoutMs);
-  return Lease(*this, db);
+  return {*this, db};
 }
 
 void ReadConnections::giveBack(sqlite3 *db) {
@@ -77,8 +77,7 @@ void ReadConnections::giveBack(sqlite3 *db) {
 
 TypedRows ReadConnections::Lease::rows(const std::string &sql, const std::vector<Binding> &bindings) const {
   sqlite3_stmt *raw = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-    readFailure(db_);
+  if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) readFailure(db_);
   std::unique_ptr<sqlite3_stmt, Finalize> statement(raw);
   for (std::size_t i = 0; i < bindings.size(); ++i) bindOne(db_, raw, static_cast<int>(i + 1), bindings[i]);
   TypedRows out;

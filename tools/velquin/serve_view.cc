@@ -23,10 +23,10 @@
 #include "output_format.h"
 #include "output_json.h"
 #include "query_sql.h"
+#include "serve_edit.h"
 #include "serve_files.h"
 #include "serve_html.h"
 #include "serve_reader.h"
-#include "serve_edit.h"
 
 namespace velquin::tool {
 
@@ -37,9 +37,9 @@ using Json = nlohmann::ordered_json;
 constexpr int kPageSize = 48;
 constexpr int kApiDefaultLimit = 100;
 constexpr int kApiMaxLimit = 1000;
-constexpr std::size_t kMaxBody = 16 * 1024;
+constexpr std::size_t kMaxBody = std::size_t{16} * 1024;
 constexpr std::size_t kMaxQueryText = 2048;
-constexpr std::size_t kMaxSidecar = 64 * 1024;
+constexpr std::size_t kMaxSidecar = std::size_t{64} * 1024;
 
 // Ids in URLs are the library's own (UUID texts, row numbers): anything
 // else is refused before it reaches a query.
@@ -106,8 +106,9 @@ struct Keys {
 // Keyset paging over a table's rowid: a range of the table's own b-tree,
 // as cheap for the thousandth page of a million entries as for the first.
 Keys pageKeys(const ReadConnections::Lease &db, const char *table, const char *idColumn, int64_t after, int limit) {
-  TypedRows rows = db.rows(fmt::format("SELECT rowid, {} FROM {} WHERE rowid > ?1 ORDER BY rowid LIMIT ?2;", idColumn, table),
-                           {after, static_cast<int64_t>(limit + 1)});
+  TypedRows rows =
+      db.rows(fmt::format("SELECT rowid, {} FROM {} WHERE rowid > ?1 ORDER BY rowid LIMIT ?2;", idColumn, table),
+              {after, static_cast<int64_t>(limit + 1)});
   Keys keys;
   for (std::size_t r = 0; r < rows.rows.size() && r < static_cast<std::size_t>(limit); ++r) {
     keys.ids.push_back(valueText(rows.rows[r][1]));
@@ -171,11 +172,11 @@ Page albumPage(const ReadConnections::Lease &db, int64_t after, int limit) {
   std::string list = parameterList(keys.ids.size());
   std::vector<Json> albums =
       inOrder(keys.ids, objectsOf(db.rows("SELECT * FROM (" + albumsWithIds(list) + ");", keys.bindings)), "id");
-  TypedRows tracks = db.rows("SELECT * FROM (" +
-                                 itemsOfKindWhere("audio", "a.id IN (SELECT audio_id FROM Audio_Album WHERE album_id IN " +
-                                                               list + ")") +
-                                 ") ORDER BY album_id, track IS NULL, track, path;",
-                             keys.bindings);
+  TypedRows tracks = db.rows(
+      "SELECT * FROM (" +
+          itemsOfKindWhere("audio", "a.id IN (SELECT audio_id FROM Audio_Album WHERE album_id IN " + list + ")") +
+          ") ORDER BY album_id, track IS NULL, track, path;",
+      keys.bindings);
   std::map<std::string, Json> byAlbum;
   int albumColumn = tracks.indexOf("album_id");
   for (const auto &row : tracks.rows) {
@@ -219,24 +220,27 @@ std::vector<std::string> queryWords(const std::string &query) {
 // window keeps the answer and its rendering small.
 std::vector<Json> searchItems(const ReadConnections::Lease &db, const std::string &query,
                               const std::vector<std::string> &sort, int64_t offset, int limit) {
-  QuerySql sql = buildQuerySql(parseQuery(queryWords(query), Scope::Items), parseSort(sort, Scope::Items), Scope::Items);
+  QuerySql sql =
+      buildQuerySql(parseQuery(queryWords(query), Scope::Items), parseSort(sort, Scope::Items), Scope::Items);
   std::string statement = sql.sql.substr(0, sql.sql.rfind(';'));
   std::size_t next = sql.bindings.size() + 1;
   sql.bindings.emplace_back(static_cast<int64_t>(limit));
   sql.bindings.emplace_back(offset);
-  return objectsOf(db.rows(
-      fmt::format("SELECT * FROM ({}) LIMIT ?{} OFFSET ?{};", statement, next, next + 1), sql.bindings));
+  return objectsOf(
+      db.rows(fmt::format("SELECT * FROM ({}) LIMIT ?{} OFFSET ?{};", statement, next, next + 1), sql.bindings));
 }
 
 // Chapter rows of the videos in `ids`, by video id.
-std::map<std::string, std::vector<Json>> chaptersOf(const ReadConnections::Lease &db, const std::vector<std::string> &ids) {
+std::map<std::string, std::vector<Json>> chaptersOf(const ReadConnections::Lease &db,
+                                                    const std::vector<std::string> &ids) {
   std::map<std::string, std::vector<Json>> byVideo;
   if (ids.empty()) return byVideo;
   std::vector<Binding> bindings(ids.begin(), ids.end());
-  TypedRows rows = db.rows("SELECT id, video_id, name, startPoint, duration, keyFrameUri IS NOT NULL AS keyFrame "
-                           "FROM Chapters WHERE video_id IN " +
-                               parameterList(ids.size()) + " ORDER BY video_id, startPoint, id;",
-                           bindings);
+  TypedRows rows = db.rows(
+      "SELECT id, video_id, name, startPoint, duration, keyFrameUri IS NOT NULL AS keyFrame "
+      "FROM Chapters WHERE video_id IN " +
+          parameterList(ids.size()) + " ORDER BY video_id, startPoint, id;",
+      bindings);
   for (Json &chapter : objectsOf(rows)) byVideo[text(chapter, "video_id")].push_back(std::move(chapter));
   return byVideo;
 }
@@ -271,7 +275,8 @@ bool automaticChapters(const std::string &videoPath, const std::vector<Json> &ch
   }
   if (listed.size() != chapters.size()) return false;
   for (std::size_t i = 0; i < listed.size(); ++i)
-    if (integer(chapters[i], "startPoint").value_or(-1) != listed[i].first || text(chapters[i], "name") != listed[i].second)
+    if (integer(chapters[i], "startPoint").value_or(-1) != listed[i].first ||
+        text(chapters[i], "name") != listed[i].second)
       return false;
   return true;
 }
@@ -280,14 +285,13 @@ std::string moodBadge(const Json &track) {
   std::optional<int64_t> mood = integer(track, "mood");
   if (!mood) return "";
   const char *word = codeMeaning("mood", *mood);
-  return fmt::format("<span class=\"{}\">{}</span>", moodClass(*mood),
-                     escaped(word ? word : std::to_string(*mood)));
+  return fmt::format("<span class=\"{}\">{}</span>", moodClass(*mood), escaped(word ? word : std::to_string(*mood)));
 }
 
 std::string pager(const std::string &base, const std::optional<int64_t> &next, bool notFirst) {
   std::string html = "<nav class=\"pager\">";
   if (notFirst) html += fmt::format("<a href=\"{}\">first page</a> ", base);
-  if (next) html += fmt::format("<a rel=\"next\" href=\"{}?after={}\">next page</a>", base, *next);
+  if (next) html += fmt::format(R"(<a rel="next" href="{}?after={}">next page</a>)", base, *next);
   return html + "</nav>";
 }
 
@@ -295,15 +299,15 @@ std::string albumCard(const Json &album, bool hasArtwork) {
   std::string id = text(album, "id");
   std::string html = "<article class=\"card album\">";
   if (hasArtwork)
-    html += fmt::format("<img class=\"cover\" src=\"/artwork/{}\" alt=\"cover of {}\" loading=\"lazy\">", urlEncoded(id),
+    html += fmt::format(R"(<img class="cover" src="/artwork/{}" alt="cover of {}" loading="lazy">)", urlEncoded(id),
                         escaped(text(album, "album")));
   else
     html += "<div class=\"nocover\">no cover</div>";
-  html += fmt::format("<h2>{}</h2><div class=\"meta\">{}{}</div><table class=\"tracks\">", escaped(text(album, "album")),
+  html += fmt::format(R"(<h2>{}</h2><div class="meta">{}{}</div><table class="tracks">)", escaped(text(album, "album")),
                       escaped(text(album, "artist")), album.contains("year") ? " · " + text(album, "year") : "");
   for (const Json &track : album["tracks"]) {
     html += fmt::format(
-        "<tr class=\"track\"><td>{}</td><td><a href=\"/item/{}\">{}</a></td><td>{}</td><td>{}</td><td>{}</td></tr>",
+        R"(<tr class="track"><td>{}</td><td><a href="/item/{}">{}</a></td><td>{}</td><td>{}</td><td>{}</td></tr>)",
         escaped(text(track, "track")), urlEncoded(text(track, "id")), escaped(text(track, "title")),
         escaped(text(track, "artist")), lengthText(track), moodBadge(track));
   }
@@ -318,9 +322,8 @@ std::string codedFact(const Json &object, const char *column) {
   std::optional<int64_t> code = integer(object, column);
   if (!code) return "";
   const char *word = codeMeaning(column, *code);
-  std::string swatch = std::strcmp(column, "color") == 0
-                           ? fmt::format("<span class=\"{}\"></span> ", colourClass(*code))
-                           : "";
+  std::string swatch =
+      std::strcmp(column, "color") == 0 ? fmt::format("<span class=\"{}\"></span> ", colourClass(*code)) : "";
   return fmt::format("<dt>{}</dt><dd>{}{}</dd>", column, swatch, escaped(word ? word : std::to_string(*code)));
 }
 
@@ -350,11 +353,11 @@ std::string photoCard(const Json &photo, const Json &exif) {
 
 std::string chapterStrip(const std::vector<Json> &chapters, bool automatic) {
   if (chapters.empty()) return "<p class=\"meta\">no chapters</p>";
-  std::string html = fmt::format("<div class=\"chapters\" data-automatic=\"{}\">", automatic ? "yes" : "no");
+  std::string html = fmt::format(R"(<div class="chapters" data-automatic="{}">)", automatic ? "yes" : "no");
   for (const Json &chapter : chapters) {
     html += "<figure class=\"chapter\">";
     if (integer(chapter, "keyFrame").value_or(0) != 0)
-      html += fmt::format("<img src=\"/keyframe/{}\" alt=\"key frame\" loading=\"lazy\">", text(chapter, "id"));
+      html += fmt::format(R"(<img src="/keyframe/{}" alt="key frame" loading="lazy">)", text(chapter, "id"));
     html += fmt::format("<figcaption>{} {}{}</figcaption></figure>",
                         durationText(static_cast<double>(integer(chapter, "startPoint").value_or(0)) / 1000.0),
                         escaped(text(chapter, "name")), automatic ? " <span class=\"auto\">(automatic)</span>" : "");
@@ -368,8 +371,7 @@ std::string itemRow(const Json &item) {
       "<td>{}</td></tr>\n",
       escaped(text(item, "kind")), urlEncoded(text(item, "id")),
       escaped(text(item, "title").empty() ? text(item, "name") : text(item, "title")), escaped(text(item, "artist")),
-      escaped(text(item, "album")), lengthText(item), moodBadge(item),
-      escaped(text(item, "path")));
+      escaped(text(item, "album")), lengthText(item), moodBadge(item), escaped(text(item, "path")));
 }
 
 bool loopbackName(const std::string &host) {
@@ -429,9 +431,7 @@ struct WebView::State {
     return std::clamp<int64_t>(number(request.get_param_value("limit")).value_or(kApiDefaultLimit), 1, kApiMaxLimit);
   }
 
-  int64_t after(const httplib::Request &request) const {
-    return number(request.get_param_value("after")).value_or(0);
-  }
+  int64_t after(const httplib::Request &request) const { return number(request.get_param_value("after")).value_or(0); }
 
   std::string page(const std::string &title, const std::string &body, const std::string &query = "") const {
     return pageHtml(title, body, query, version.load());
@@ -444,9 +444,9 @@ struct WebView::State {
     for (const Json &album : result.entries) ids.push_back(text(album, "id"));
     std::map<std::string, bool> artwork;
     if (!ids.empty()) {
-      TypedRows rows = db.rows("SELECT id, coalesce(length(artwork), 0) > 0 FROM Albums WHERE id IN " +
-                                   parameterList(ids.size()) + ";",
-                               std::vector<Binding>(ids.begin(), ids.end()));
+      TypedRows rows = db.rows(
+          "SELECT id, coalesce(length(artwork), 0) > 0 FROM Albums WHERE id IN " + parameterList(ids.size()) + ";",
+          std::vector<Binding>(ids.begin(), ids.end()));
       for (const auto &row : rows.rows) artwork[valueText(row[0])] = valueText(row[1]) == "1";
     }
     std::string body = result.entries.empty() ? "<p>no albums</p>" : "<section class=\"grid\">";
@@ -477,7 +477,8 @@ struct WebView::State {
       if (date != day) {
         if (day != "\x01") body += "</section>";
         day = date;
-        body += fmt::format("<h2 class=\"day\">{}</h2><section class=\"grid\">", escaped(date.empty() ? "no date" : date));
+        body +=
+            fmt::format(R"(<h2 class="day">{}</h2><section class="grid">)", escaped(date.empty() ? "no date" : date));
       }
       body += photoCard(result.entries[i], i < exif.size() ? exif[i] : Json::object());
     }
@@ -498,12 +499,12 @@ struct WebView::State {
       std::string id = text(video, "id");
       const std::vector<Json> &strip = chapters[id];
       body += fmt::format(
-          "<article class=\"card video\"><img class=\"thumb\" src=\"/thumb/{}\" alt=\"{}\" loading=\"lazy\"><h2><a href=\"/item/{}\">{}</a></h2><div class=\"meta\">{} · {}</div>{}"
+          "<article class=\"card video\"><img class=\"thumb\" src=\"/thumb/{}\" alt=\"{}\" loading=\"lazy\"><h2><a "
+          "href=\"/item/{}\">{}</a></h2><div class=\"meta\">{} · {}</div>{}"
           "</article>\n",
           urlEncoded(id), escaped(text(video, "name")), urlEncoded(id),
-          escaped(text(video, "title").empty() ? text(video, "name") : text(video, "title")),
-          lengthText(video), escaped(text(video, "format")),
-          chapterStrip(strip, automaticChapters(text(video, "path"), strip)));
+          escaped(text(video, "title").empty() ? text(video, "name") : text(video, "title")), lengthText(video),
+          escaped(text(video, "format")), chapterStrip(strip, automaticChapters(text(video, "path"), strip)));
     }
     body += pager("/videos", result.next, after(request) > 0);
     html(response, page("Videos", body));
@@ -514,8 +515,9 @@ struct WebView::State {
     Page result = itemPage(db, "text", after(request), kPageSize * 2);
     std::string body = result.entries.empty() ? "<p>no documents</p>" : "<table class=\"tracks\">";
     for (const Json &document : result.entries)
-      body += fmt::format("<tr class=\"document\"><td>{}</td><td>{}</td><td>{}</td></tr>\n", escaped(text(document, "name")),
-                          escaped(text(document, "format")), escaped(text(document, "path")));
+      body += fmt::format("<tr class=\"document\"><td>{}</td><td>{}</td><td>{}</td></tr>\n",
+                          escaped(text(document, "name")), escaped(text(document, "format")),
+                          escaped(text(document, "path")));
     if (!result.entries.empty()) body += "</table>";
     body += pager("/documents", result.next, after(request) > 0);
     html(response, page("Documents", body));
@@ -531,8 +533,9 @@ struct WebView::State {
     std::string body;
     if (queryWords(query).empty()) {
       // Everything, sorted, would read the whole library for one page.
-      html(response, page("Search", "<p>Type what to look for: <code>lantern</code>, <code>artist:tide year:2019..</code>, "
-                                    "<code>kind:image , kind:video</code>.</p>",
+      html(response, page("Search",
+                          "<p>Type what to look for: <code>lantern</code>, <code>artist:tide year:2019..</code>, "
+                          "<code>kind:image , kind:video</code>.</p>",
                           query));
       return;
     }
@@ -544,7 +547,7 @@ struct WebView::State {
       for (const Json &item : found) body += itemRow(item);
       if (!found.empty()) body += "</table>";
       if (more)
-        body += fmt::format("<nav class=\"pager\"><a rel=\"next\" href=\"/search?q={}&amp;offset={}\">next page</a></nav>",
+        body += fmt::format(R"(<nav class="pager"><a rel="next" href="/search?q={}&amp;offset={}">next page</a></nav>)",
                             urlEncoded(query), offset + kPageSize);
     } catch (const ToolError &error) {
       if (error.exitCode() != kExitUsage) throw;
@@ -594,10 +597,11 @@ struct WebView::State {
       html(response, page("Not in the library", "<p>Nothing in the library has this id.</p>"));
       return;
     }
-    std::string body = fmt::format("<div class=\"detail\"><p class=\"meta\">{} · {}</p>", escaped(text(*shown, "kind")), escaped(key->key));
+    std::string body = fmt::format("<div class=\"detail\"><p class=\"meta\">{} · {}</p>", escaped(text(*shown, "kind")),
+                                   escaped(key->key));
     const Json &tables = (*shown)["tables"];
     if (key->kind == VELQUIN_KIND_VIDEO || key->kind == VELQUIN_KIND_IMAGE)
-      body += fmt::format("<img class=\"thumb\" src=\"/thumb/{}\" alt=\"thumbnail\">", urlEncoded(id));
+      body += fmt::format(R"(<img class="thumb" src="/thumb/{}" alt="thumbnail">)", urlEncoded(id));
     if (key->kind == VELQUIN_KIND_VIDEO && tables.contains("Chapters")) {
       std::vector<Json> chapters;
       for (const Json &row : tables["Chapters"]) {
@@ -610,7 +614,8 @@ struct WebView::State {
     if (setup.allowEdits && key->kind != VELQUIN_KIND_TEXT && key->kind != VELQUIN_KIND_ALBUM)
       body += fmt::format(
           "<form method=\"post\" action=\"/api/rate\"><input type=\"hidden\" name=\"id\" value=\"{}\">"
-          "<label>rating <input type=\"number\" name=\"rating\" min=\"0\" max=\"5\"></label> <button>Save</button></form>",
+          "<label>rating <input type=\"number\" name=\"rating\" min=\"0\" max=\"5\"></label> "
+          "<button>Save</button></form>",
           escaped(id));
     for (const auto &[name, rows] : tables.items()) {
       if (rows.empty()) continue;
@@ -620,7 +625,8 @@ struct WebView::State {
         for (const auto &[column, value] : row.items()) {
           std::string shownValue = value.is_string() ? value.get<std::string>() : value.dump();
           if (value.is_number_integer())
-            if (const char *meaning = codeMeaning(column, value.get<int64_t>())) shownValue += std::string(" (") + meaning + ")";
+            if (const char *meaning = codeMeaning(column, value.get<int64_t>()))
+              shownValue += std::string(" (") + meaning + ")";
           body += fmt::format("<dt>{}</dt><dd>{}</dd>", escaped(column), escaped(shownValue));
         }
         body += "</dl>";
@@ -655,7 +661,7 @@ struct WebView::State {
       return;
     }
     response.set_header("Cache-Control", "no-cache");
-    response.set_content(std::move(file->bytes), file->mediaType.c_str());
+    response.set_content(file->bytes, file->mediaType);
   }
 
   void apiItems(const httplib::Request &request, httplib::Response &response) {
@@ -668,7 +674,8 @@ struct WebView::State {
       return;
     }
     std::vector<std::string> sort;
-    for (std::size_t i = 0; i < request.get_param_value_count("sort"); ++i) sort.push_back(request.get_param_value("sort", i));
+    for (std::size_t i = 0; i < request.get_param_value_count("sort"); ++i)
+      sort.push_back(request.get_param_value("sort", i));
     try {
       ReadConnections::Lease db = reads.lease();
       if (!kind.empty() && query.empty() && sort.empty() && !request.has_param("offset")) {
@@ -777,7 +784,8 @@ struct WebView::State {
           (this->*handler)(request, response);
         } catch (const ToolError &error) {
           response.status = 503;
-          response.set_content(std::string("the library cannot be read now: ") + error.what(), "text/plain; charset=utf-8");
+          response.set_content(std::string("the library cannot be read now: ") + error.what(),
+                               "text/plain; charset=utf-8");
         } catch (const std::exception &error) {
           response.status = 500;
           response.set_content(error.what(), "text/plain; charset=utf-8");
@@ -785,9 +793,10 @@ struct WebView::State {
       };
     };
     server.set_pre_routing_handler([this](const Request &request, Response &response) {
-      response.set_header("Content-Security-Policy",
-                          "default-src 'none'; img-src 'self'; style-src 'self'; script-src 'self'; connect-src 'self'; "
-                          "form-action 'self'; base-uri 'none'; frame-ancestors 'none'");
+      response.set_header(
+          "Content-Security-Policy",
+          "default-src 'none'; img-src 'self'; style-src 'self'; script-src 'self'; connect-src 'self'; "
+          "form-action 'self'; base-uri 'none'; frame-ancestors 'none'");
       response.set_header("X-Content-Type-Options", "nosniff");
       response.set_header("Referrer-Policy", "no-referrer");
       if (!hostAllowed(request)) {
@@ -823,8 +832,8 @@ struct WebView::State {
       guardedPicture(request, response, "SELECT artwork FROM Albums WHERE id = ?1;", false);
     });
     server.Get(R"(/thumb/([^/]+))", [this](const Request &request, Response &response) {
-      guardedPicture(request, response, "SELECT filePath FROM Thumbnails WHERE content_id = ?1 ORDER BY width DESC, id;",
-                     false);
+      guardedPicture(request, response,
+                     "SELECT filePath FROM Thumbnails WHERE content_id = ?1 ORDER BY width DESC, id;", false);
     });
     server.Get(R"(/keyframe/([^/]+))", [this](const Request &request, Response &response) {
       guardedPicture(request, response, "SELECT keyFrameUri FROM Chapters WHERE id = ?1;", true);
@@ -841,8 +850,7 @@ struct WebView::State {
     server.Get("/api/changes", guarded(&State::apiChanges));
     server.Post("/api/rate", guarded(&State::rate));
     server.set_error_handler([](const Request &, Response &response) {
-      if (response.body.empty())
-        response.set_content(fmt::format("{}: nothing here", response.status), "text/plain");
+      if (response.body.empty()) response.set_content(fmt::format("{}: nothing here", response.status), "text/plain");
     });
   }
 

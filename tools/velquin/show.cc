@@ -161,7 +161,8 @@ nlohmann::ordered_json showDocument(const ItemKey &item, const std::vector<Table
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const auto &row : table.rows) {
       std::vector<Value> values;
-      for (std::size_t c = 0; c < table.columns.size(); ++c) values.push_back(types.typed(table.name, table.columns[c], row[c]));
+      for (std::size_t c = 0; c < table.columns.size(); ++c)
+        values.push_back(types.typed(table.name, table.columns[c], row[c]));
       rows.push_back(rowToJson(table.columns, values, nulls));
     }
     byName[table.name] = std::move(rows);
@@ -178,7 +179,9 @@ int runShow(Session &session, const std::string &argument, const ShowOptions &op
     case OutputFormat::Human: printHuman(item.key, item.kind, tables, options.all, types); break;
     case OutputFormat::Csv: printCsvRows(tables); break;
     case OutputFormat::Json:
-    case OutputFormat::JsonLines: printJsonDocument(showDocument(item, tables, options.output.nulls), options.output.format()); break;
+    case OutputFormat::JsonLines:
+      printJsonDocument(showDocument(item, tables, options.output.nulls), options.output.format());
+      break;
   }
   return kExitSuccess;
 }

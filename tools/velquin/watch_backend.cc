@@ -60,8 +60,8 @@ class InotifyBackend final : public WatchBackend {
       if (got <= 0) break;
       for (ssize_t at = 0; at < got;) {
         auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-        events.push_back({event->wd, event->mask, event->cookie,
-                          event->len > 0 ? std::string(event->name) : std::string()});
+        events.push_back(
+            {event->wd, event->mask, event->cookie, event->len > 0 ? std::string(event->name) : std::string()});
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }

@@ -86,9 +86,7 @@ class BatchRun {
       case ImportOutcome::TooSmall:
         verboseLines_.add(fmt::format("{} {}", outcomeName(outcomeOf(result, kind)), path));
         break;
-      default:
-        failed(path, result);
-        break;
+      default: failed(path, result); break;
     }
   }
 
@@ -177,9 +175,9 @@ BatchOutcome applyBatch(const ChangeBatch &batch, const MediaTypes &types, std::
     return outcome;
   }
   bool changed = outcome.imported + outcome.moved + outcome.removed + outcome.failed > 0;
-  logLine(changed ? LogLevel::Normal : LogLevel::Verbose, fmt::format("batch {}: {} imported, {} moved, {} removed, {} unchanged, {} failed", number,
-                                        outcome.imported, outcome.moved, outcome.removed, outcome.unchanged,
-                                        outcome.failed));
+  logLine(changed ? LogLevel::Normal : LogLevel::Verbose,
+          fmt::format("batch {}: {} imported, {} moved, {} removed, {} unchanged, {} failed", number, outcome.imported,
+                      outcome.moved, outcome.removed, outcome.unchanged, outcome.failed));
   return outcome;
 }
 

@@ -32,8 +32,8 @@ struct Move {
 
 struct ChangeBatch {
   std::vector<Move> moves;
-  std::vector<std::string> imports;                        // new or changed media files
-  std::set<std::string> renewed;  // of the imports: a companion arrived, so a stored entry is made anew
+  std::vector<std::string> imports;   // new or changed media files
+  std::set<std::string> renewed;      // of the imports: a companion arrived, so a stored entry is made anew
   std::vector<std::string> removals;  // files deleted or moved out of the trees
 
   std::size_t size() const { return moves.size() + imports.size() + removals.size(); }

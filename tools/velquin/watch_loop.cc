@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -119,7 +119,8 @@ bool entryExists(const std::string &path) {
 }
 
 bool isMountPoint(const std::string &directory) {
-  struct stat own {}, parent {};
+  struct stat own {};
+  struct stat parent {};
   if (::stat(directory.c_str(), &own) != 0 || ::stat((directory + "/..").c_str(), &parent) != 0) return false;
   return own.st_dev != parent.st_dev;
 }
@@ -134,8 +135,8 @@ bool emptyOrMissing(const std::string &directory) {
 bool recentlyModified(const std::string &path, std::chrono::duration<double> window) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return false;
-  auto modified = std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec) +
-                  std::chrono::nanoseconds(status.st_mtim.tv_nsec);
+  auto modified =
+      std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
   return std::chrono::system_clock::now() - modified < window;
 }
 
@@ -172,7 +173,10 @@ struct MoveStart {
 class Watcher {
  public:
   Watcher(const WatchOptions &options, const MediaTypes &types, WatchBackend *backend, std::string thumbnails)
-      : options_(options), types_(types), backend_(backend), thumbnails_(std::move(thumbnails)),
+      : options_(options),
+        types_(types),
+        backend_(backend),
+        thumbnails_(std::move(thumbnails)),
         settle_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.settleSeconds))) {
     for (const std::string &path : options.paths) {
       std::string root = absolutePath(path);
@@ -261,8 +265,7 @@ class Watcher {
       }
       // The same directory under another path (a rename not seen as one):
       // the watch is the directory's, so its old path goes.
-      if (auto known = dirOf_.find(watch); known != dirOf_.end() && known->second != dir)
-        watchOf_.erase(known->second);
+      if (auto known = dirOf_.find(watch); known != dirOf_.end() && known->second != dir) watchOf_.erase(known->second);
       dirOf_[watch] = dir;
       watchOf_[dir] = watch;
       if (std::optional<Identity> identity = identityOf(dir)) identities_[watch] = *identity;
@@ -271,8 +274,10 @@ class Watcher {
         std::string path = it->path().string();
         std::error_code statusError;
         fs::file_status status = it->symlink_status(statusError);
-        if (fs::is_directory(status)) stack.push_back(path);
-        else if (collect) noteFile(path, false, false);
+        if (fs::is_directory(status))
+          stack.push_back(path);
+        else if (collect)
+          noteFile(path, false, false);
       }
     }
   }
@@ -287,9 +292,10 @@ class Watcher {
     uncovered_.insert(directory);
     if (toldLimit_) return;
     toldLimit_ = true;
-    warn("the inotify watch limit is reached ({}): {} and the folders below it are not watched, and are "
-         "scanned every {} s instead; raise fs.inotify.max_user_watches (sysctl) to follow every folder at once",
-         backend_->limitWords(), directory, options_.scanIntervalSeconds);
+    warn(
+        "the inotify watch limit is reached ({}): {} and the folders below it are not watched, and are "
+        "scanned every {} s instead; raise fs.inotify.max_user_watches (sysctl) to follow every folder at once",
+        backend_->limitWords(), directory, options_.scanIntervalSeconds);
   }
 
   void forgetTree(const std::string &directory) {
@@ -313,7 +319,8 @@ class Watcher {
     for (const auto &[dir, watch] : watchOf_) dirOf_[watch] = dir;
     rekeyUnder(pending_, from, to, path);
     std::set<std::string> uncovered;
-    for (const std::string &dir : uncovered_) uncovered.insert(atOrUnder(dir, from) ? to + dir.substr(from.size()) : dir);
+    for (const std::string &dir : uncovered_)
+      uncovered.insert(atOrUnder(dir, from) ? to + dir.substr(from.size()) : dir);
     uncovered_ = std::move(uncovered);
     for (Move &move : moves_)
       if (isUnder(move.to, from)) move.to = to + move.to.substr(from.size());
@@ -330,7 +337,8 @@ class Watcher {
     if (found == dirOf_.end()) return;
     const std::string dir = found->second;
     if (event.mask & IN_IGNORED) {
-      if (auto known = watchOf_.find(dir); known != watchOf_.end() && known->second == event.watch) watchOf_.erase(known);
+      if (auto known = watchOf_.find(dir); known != watchOf_.end() && known->second == event.watch)
+        watchOf_.erase(known);
       identities_.erase(event.watch);
       dirOf_.erase(found);
       return;
@@ -353,8 +361,10 @@ class Watcher {
     if (event.mask & IN_MOVED_FROM) {
       moveStarts_[event.cookie] = {path, false, lastEvent_};
     } else if (event.mask & IN_MOVED_TO) {
-      if (std::optional<MoveStart> start = takeMoveStart(event.cookie)) fileMoved(start->path, path);
-      else noteFile(path, false, true);
+      if (std::optional<MoveStart> start = takeMoveStart(event.cookie))
+        fileMoved(start->path, path);
+      else
+        noteFile(path, false, true);
     } else if (event.mask & IN_DELETE) {
       fileRemoved(path, false);
     } else if (event.mask & IN_MODIFY) {
@@ -371,8 +381,10 @@ class Watcher {
       moveStarts_[event.cookie] = {path, true, lastEvent_};
     } else if (event.mask & IN_MOVED_TO) {
       std::optional<MoveStart> start = takeMoveStart(event.cookie);
-      if (start && start->directory) directoryMoved(start->path, path);
-      else watchTree(path, true);
+      if (start && start->directory)
+        directoryMoved(start->path, path);
+      else
+        watchTree(path, true);
     } else if (event.mask & IN_CREATE) {
       watchTree(path, true);
     } else if (event.mask & IN_DELETE) {
@@ -459,9 +471,10 @@ class Watcher {
     forgetTree(directory);
     if (inside) return;
     uncovered_.insert(directory);
-    if (!told) logLine(LogLevel::Normal, fmt::format("offline {}: unmounted; its entries are kept, and it is scanned every {} s "
-                                          "until it is back",
-                                          directory, options_.scanIntervalSeconds));
+    if (!told)
+      logLine(LogLevel::Normal, fmt::format("offline {}: unmounted; its entries are kept, and it is scanned every {} s "
+                                            "until it is back",
+                                            directory, options_.scanIntervalSeconds));
   }
 
   void rootGone(const std::string &root) {
@@ -544,8 +557,10 @@ class Watcher {
     if (batch.empty()) return false;
     BatchOutcome outcome = applyBatch(batch, types_, ++batches_);
     failures_ += outcome.failed;
-    if (!outcome.committed) requeue(batch);
-    else if (!batch.moves.empty()) analysisAfterMoves_ = true;
+    if (!outcome.committed)
+      requeue(batch);
+    else if (!batch.moves.empty())
+      analysisAfterMoves_ = true;
     return outcome.committed && batch.size() >= limit;
   }
 
@@ -599,12 +614,13 @@ class Watcher {
         if (log) logLine(LogLevel::Normal, fmt::format("removed {} (gone from disk)", event.path));
       } else if (event.code == VELQUIN_EVENT_SWEEP_OFFLINE) {
         if (gone != nullptr) gone->push_back(event.path);
-        if (log) logLine(LogLevel::Normal, fmt::format("offline {} (kept: its drive or folder is not there)", event.path));
+        if (log)
+          logLine(LogLevel::Normal, fmt::format("offline {} (kept: its drive or folder is not there)", event.path));
       } else {
         others.push_back(std::move(event));
       }
     }
-    dispatch(std::move(others));
+    dispatch(others);
   }
 
   void bringInStep(const std::vector<std::string> &directories, bool sweepAfter) {
@@ -719,20 +735,16 @@ class Watcher {
   }
 
   static void analysisListener(void *, const std::string &outcome, const std::string &path, const std::string &reason) {
-    logLine(LogLevel::Normal, reason.empty() ? fmt::format("{} {}", outcome, path)
-                                             : fmt::format("{} {}: {}", outcome, path, reason));
+    logLine(LogLevel::Normal,
+            reason.empty() ? fmt::format("{} {}", outcome, path) : fmt::format("{} {}: {}", outcome, path, reason));
   }
 
   // The framework's events of the analysis, a line each.
-  void dispatch(std::vector<FrameworkEvent> events) {
+  void dispatch(const std::vector<FrameworkEvent> &events) {
     for (const FrameworkEvent &event : events) {
       switch (event.code) {
-        case VELQUIN_EVENT_MOOD_STORED:
-          logLine(LogLevel::Normal, fmt::format("mood stored {}", event.path));
-          break;
-        case VELQUIN_EVENT_IMAGE_STORED:
-          logLine(LogLevel::Normal, fmt::format("image analysed {}", event.path));
-          break;
+        case VELQUIN_EVENT_MOOD_STORED: logLine(LogLevel::Normal, fmt::format("mood stored {}", event.path)); break;
+        case VELQUIN_EVENT_IMAGE_STORED: logLine(LogLevel::Normal, fmt::format("image analysed {}", event.path)); break;
         case VELQUIN_EVENT_CHAPTERS_READY: {
           // The sidecar's own notification may have brought it in already.
           ResultCode result = videoNeedsSidecar(event.path) ? reimportWithSidecar(event.path) : 0;
@@ -754,8 +766,7 @@ class Watcher {
         case VELQUIN_EVENT_SWEEP_OFFLINE:
           logLine(LogLevel::Normal, fmt::format("offline {} (kept: its drive or folder is not there)", event.path));
           break;
-        default:
-          break;
+        default: break;
       }
     }
   }
@@ -768,19 +779,19 @@ class Watcher {
   std::set<std::string> roots_;
   std::vector<std::string> rootOrder_;
 
-  std::unordered_map<int, std::string> dirOf_;  // watch -> directory
-  std::map<std::string, int> watchOf_;          // directory -> watch
+  std::unordered_map<int, std::string> dirOf_;    // watch -> directory
+  std::map<std::string, int> watchOf_;            // directory -> watch
   std::unordered_map<int, Identity> identities_;  // watch -> the directory it was made for
-  std::set<std::string> uncovered_;             // trees without a watch, scanned
+  std::set<std::string> uncovered_;               // trees without a watch, scanned
   MountTable mounts_;
   bool toldLimit_ = false;
   bool rescan_ = false;
   bool analysisAfterMoves_ = false;
 
-  std::map<std::string, PendingFile> pending_;               // media files to import
-  std::map<uint32_t, MoveStart> moveStarts_;                  // IN_MOVED_FROM by cookie
+  std::map<std::string, PendingFile> pending_;  // media files to import
+  std::map<uint32_t, MoveStart> moveStarts_;    // IN_MOVED_FROM by cookie
   std::deque<Move> moves_;
-  std::map<std::string, bool> removals_;                      // path -> removed whatever the offline rule
+  std::map<std::string, bool> removals_;  // path -> removed whatever the offline rule
   Clock::time_point lastEvent_{};
   std::optional<Clock::time_point> readySince_;
   Clock::time_point retryAt_{};
