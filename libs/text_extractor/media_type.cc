@@ -117,14 +117,15 @@ class SharedDatabase {
 class CookiePool {
  public:
   Cookie take() {
-    {
-      std::lock_guard guard(lock_);
-      if (!idle_.empty()) {
-        Cookie cookie = std::move(idle_.back());
-        idle_.pop_back();
-        return cookie;
-      }
+    std::lock_guard guard(lock_);
+    if (!idle_.empty()) {
+      Cookie cookie = std::move(idle_.back());
+      idle_.pop_back();
+      return cookie;
     }
+    // Loaded under the lock: libmagic sets the process's time zone while it
+    // loads (tzset), which must not run on two threads at once; and there
+    // are only as many loads as the most calls that ever ran together.
     // MAGIC_ERROR: a file that cannot be read is an error, not the type
     // "cannot open". Compressed content is typed as such, not looked into.
     Cookie cookie(magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR));
