@@ -22,14 +22,20 @@
 namespace velquin {
 namespace {
 
-// Records read ahead beyond one per thread: enough that a thread finding
-// its next file waiting is the rule, few enough that memory stays bounded
-// by the threads (a decoded 12 MP image is tens of megabytes while it is
-// read; a record read and waiting for its write holds rows only). The
-// look-ahead refills by this many at once, so that the writing thread hands
-// work over (and wakes a thread) once per several files rather than after
-// every write.
-std::size_t readAheadSlack(std::size_t threads) { return std::max<std::size_t>(2, threads / 2); }
+// Files in hand (queued, being read, or read and waiting for their write)
+// per thread. The writes go in the batch's order, so while the writing
+// thread waits for one slow file (a 12 MP image) the other threads go on
+// only as far as this window reaches; beyond one file per thread they
+// would sit idle behind it. Memory stays bounded by the threads all the
+// same: a decoded image is tens of megabytes only while it is read, and a
+// record waiting for its write holds its rows (and a staged thumbnail's
+// name).
+constexpr std::size_t kFilesInHandPerThread = 4;
+
+// The look-ahead refills by this many at once, so that the writing thread
+// hands work over (and wakes a thread) once per several files rather than
+// after every write.
+std::size_t refillStepOf(std::size_t threads) { return std::max<std::size_t>(1, threads / 2); }
 
 std::atomic<bool> batchRunning{false};
 std::atomic<bool> cancelRequested{false};
@@ -63,8 +69,8 @@ class BatchRun {
       pool_ = std::make_unique<ExtractionPool>(threads, env_.quarantine, thumbnails_);
       if (pool_->threadCount() == 0) pool_.reset();
       else {
-        refillStep_ = readAheadSlack(pool_->threadCount());
-        readAhead_ = pool_->threadCount() + refillStep_;
+        refillStep_ = refillStepOf(pool_->threadCount());
+        readAhead_ = pool_->threadCount() * kFilesInHandPerThread;
         submitting_.reserve(readAhead_);  // a refill then never allocates
       }
     }
