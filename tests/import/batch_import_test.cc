@@ -178,8 +178,9 @@ TEST_F(BatchImport, AChangedFileReplacesItsStoredEntry) {
     batch.add({changed});
     ASSERT_EQ(batch.run(threads), 0);
     EXPECT_EQ(batch.results(), (std::vector<ResultCode>{0, 0}));
-    EXPECT_EQ(library.queryValue("SELECT group_concat(fileSize) FROM AudioExtraInfo WHERE filePath = '" + changed + "';"),
-              "3000");
+    EXPECT_EQ(
+        library.queryValue("SELECT group_concat(fileSize) FROM AudioExtraInfo WHERE filePath = '" + changed + "';"),
+        "3000");
     EXPECT_EQ(fakes::liveFakeRecords(), 0);
   }
 }
