@@ -6,7 +6,7 @@
 // process, on THREADS extraction threads (default 8), into a fresh library:
 // the framework's own share without the tool's start and walk. Prints the
 // times in seconds as "taglib_read <s>", "sqlite_write <s>" and
-// "batch_import <s>".
+// "batch_import <s>". With BATCH_ONLY set, only the batch is run.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -196,10 +196,12 @@ int main(int argc, char **argv) {
     while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
     }
   }
+  // BATCH_ONLY=1: the batch alone, for a profile of the framework's share.
+  const bool batchOnly = std::getenv("BATCH_ONLY") != nullptr;
   auto start = Clock::now();
-  std::vector<Row> rows = readAll(paths);
+  std::vector<Row> rows = batchOnly ? std::vector<Row>(paths.size()) : readAll(paths);
   double read = std::chrono::duration<double>(Clock::now() - start).count();
-  double write = writeAll(rows, argv[2]);
+  double write = batchOnly ? 0.0 : writeAll(rows, argv[2]);
   int32_t threads = argc > 3 ? std::atoi(argv[3]) : 8;
   double batch = batchImport(paths, fs::path(argv[2]).parent_path() / "batch-library", threads);
   std::printf("files %zu\ntaglib_read %.3f\nsqlite_write %.3f\nbatch_import %.3f\n", rows.size(), read, write, batch);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/control.h"
@@ -21,10 +22,20 @@
 namespace velquin {
 namespace {
 
-// Records read ahead beyond one per thread: enough that a thread finding
-// its next file waiting is the rule, few enough that memory stays bounded
-// by the threads (a decoded 12 MP image is tens of megabytes).
-constexpr std::size_t kReadAheadSlack = 2;
+// Files in hand (queued, being read, or read and waiting for their write)
+// per thread. The writes go in the batch's order, so while the writing
+// thread waits for one slow file (a 12 MP image) the other threads go on
+// only as far as this window reaches; beyond one file per thread they
+// would sit idle behind it. Memory stays bounded by the threads all the
+// same: a decoded image is tens of megabytes only while it is read, and a
+// record waiting for its write holds its rows (and a staged thumbnail's
+// name).
+constexpr std::size_t kFilesInHandPerThread = 4;
+
+// The look-ahead refills by this many at once, so that the writing thread
+// hands work over (and wakes a thread) once per several files rather than
+// after every write.
+std::size_t refillStepOf(std::size_t threads) { return std::max<std::size_t>(1, threads / 2); }
 
 std::atomic<bool> batchRunning{false};
 std::atomic<bool> cancelRequested{false};
@@ -57,7 +68,11 @@ class BatchRun {
     if (threads > 1) {
       pool_ = std::make_unique<ExtractionPool>(threads, env_.quarantine, thumbnails_);
       if (pool_->threadCount() == 0) pool_.reset();
-      else readAhead_ = pool_->threadCount() + kReadAheadSlack;
+      else {
+        refillStep_ = refillStepOf(pool_->threadCount());
+        readAhead_ = pool_->threadCount() * kFilesInHandPerThread;
+        submitting_.reserve(readAhead_);  // a refill then never allocates
+      }
     }
   }
 
@@ -72,6 +87,7 @@ class BatchRun {
   bool transactionIntact(bool afterFile);
   void endTransaction();
   void predictAhead();
+  bool stillHolds(const BatchFile &file) const;
   ResultCode importFile(std::size_t index);
   ResultCode importSerially(int32_t outcome, CommandArguments *arguments, const std::string &path);
   void discardRead(std::size_t index);
@@ -83,6 +99,8 @@ class BatchRun {
   const char *thumbnails_;
   std::unique_ptr<ExtractionPool> pool_;
   std::size_t readAhead_ = 0;
+  std::size_t refillStep_ = 1;
+  std::vector<ReadJob *> submitting_;  // the jobs of one refill
   std::size_t predicted_ = 0;    // files [0, predicted_) have their prediction
   std::size_t readsInHand_ = 0;  // submitted and not yet written or discarded
   bool inHostTransaction_ = false;
@@ -90,6 +108,7 @@ class BatchRun {
   std::size_t heldFrom_ = 0;     // the first file inside the batch's own transaction
   std::size_t written_ = 0;      // files answered so far
   std::optional<std::string> chosen_;  // the path the file being answered chose
+  std::unordered_set<std::string> chosenBefore_;  // every path the files answered so far chose
 };
 
 // The batch's own transaction, begun or joined as command 0 does; inside
@@ -145,6 +164,9 @@ void BatchRun::endTransaction() {
 // split extractor reads to the pool, as long as the read-ahead allows.
 void BatchRun::predictAhead() {
   if (!pool_) return;
+  // Nothing in hand, or room for a whole refill.
+  if (readsInHand_ > 0 && readsInHand_ + refillStep_ > readAhead_) return;
+  submitting_.clear();
   while (predicted_ < count() && readsInHand_ < readAhead_ && !cancelRequested && !lost_) {
     BatchFile &file = files_[predicted_];
     CommandArguments *arguments = argumentsOf(predicted_);
@@ -155,14 +177,17 @@ void BatchRun::predictAhead() {
       file.predicted = selectImport(env_.db, arguments, false);
     }
     if (!file.predicted.chosen || !parsesFile(file.predicted.outcome)) continue;
-    file.pair = env_.siblings.forOutcome(file.predicted.outcome);
-    if (file.pair == nullptr) continue;  // a sibling without the pair: written serially
+    const SplitPair *pair = env_.siblings.forOutcome(file.predicted.outcome);
+    if (pair == nullptr) continue;  // a sibling without the pair: written serially
     file.job.arguments = arguments;
     file.job.path = *file.predicted.chosen;
-    file.job.read = file.pair->read;
-    pool_->submit(file.job);
+    file.job.read = pair->read;
+    // Only a job that will reach the pool is awaited later.
+    submitting_.push_back(&file.job);
+    file.pair = pair;
     ++readsInHand_;
   }
+  pool_->submit(submitting_);
 }
 
 // Releases a read that is not written: the file's selection changed under
@@ -185,22 +210,31 @@ ResultCode BatchRun::importSerially(int32_t outcome, CommandArguments *arguments
   return extract();
 }
 
+// A selection ahead that found no stored entry chose the only path it
+// looked up, and only a file of this batch can have stored that path since:
+// if none chose it, the selection now would be the same, and is skipped.
+bool BatchRun::stillHolds(const BatchFile &file) const {
+  return file.pair != nullptr && !file.predicted.dependsOnRows && file.predicted.chosen &&
+         !chosenBefore_.contains(*file.predicted.chosen);
+}
+
 // One file, as commands 0 and 9 import it: the selection now (it sees what
 // the files before it wrote), then the read record's write when the read
 // was for this selection, or the import function otherwise.
 ResultCode BatchRun::importFile(std::size_t index) {
   CommandArguments *arguments = argumentsOf(index);
   if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;
-  ImportSelection selection = selectImport(env_.db, arguments, true);
+  BatchFile &file = files_[index];
+  ImportSelection selection = stillHolds(file) ? file.predicted : selectImport(env_.db, arguments, true);
   chosen_ = selection.chosen;
+  if (chosen_) chosenBefore_.insert(*chosen_);
   if (selection.outcome == kUnchangedWithSidecar || !selection.chosen) {
     discardRead(index);
     return selection.outcome == kUnchangedWithSidecar ? VELQUIN_UNCHANGED : VELQUIN_NOT_SUPPORTED;
   }
   const std::string &path = *selection.chosen;
-  BatchFile &file = files_[index];
   ResultCode result;
-  if (file.pair != nullptr && file.predicted.outcome == selection.outcome && file.predicted.chosen == path) {
+  if (file.pair != nullptr && file.predicted.outcome == selection.outcome && file.job.path == path) {
     pool_->waitFor(file.job);
     result = file.job.result;
     // The write parses nothing: the read, which did, had its record in the
@@ -261,8 +295,10 @@ ResultCode BatchRun::run() {
       }
       if (lost_) discardRead(index);
     } catch (...) {
-      // Memory ran short for this file: answered as command 0 would.
+      // Memory ran short for this file: answered as command 0 would, and
+      // its read (if any) released rather than kept in hand to the end.
       result = VELQUIN_MISSING_ARGUMENT;
+      discardRead(index);
     }
     answer(index, result);
     written_ = index + 1;

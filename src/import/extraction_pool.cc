@@ -28,18 +28,39 @@ ExtractionPool::~ExtractionPool() {
   for (std::thread &thread : threads_) thread.join();
 }
 
-void ExtractionPool::submit(ReadJob &job) {
+void ExtractionPool::submit(const std::vector<ReadJob *> &jobs) {
+  if (jobs.empty()) return;
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    job.done = false;
-    queue_.push_back(&job);
+    for (std::size_t index = 0; index < jobs.size(); ++index) {
+      jobs[index]->done = false;
+      try {
+        queue_.push_back(jobs[index]);
+      } catch (...) {
+        // Memory ran short: the jobs not queued are done at once, answered
+        // as command 0 answers then, so that no one waits for them.
+        for (std::size_t rest = index; rest < jobs.size(); ++rest) {
+          jobs[rest]->result = VELQUIN_MISSING_ARGUMENT;
+          jobs[rest]->record = nullptr;
+          jobs[rest]->done = true;
+        }
+        break;
+      }
+    }
+    wake = idle_ > 0;
   }
-  work_.notify_one();
+  // Busy threads take the jobs when they finish theirs; only an idle one
+  // needs the (system-call) wakeup, and it passes it on.
+  if (wake) work_.notify_one();
 }
 
 void ExtractionPool::waitFor(ReadJob &job) {
   std::unique_lock lock(mutex_);
+  if (job.done) return;
+  awaited_ = &job;
   done_.wait(lock, [&] { return job.done; });
+  awaited_ = nullptr;
 }
 
 void ExtractionPool::withdrawQueued() {
@@ -58,21 +79,28 @@ void ExtractionPool::withdrawQueued() {
 void ExtractionPool::run(std::size_t slot) {
   for (;;) {
     ReadJob *job = nullptr;
+    bool wakeAnother = false;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      --idle_;
       // Queued reads are done even when stopping: their submitter waits
       // for each and releases its record.
       if (queue_.empty()) return;
       job = queue_.front();
       queue_.pop_front();
+      wakeAnother = !queue_.empty() && idle_ > 0;
     }
+    if (wakeAnother) work_.notify_one();
     read(*job, slot);
+    bool awaited = false;
     {
       std::lock_guard lock(mutex_);
       job->done = true;
+      awaited = job == awaited_;
     }
-    done_.notify_all();
+    if (awaited) done_.notify_all();
   }
 }
 

@@ -43,7 +43,12 @@ class ExtractionPool {
   ExtractionPool &operator=(const ExtractionPool &) = delete;
 
   std::size_t threadCount() const { return threads_.size(); }
-  void submit(ReadJob &job);
+  // Several jobs under one lock and at most one wakeup from the caller: a
+  // thread that takes a job wakes the next idle one while work is queued,
+  // so that the submitter (the writing thread) is not the one who pays for
+  // every wakeup.
+  void submit(const std::vector<ReadJob *> &jobs);
+  // From the submitting thread only (one waiter at a time).
   void waitFor(ReadJob &job);
   // Reads not begun yet are not made: each such job is done at once with
   // 25 and no record.
@@ -60,6 +65,10 @@ class ExtractionPool {
   std::condition_variable done_;
   std::deque<ReadJob *> queue_;  // guarded by mutex_
   bool stopping_ = false;        // guarded by mutex_
+  // The job waitFor() sleeps on: a thread finishing any other read does not
+  // wake the submitter, which mostly finds its next record ready anyway.
+  const ReadJob *awaited_ = nullptr;  // guarded by mutex_
+  std::size_t idle_ = 0;              // threads waiting for work; guarded by mutex_
   std::vector<std::thread> threads_;
 };
 

@@ -115,6 +115,7 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
   int32_t count = argumentCount(arguments);
   const char *chosen = nullptr;
   uint64_t chosenSize = 0;
+  bool dependsOnRows = false;
   for (int32_t i = 1; i <= count && chosen == nullptr; ++i) {
     const char *path = argumentPath(arguments, i);
     uint64_t size = fileSizeOf(path);
@@ -125,7 +126,10 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
       outcome = kNothingToImport;
       continue;
     }
-    if (checkFreshness(db, kind, path, removeStale) == 0) {  // new or changed
+    bool storedRow = true;
+    int fresh = checkFreshness(db, kind, path, removeStale, &storedRow);
+    dependsOnRows = dependsOnRows || storedRow;
+    if (fresh == 0) {  // new or changed
       outcome = kind;
       chosen = path;
     } else {
@@ -138,9 +142,9 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
       }
     }
   }
-  if (chosen == nullptr) return {outcome, std::nullopt};
-  if (!meetsSizeThreshold(outcome, chosenSize)) return {kNothingToImport, std::nullopt};
-  return {outcome, std::string(chosen)};
+  if (chosen == nullptr) return {outcome, std::nullopt, dependsOnRows};
+  if (!meetsSizeThreshold(outcome, chosenSize)) return {kNothingToImport, std::nullopt, dependsOnRows};
+  return {outcome, std::string(chosen), dependsOnRows};
 }
 
 int32_t selectImportPath(MetadataDb &db, std::optional<std::string> &chosenPath, CommandArguments *arguments) {

@@ -53,6 +53,9 @@ struct ImportContext {
 struct ImportSelection {
   int32_t outcome = kNothingToImport;
   std::optional<std::string> chosen;
+  // A path of the vector had a stored entry (or its lookup failed): the
+  // selection depends on rows, not on the files alone.
+  bool dependsOnRows = false;
 };
 [[nodiscard]] ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool removeStale);
 

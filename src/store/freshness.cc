@@ -33,7 +33,8 @@ bool sameStoredSize(const char *storedSize, const char *path) {
 
 }  // namespace
 
-int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool removeStale) {
+int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool removeStale, bool *storedRow) {
+  if (storedRow != nullptr) *storedRow = true;
   const char *query = freshnessQueryOf(kind);
   if (path == nullptr || query == nullptr) return 0;
   SqliteText sql = formatSql(query, path);
@@ -45,7 +46,10 @@ int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool remove
     logLine("@# SQLite Read Error(Check Metadata) : %d, %s\n", rc, error ? error.get() : "");
     return 0;  // the import goes ahead
   }
-  if (table.rows() == 0) return 0;
+  if (table.rows() == 0) {
+    if (storedRow != nullptr) *storedRow = false;
+    return 0;
+  }
   const char *stored = table.cell(0, 1);  // only the first row is looked at
   if (stored != nullptr) {
     auto current = modificationTimeOf(path);

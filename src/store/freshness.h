@@ -12,7 +12,10 @@ namespace velquin {
 // Stale means another modification time, or another size than the stored
 // fileSize text (when one is stored). Without `removeStale` a stale entry
 // is left in place: the answer only foretells what the import will find.
-[[nodiscard]] int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool removeStale = true);
+// `storedRow`, when given, is cleared only when the lookup found for
+// certain that nothing is stored for the path.
+[[nodiscard]] int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool removeStale = true,
+                                 bool *storedRow = nullptr);
 
 }  // namespace velquin
 

@@ -161,6 +161,30 @@ TEST_F(BatchImport, APathRepeatedInTheBatchIsUnchangedTheSecondTime) {
   EXPECT_LE(released, 1u);  // the second read may have been made before the first write, or not at all
 }
 
+// A file changed since its import has a stored entry: its write follows a
+// selection that removes the stale one, on every path, so the library ends
+// with the new entry alone.
+TEST_F(BatchImport, AChangedFileReplacesItsStoredEntry) {
+  for (int32_t threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    std::string changed = library.media("changed" + std::to_string(threads) + ".mp3", 2000);
+    {
+      ArgVector first{changed};
+      ASSERT_EQ(VelquinAPI(0, first.get()), 0);
+    }
+    library.media("changed" + std::to_string(threads) + ".mp3", 3000);  // another size: stale
+    Batch batch;
+    batch.add({library.media("new" + std::to_string(threads) + ".mp3", 2000)});
+    batch.add({changed});
+    ASSERT_EQ(batch.run(threads), 0);
+    EXPECT_EQ(batch.results(), (std::vector<ResultCode>{0, 0}));
+    EXPECT_EQ(
+        library.queryValue("SELECT group_concat(fileSize) FROM AudioExtraInfo WHERE filePath = '" + changed + "';"),
+        "3000");
+    EXPECT_EQ(fakes::liveFakeRecords(), 0);
+  }
+}
+
 TEST_F(BatchImport, MalformedRequestsAnswerElevenAndImportNothing) {
   std::string song = library.media("song.mp3", 2000);
   ArgVector file{song};

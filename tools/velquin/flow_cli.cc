@@ -39,7 +39,10 @@ void addFlowCommands(CLI::App &app, FlowArguments &a) {
   CLI::App *import = app.add_subcommand("import", "Import files and directories (walked recursively), then "
                                                   "wait until their analysis is stored");
   import->add_option("paths", a.import.paths, "Files and directories")->required();
-  import->add_option("--batch-size", a.import.batchSize, "Files per committed transaction")->check(CLI::Range(1, 1000000));
+  import
+      ->add_option("--batch-size", a.import.batchSize,
+                   "Files per committed transaction (default: 2000 read on several threads, 200 with -j 1)")
+      ->check(CLI::Range(1, 1000000));
   import->add_flag("--per-file", a.import.perFile, "Commit every file on its own (one file after the other)");
   import->add_option("-j,--jobs", a.import.threads,
                      "Threads that read files (default: IMPORT_THREADS= of the configuration, or the cores); "

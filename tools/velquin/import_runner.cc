@@ -213,9 +213,11 @@ int runImport(const ImportOptions &options, Session &session) {
   // The batch import: a batch of files per command 20, read on the
   // framework's threads and committed by the command itself.
   bool parallel = !options.perFile && options.threads != 1;
+  const int parallelBatch = options.batchSize > 0 ? options.batchSize : kParallelBatchFiles;
+  const int serialBatch = options.batchSize > 0 ? options.batchSize : kSerialBatchFiles;
   std::size_t next = 0;
   while (parallel && next < walk.files.size() && !interrupted()) {
-    std::size_t end = std::min(walk.files.size(), next + static_cast<std::size_t>(options.batchSize));
+    std::size_t end = std::min(walk.files.size(), next + static_cast<std::size_t>(parallelBatch));
     std::deque<ArgumentVector> vectors;
     std::vector<CommandArguments *> files;
     for (std::size_t i = next; i < end; ++i) {
@@ -287,7 +289,7 @@ int runImport(const ImportOptions &options, Session &session) {
     std::string reason = outcome == ImportOutcome::Failed ? failureWords(result, true) : "";
     batch.push_back({&file, outcome, result, reason, fromSidecar});
     progress.advance(1);
-    if (static_cast<int>(batch.size()) >= options.batchSize || options.perFile) commitBatch(!options.perFile);
+    if (static_cast<int>(batch.size()) >= serialBatch || options.perFile) commitBatch(!options.perFile);
   }
   commitBatch(!options.perFile);
   progress.finish();

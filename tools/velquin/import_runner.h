@@ -17,10 +17,17 @@
 
 namespace velquin::tool {
 
+// Files per commit unless --batch-size says otherwise. Each command 20 ends
+// with its read-ahead drained (threads idle while the last files finish)
+// and a commit, so the batch import takes many more files per call than
+// the host transactions of the serial path.
+constexpr int kSerialBatchFiles = 200;
+constexpr int kParallelBatchFiles = 2000;
+
 struct ImportOptions {
   std::vector<std::string> paths;
-  int batchSize = 200;
-  int threads = 0;  // -j: 0 the framework's default, 1 the serial path
+  int batchSize = 0;  // files per commit; 0: kParallelBatchFiles, or kSerialBatchFiles on the serial path
+  int threads = 0;    // -j: 0 the framework's default, 1 the serial path
   bool perFile = false;
   bool noWait = false;
   int waitTimeoutSeconds = 0;  // 0: as long as analysis is pending
