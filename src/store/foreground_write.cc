@@ -25,13 +25,10 @@ ResultCode runForegroundWrite(MetadataDb &db, WriterGate &writer,
   const uint64_t rollbacks = rollbackCount(db);
   ResultCode result = write(openedTransaction);
   MutexLock transaction(writer.transactionLock);
-  if (rollbackCount(db) != rollbacks || !transactionOpen(db)) {
-    // SQLite rolled the transaction back after a failed statement: nothing
-    // of the write (nor of a joined transaction) is stored.
-    result = VELQUIN_DB_FAILURE;
-  } else if (commitOrAbandon(db) != VELQUIN_OK) {
-    result = VELQUIN_DB_FAILURE;
-  }
+  // After a rollback by SQLite under a failed statement nothing of the write
+  // (nor of a joined transaction) is stored.
+  const bool lost = rollbackCount(db) != rollbacks || !transactionOpen(db);
+  if (lost || commitOrAbandon(db) != VELQUIN_OK) result = VELQUIN_DB_FAILURE;
   writer.writerPaused = writerWasPaused;
   return result;
 }

@@ -24,7 +24,17 @@ SweepTransaction::SweepTransaction(MetadataDb &db, WriterGate &writer)
 SweepTransaction::~SweepTransaction() { commitPending(); }
 
 bool SweepTransaction::beginDeletion() {
-  if (hostOwned_ || chunkOpen_) return true;
+  if (hostOwned_) return true;
+  if (chunkOpen_ && sqlite3_get_autocommit(db_.mainConnection)) {
+    // SQLite rolled the chunk back under a failed statement: its deletions
+    // are undone, so they are neither told nor followed by their files, and
+    // the next deletion must not run statement by statement in autocommit.
+    chunkOpen_ = false;
+    commitFailed_ = true;
+    unreported_.clear();
+    chunkFiles_.forget();
+  }
+  if (chunkOpen_) return true;
   // The write lock is taken at once, within the busy budget: a deferred
   // transaction that first reads could not wait for it later.
   // One that somebody's statement opened meanwhile is joined.
