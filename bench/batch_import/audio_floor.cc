@@ -14,10 +14,10 @@
 #include <taglib/tag.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -104,7 +104,8 @@ double writeAll(const std::vector<Row> &rows, const std::string &dbPath) {
   fs::remove(dbPath);
   sqlite3 *db = nullptr;
   if (sqlite3_open(dbPath.c_str(), &db) != SQLITE_OK) return -1;
-  for (const velquin::CreationText &text : velquin::kCreationTexts) sqlite3_exec(db, text.sql, nullptr, nullptr, nullptr);
+  for (const velquin::CreationText &text : velquin::kCreationTexts)
+    sqlite3_exec(db, text.sql, nullptr, nullptr, nullptr);
   auto start = Clock::now();
   sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
   sqlite3_stmt *audio = nullptr, *extra = nullptr, *genre = nullptr;
@@ -116,8 +117,8 @@ double writeAll(const std::vector<Row> &rows, const std::string &dbPath) {
                      "INSERT INTO AudioExtraInfo (audio_id, fileName, filePath, fileSize, fileMediaType, "
                      "modificationDate) VALUES (?1, ?2, ?3, ?4, 'audio/mpeg', ?5);",
                      -1, &extra, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO Audio_Genres (genreSystem, genres, audio_id) VALUES ('ID3', ?1, ?2);", -1,
-                     &genre, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO Audio_Genres (genreSystem, genres, audio_id) VALUES ('ID3', ?1, ?2);", -1, &genre,
+                     nullptr);
   std::size_t serial = 0;
   for (const Row &row : rows) {
     char id[40];

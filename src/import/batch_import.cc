@@ -67,8 +67,9 @@ class BatchRun {
         thumbnails_(environment.db.thumbnailDir ? environment.db.thumbnailDir->c_str() : nullptr) {
     if (threads > 1) {
       pool_ = std::make_unique<ExtractionPool>(threads, env_.quarantine, thumbnails_);
-      if (pool_->threadCount() == 0) pool_.reset();
-      else {
+      if (pool_->threadCount() == 0) {
+        pool_.reset();
+      } else {
         refillStep_ = refillStepOf(pool_->threadCount());
         readAhead_ = pool_->threadCount() * kFilesInHandPerThread;
         submitting_.reserve(readAhead_);  // a refill then never allocates
@@ -101,13 +102,13 @@ class BatchRun {
   std::size_t readAhead_ = 0;
   std::size_t refillStep_ = 1;
   std::vector<ReadJob *> submitting_;  // the jobs of one refill
-  std::size_t predicted_ = 0;    // files [0, predicted_) have their prediction
-  std::size_t readsInHand_ = 0;  // submitted and not yet written or discarded
+  std::size_t predicted_ = 0;          // files [0, predicted_) have their prediction
+  std::size_t readsInHand_ = 0;        // submitted and not yet written or discarded
   bool inHostTransaction_ = false;
-  bool lost_ = false;            // the transaction was lost: the rest answer 15
-  std::size_t heldFrom_ = 0;     // the first file inside the batch's own transaction
-  std::size_t written_ = 0;      // files answered so far
-  std::optional<std::string> chosen_;  // the path the file being answered chose
+  bool lost_ = false;                             // the transaction was lost: the rest answer 15
+  std::size_t heldFrom_ = 0;                      // the first file inside the batch's own transaction
+  std::size_t written_ = 0;                       // files answered so far
+  std::optional<std::string> chosen_;             // the path the file being answered chose
   std::unordered_set<std::string> chosenBefore_;  // every path the files answered so far chose
 };
 
@@ -321,8 +322,7 @@ ResultCode BatchRun::run() {
 int32_t maximumImportThreads() { return static_cast<int32_t>(CrashJournal::kReaderSlots); }
 
 ResultCode batchImportCommand(CommandArguments *arguments, const BatchEnvironment &environment) {
-  if (arguments == nullptr || argumentCount(arguments) < 1 || arguments[1] == nullptr)
-    return VELQUIN_MISSING_ARGUMENT;
+  if (arguments == nullptr || argumentCount(arguments) < 1 || arguments[1] == nullptr) return VELQUIN_MISSING_ARGUMENT;
   const auto &request = *static_cast<const VelquinImportBatch *>(arguments[1]);
   if (request.fileCount < 0 || request.threads < 0) return VELQUIN_MISSING_ARGUMENT;
   if (request.fileCount > 0 && (request.files == nullptr || request.results == nullptr))

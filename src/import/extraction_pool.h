@@ -26,7 +26,7 @@ struct ReadJob {
   CommandArguments *arguments = nullptr;
   std::string path;  // the path the selection chose, for the quarantine and journal
   VelquinImportReadFunction read = nullptr;
-  ResultCode result = 0;                 // the read's answer, or 22 for a quarantined file
+  ResultCode result = 0;                  // the read's answer, or 22 for a quarantined file
   VelquinImportRecord *record = nullptr;  // set when result is 0
   bool done = false;                      // guarded by the pool's mutex
 };

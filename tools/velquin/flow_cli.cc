@@ -44,9 +44,10 @@ void addFlowCommands(CLI::App &app, FlowArguments &a) {
                    "Files per committed transaction (default: 2000 read on several threads, 200 with -j 1)")
       ->check(CLI::Range(1, 1000000));
   import->add_flag("--per-file", a.import.perFile, "Commit every file on its own (one file after the other)");
-  import->add_option("-j,--jobs", a.import.threads,
-                     "Threads that read files (default: IMPORT_THREADS= of the configuration, or the cores); "
-                     "1 reads one file after the other")
+  import
+      ->add_option("-j,--jobs", a.import.threads,
+                   "Threads that read files (default: IMPORT_THREADS= of the configuration, or the cores); "
+                   "1 reads one file after the other")
       ->check(CLI::Range(1, 64));
   import->add_flag("--no-wait", a.import.noWait, "Leave the analysis for later ('velquin analyse')");
   // Waiting is the default; the flag stays for scripts that give it.
@@ -81,17 +82,22 @@ void addFlowCommands(CLI::App &app, FlowArguments &a) {
   quarantine->add_option("files", a.keys, "Quarantined files to retry");
   quarantine->add_flag("--json", a.json, "Print JSON");
 
-  CLI::App *watch = app.add_subcommand("watch", "Keep the library in step with folders: import, move and remove "
-                                                "entries as their files change, until stopped");
+  CLI::App *watch = app.add_subcommand("watch",
+                                       "Keep the library in step with folders: import, move and remove "
+                                       "entries as their files change, until stopped");
   watch->add_option("directories", a.watch.paths, "Folders to follow, with every folder below them")->required();
-  watch->add_flag("--once", a.watch.once, "Bring the library in step with the folders, wait for the analysis, and exit");
-  watch->add_option("--settle", a.watch.settleSeconds,
-                    "Seconds a file that appeared without being written must stay unchanged before its import")
+  watch->add_flag("--once", a.watch.once,
+                  "Bring the library in step with the folders, wait for the analysis, and exit");
+  watch
+      ->add_option("--settle", a.watch.settleSeconds,
+                   "Seconds a file that appeared without being written must stay unchanged before its import")
       ->check(CLI::Range(0.0, 3600.0));
-  watch->add_option("--scan-interval", a.watch.scanIntervalSeconds,
-                    "Seconds between scans of the folders that no watch covers (beyond the watch limit)")
+  watch
+      ->add_option("--scan-interval", a.watch.scanIntervalSeconds,
+                   "Seconds between scans of the folders that no watch covers (beyond the watch limit)")
       ->check(CLI::Range(1, 86400));
-  watch->add_option("--batch-size", a.watch.batchSize, "Changes per committed transaction")->check(CLI::Range(1, 1000000));
+  watch->add_option("--batch-size", a.watch.batchSize, "Changes per committed transaction")
+      ->check(CLI::Range(1, 1000000));
   watch->add_option("--max-watches", a.watch.maxWatches,
                     "Use at most this many inotify watches, scanning the folders beyond them (0: the system's limit)");
 }

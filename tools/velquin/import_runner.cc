@@ -253,8 +253,10 @@ int runImport(const ImportOptions &options, Session &session) {
         ArgumentVector arguments(paths), key({file.path});
         VelquinAPI(VELQUIN_CMD_DELETE, key.get());
         ResultCode again = VelquinAPI(VELQUIN_CMD_IMPORT, arguments.get());
-        if (importedResult(again)) fromSidecar = true;
-        else result = again;
+        if (importedResult(again))
+          fromSidecar = true;
+        else
+          result = again;
       }
       ImportOutcome outcome = outcomeOf(result, file.kind);
       counts.add(outcome);
