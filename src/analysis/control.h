@@ -67,6 +67,10 @@ struct AnalysisControl {
   std::atomic<bool> audioWorkerActive{false};
   std::atomic<bool> imageWorkerActive{false};
   std::atomic<bool> writerBatchOpen{false};      // the writer's BEGIN of this pass ran
+  // Results the writer wrote in a transaction that a foreground operation
+  // took over and committed, not yet decided and told: set by the writer at
+  // the end of each pass, with writer.batchLock held, and read under it.
+  std::atomic<int32_t> resultsAwaitingDecision{0};
   std::atomic<bool> writerPaused{false};         // a foreground operation holds the main connection
   std::atomic<bool> terminateRequested{false};
   // VELQUIN_CMD_IMPORT_IN_TRANSACTION began it, VELQUIN_CMD_COMMIT_TRANSACTION

@@ -67,6 +67,7 @@ PendingCounts countPending(AnalysisQueues &queues, AnalysisControl &control, boo
     MutexLock lock(control.image.resultLock);
     counts.waiting += queues.imageResults.count();
   }
+  counts.waiting += control.resultsAwaitingDecision.load();
   if (!writerFenced) counts.waiting += 1;
   return counts;
 }

@@ -32,6 +32,7 @@ class PendingResults {
   // a lost result is queued again with all of them.
   void addImage(const ImageResult &record, std::unique_ptr<ThumbnailPair> thumbnails);
   bool empty() const { return results_.empty(); }
+  std::size_t size() const { return results_.size(); }
 
   // Their transaction committed: the events to send, and nothing pending.
   [[nodiscard]] std::vector<HostEvent> takeCommitted();

@@ -291,6 +291,9 @@ void runPass(WriterState &state) {
   state.control.writerBatchOpen = false;
   // A batch that ended under the writer is decided at once.
   if (state.batchEnded) settlePending(state);
+  // Counted as waiting by VELQUIN_CMD_PENDING_ANALYSIS until they are told:
+  // otherwise the host could see nothing pending before their events.
+  state.control.resultsAwaitingDecision = static_cast<int32_t>(state.pending.size());
 }
 
 }  // namespace
@@ -310,6 +313,7 @@ void writerMain(AnalysisControl &control, AnalysisQueues &queues, const std::ato
   }
   // The last results' batch may have been committed by an import since.
   settlePending(state);
+  state.control.resultsAwaitingDecision = static_cast<int32_t>(state.pending.size());
 }
 
 }  // namespace velquin
