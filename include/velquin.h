@@ -273,11 +273,12 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * Command 17 tells how much analysis is pending. Slot 0 of the vector must
  * be at least 1 and slot 1 point to an int32_t[3], which receives: [0] paths
  * queued for the workers, [1] paths in hand on a worker, [2] results waiting
- * for the writer (stored but not yet committed counts as waiting; a writer
- * pass that does not end within a quarter of a second counts as one). A file
- * moves from one to the next without a moment in none, so all three being 0
- * means every file queued so far is analysed and its result committed, or
- * its failure sent as event 32. Results wait while a foreground operation
+ * for the writer (stored but not yet committed, or committed by a foreground
+ * operation but not yet told, counts as waiting; a writer pass that does not
+ * end within a quarter of a second counts as one). A file moves from one to
+ * the next without a moment in none, so all three being 0 means every file
+ * queued so far is analysed, its result committed and its event 1 or 4 sent,
+ * or its failure sent as event 32. Results wait while a foreground operation
  * holds the writer back: send command 6 to let it store them. Answers 0; 11
  * for a null vector, a count below 1 or a null slot 1. Host thread. */
 #define VELQUIN_CMD_QUEUE_MISSING_ANALYSIS 16
