@@ -193,5 +193,37 @@ TEST_F(HeldWriter, ResultsOfALostBatchAreStoredAgainAndToldOnce) {
   EXPECT_EQ(moodOf("held2.mp3"), "3");
 }
 
+// The host's transaction takes over the writer's open batch and commits it:
+// the writer tells those results only at its next pass. Until then they
+// count as waiting, so that a host that stops waiting once nothing is
+// pending never misses their events.
+TEST_F(HeldWriter, ResultsCommittedByTheHostCountAsWaitingUntilTheyAreTold) {
+  holdLookup = true;
+  holdAPassOpen();
+  ArgVector none{};
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_IMPORT_IN_TRANSACTION, none.get()), VELQUIN_NOT_SUPPORTED);  // begins it
+  gate->open();
+  int32_t counts[3] = {-1, -1, -1};
+  CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(1)), counts};
+  // The held pass ends without its COMMIT: the batch is the host's now.
+  ASSERT_TRUE(waitUntil([&] {
+    EXPECT_EQ(VelquinAPI(VELQUIN_CMD_PENDING_ANALYSIS, slots), VELQUIN_OK);
+    return counts[0] == 0 && counts[1] == 0;
+  }));
+  EXPECT_EQ(EventRecorder::count(1), 0u);
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr), VELQUIN_NOT_INITIALISED);  // "2": committed
+  bool settled = waitUntil([&] {
+    EXPECT_EQ(VelquinAPI(VELQUIN_CMD_PENDING_ANALYSIS, slots), VELQUIN_OK);
+    bool nothingPending = counts[0] == 0 && counts[1] == 0 && counts[2] == 0;
+    if (nothingPending) {
+      EXPECT_EQ(EventRecorder::count(1), 2u) << "nothing pending before the events were sent";
+    }
+    return nothingPending;
+  });
+  EXPECT_TRUE(settled);
+  EXPECT_EQ(moodOf("held1.mp3"), "3");
+  EXPECT_EQ(moodOf("held2.mp3"), "3");
+}
+
 }  // namespace
 }  // namespace velquin::testing
