@@ -133,6 +133,40 @@ TEST_F(Sweep, ItsChunksAreCommittedAndNoTransactionStaysOpen) {
   EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 1u);
 }
 
+// SQLite may roll a chunk back under a failed statement; here the host's
+// own ROLLBACK from its callback does it, at the offline entry between two
+// vanished ones. The lost chunk's deletion is undone and never told, and the
+// next deletion begins a chunk of its own rather than committing by itself
+// in autocommit mode.
+void rollBackAtTheOfflineEntry(int32_t event, const char *path) {
+  EventRecorder::callback(event, path);
+  if (event == VELQUIN_EVENT_OFFLINE) (void)VelquinExeQuery("ROLLBACK;");
+}
+
+TEST_F(Sweep, AChunkLostUnderItIsNeitherToldNorContinuedInAutocommit) {
+  library.media("v/still-here.bin");
+  const std::string first = library.file("v/first-gone.mp4");
+  const std::string offline = library.file("unmounted/clip.mp4");
+  const std::string last = library.file("v/last-gone.mp4");
+  storeVideo("V1", first);
+  storeVideo("V2", offline);
+  storeVideo("V3", last);
+  ASSERT_EQ(VelquinTerminate(), 0);
+  ASSERT_EQ(library.init(&rollBackAtTheOfflineEntry), 0);
+  // A chunk was lost, and with it the first deletion.
+  EXPECT_EQ(sweep(), VELQUIN_DB_FAILURE);
+  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(first)), 1);
+  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(offline)), 1);
+  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(last)), 0);
+  const auto events = EventRecorder::events();
+  std::vector<std::string> swept;
+  for (const auto &event : events)
+    if (event.code == VELQUIN_EVENT_SWEPT) swept.push_back(event.path);
+  // Told once committed; the undone one never. Nothing is left open.
+  EXPECT_EQ(swept, std::vector<std::string>{last});
+  EXPECT_EQ(VelquinExeQuery("ROLLBACK;"), VELQUIN_DB_FAILURE);
+}
+
 // More vanished entries than one chunk holds, written straight into the
 // database file while the framework is stopped.
 class LargeSweep : public Sweep {
