@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "file_descriptor.h"
 #include "errors.h"
 
 namespace velquin::tool {
@@ -31,25 +32,6 @@ class TemporaryCopy {
 
  private:
   std::string path_;
-};
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor &) = delete;
-  Descriptor &operator=(const Descriptor &) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
 };
 
 bool copyBytes(int from, int to) {

@@ -39,18 +39,25 @@ bool sidecarHas(const std::string &sidecar, const std::string &kind) {
   return false;
 }
 
+}  // namespace
+
+bool sidecarAddsSegments(const std::string &videoPath, const std::string &sidecar) {
+  const std::pair<ReadSelector, const char *> segments[] = {{VELQUIN_READ_LIST_A, "chapter"},
+                                                            {VELQUIN_READ_LIST_B, "summary"}};
+  for (auto [selector, kind] : segments)
+    if (readTable(selector, videoPath, kind).result == VELQUIN_NO_ROW && sidecarHas(sidecar, kind)) return true;
+  return false;
+}
+
+namespace {
+
 // An unchanged video whose sidecar appeared after its import (the analysis
 // finished after an earlier run had stopped waiting) has the analysis only
 // in the sidecar; it is imported again with it. Chapters may come from the
 // container as well, so each segment kind is checked on its own.
 bool analysisOnlyInSidecar(const MediaFile &file, ResultCode result) {
   if (file.kind != VELQUIN_KIND_VIDEO || result != VELQUIN_UNCHANGED || file.companions.empty()) return false;
-  const std::string &sidecar = file.companions.front();
-  const std::pair<ReadSelector, const char *> segments[] = {{VELQUIN_READ_LIST_A, "chapter"},
-                                                            {VELQUIN_READ_LIST_B, "summary"}};
-  for (auto [selector, kind] : segments)
-    if (readTable(selector, file.path, kind).result == VELQUIN_NO_ROW && sidecarHas(sidecar, kind)) return true;
-  return false;
+  return sidecarAddsSegments(file.path, file.companions.front());
 }
 
 struct FileState {

@@ -43,6 +43,11 @@ enum class ImportOutcome { Imported, Unchanged, Unsupported, TooSmall, Failed, U
 ImportOutcome outcomeOf(ResultCode result, MediaKind kind);
 // For people ("too small") and for records ("tooSmall").
 const char *outcomeName(ImportOutcome outcome);
+
+// The sidecar of a stored video holds a kind of segment (chapters,
+// summaries) that the library lacks for it: importing the video again with
+// the sidecar stores them.
+bool sidecarAddsSegments(const std::string &videoPath, const std::string &sidecar);
 const char *outcomeKey(ImportOutcome outcome);
 
 struct ImportCounts {

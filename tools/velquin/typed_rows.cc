@@ -63,6 +63,12 @@ void streamTyped(const std::string &sql, const std::vector<Binding> &bindings,
                  const std::function<void(std::vector<Value> &)> &onRow) {
   sqlite3 *db = VelquinGetDBInst();
   if (db == nullptr) sqlFailure(db);
+  streamTypedOn(db, sql, bindings, onColumns, onRow);
+}
+
+void streamTypedOn(sqlite3 *db, const std::string &sql, const std::vector<Binding> &bindings,
+                   const std::function<void(const std::vector<std::string> &)> &onColumns,
+                   const std::function<void(std::vector<Value> &)> &onRow) {
   sqlite3_stmt *raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) sqlFailure(db);
   Statement statement(raw);
@@ -83,9 +89,15 @@ void streamTyped(const std::string &sql, const std::vector<Binding> &bindings,
 }
 
 TypedRows runTyped(const std::string &sql, const std::vector<Binding> &bindings) {
+  sqlite3 *db = VelquinGetDBInst();
+  if (db == nullptr) sqlFailure(db);
+  return runTypedOn(db, sql, bindings);
+}
+
+TypedRows runTypedOn(sqlite3 *db, const std::string &sql, const std::vector<Binding> &bindings) {
   TypedRows out;
-  streamTyped(
-      sql, bindings, [&](const std::vector<std::string> &columns) { out.columns = columns; },
+  streamTypedOn(
+      db, sql, bindings, [&](const std::vector<std::string> &columns) { out.columns = columns; },
       [&](std::vector<Value> &row) { out.rows.push_back(std::move(row)); });
   return out;
 }

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+typedef struct sqlite3 sqlite3;
+
 namespace velquin::tool {
 
 // SQL NULL, INTEGER, REAL, TEXT (a BLOB is read as its bytes).
@@ -36,6 +38,13 @@ TypedRows runTyped(const std::string &sql, const std::vector<Binding> &bindings 
 void streamTyped(const std::string &sql, const std::vector<Binding> &bindings,
                  const std::function<void(const std::vector<std::string> &)> &columns,
                  const std::function<void(std::vector<Value> &)> &row);
+
+// The same two on a connection of the caller's own (the web view's
+// read-only ones).
+TypedRows runTypedOn(sqlite3 *db, const std::string &sql, const std::vector<Binding> &bindings = {});
+void streamTypedOn(sqlite3 *db, const std::string &sql, const std::vector<Binding> &bindings,
+                   const std::function<void(const std::vector<std::string> &)> &columns,
+                   const std::function<void(std::vector<Value> &)> &row);
 
 // The value as a person reads it: integers plainly, reals in their shortest
 // exact form, NULL as an empty text.

@@ -9,26 +9,12 @@
 #include <fstream>
 #include <set>
 
+#include "file_descriptor.h"
 #include "errors.h"
 
 namespace velquin::tool {
 
 namespace {
-
-class FileDescriptorOwner {
- public:
-  explicit FileDescriptorOwner(int fd) : fd_(fd) {}
-  ~FileDescriptorOwner() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptorOwner(const FileDescriptorOwner &) = delete;
-  FileDescriptorOwner &operator=(const FileDescriptorOwner &) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 // Links are followed: a watched folder named by a link is watched as the
 // walk reads it; links met inside the trees are never offered as folders.
@@ -76,7 +62,7 @@ class InotifyBackend final : public WatchBackend {
   }
 
  private:
-  FileDescriptorOwner fd_;
+  Descriptor fd_;
 };
 
 class CappedBackend final : public WatchBackend {

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "console.h"
 #include "import_runner.h"
@@ -21,14 +20,6 @@ namespace {
 bool exists(const std::string &path) {
   std::error_code error;
   return fs::is_regular_file(path, error);
-}
-
-bool sidecarHas(const std::string &sidecar, const std::string &kind) {
-  std::ifstream in(sidecar);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(kind + "\t", 0) == 0) return true;
-  return false;
 }
 
 // Lines are held until the batch's commit: only then is a change true.
@@ -197,12 +188,7 @@ bool isStored(const std::string &path) { return readTable(VELQUIN_READ_MAIN, pat
 
 bool videoNeedsSidecar(const std::string &videoPath) {
   std::string sidecar = sidecarOf(videoPath);
-  if (!exists(sidecar)) return false;
-  const std::pair<ReadSelector, const char *> segments[] = {{VELQUIN_READ_LIST_A, "chapter"},
-                                                            {VELQUIN_READ_LIST_B, "summary"}};
-  for (auto [selector, kind] : segments)
-    if (readTable(selector, videoPath, kind).result == VELQUIN_NO_ROW && sidecarHas(sidecar, kind)) return true;
-  return false;
+  return exists(sidecar) && sidecarAddsSegments(videoPath, sidecar);
 }
 
 bool isCompanionName(const std::string &path) { return path.ends_with(".mta") || path.ends_with(".xml"); }

@@ -19,6 +19,7 @@
 
 #include <fmt/ranges.h>
 
+#include "file_descriptor.h"
 #include "config.h"
 #include "console.h"
 #include "errors.h"
@@ -88,15 +89,10 @@ std::optional<Identity> identityOf(const std::string &path) {
 class MountTable {
  public:
   MountTable() : fd_(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) { drain(); }
-  ~MountTable() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  MountTable(const MountTable &) = delete;
-  MountTable &operator=(const MountTable &) = delete;
 
   bool changed() {
-    if (fd_ < 0) return false;
-    pollfd ready{fd_, POLLPRI, 0};
+    if (!fd_) return false;
+    pollfd ready{fd_.get(), POLLPRI, 0};
     if (::poll(&ready, 1, 0) <= 0 || (ready.revents & (POLLPRI | POLLERR)) == 0) return false;
     drain();
     return true;
@@ -105,12 +101,12 @@ class MountTable {
  private:
   // Read to the end, which is what lets the next change be told.
   void drain() {
-    if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) < 0) return;
+    if (!fd_ || ::lseek(fd_.get(), 0, SEEK_SET) < 0) return;
     char buffer[8192];
-    while (::read(fd_, buffer, sizeof buffer) > 0) {
+    while (::read(fd_.get(), buffer, sizeof buffer) > 0) {
     }
   }
-  int fd_;
+  Descriptor fd_;
 };
 
 bool entryExists(const std::string &path) {
