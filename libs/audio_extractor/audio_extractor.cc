@@ -53,28 +53,16 @@ VELQUIN_SIBLING_API int32_t AudioImport(CommandArguments *arguments, sqlite3 *db
 
 VELQUIN_SIBLING_API int32_t AudioImportRead(CommandArguments *arguments, const char *thumbnailDir,
                                             VelquinImportRecord **record) {
-  if (record == nullptr) return VELQUIN_MISSING_ARGUMENT;
-  *record = nullptr;
-  try {
-    std::unique_ptr<velquin::audio::AudioRecord> read;
-    int32_t result = velquin::audio::readAudio(arguments, thumbnailDir, read);
-    if (result == VELQUIN_OK) *record = read.release();
-    return result;
-  } catch (...) {
-    return VELQUIN_MISSING_ARGUMENT;
-  }
+  return velquin::sibling::handOutRecord<velquin::audio::AudioRecord>(
+      record, VELQUIN_MISSING_ARGUMENT, [&](std::unique_ptr<velquin::audio::AudioRecord> &read) {
+        return velquin::audio::readAudio(arguments, thumbnailDir, read);
+      });
 }
 
 VELQUIN_SIBLING_API int32_t AudioImportWrite(VelquinImportRecord *record, sqlite3 *db) {
-  std::unique_ptr<velquin::audio::AudioRecord> owned =
-      velquin::sibling::takeRecord<velquin::audio::AudioRecord>(record, VELQUIN_KIND_AUDIO);
-  if (db == nullptr) return VELQUIN_OK;
-  if (!owned) return VELQUIN_MISSING_ARGUMENT;
-  try {
-    return writeWithKeptState(*owned, db);
-  } catch (...) {
-    return VELQUIN_MISSING_ARGUMENT;
-  }
+  return velquin::sibling::writeHandedRecord<velquin::audio::AudioRecord>(
+      record, db, VELQUIN_KIND_AUDIO, VELQUIN_MISSING_ARGUMENT,
+      [&](velquin::audio::AudioRecord &owned) { return writeWithKeptState(owned, db); });
 }
 
 }  // extern "C"

@@ -17,28 +17,16 @@ VELQUIN_SIBLING_API int32_t ImageImport(CommandArguments *arguments, sqlite3 *db
 
 VELQUIN_SIBLING_API int32_t ImageImportRead(CommandArguments *arguments, const char *thumbnailDir,
                                             VelquinImportRecord **record) {
-  if (record == nullptr) return VELQUIN_MISSING_ARGUMENT;
-  *record = nullptr;
-  try {
-    std::unique_ptr<velquin::image::ImageRecord> read;
-    int32_t result = velquin::image::readImage(arguments, thumbnailDir, read);
-    if (result == VELQUIN_OK) *record = read.release();
-    return result;
-  } catch (...) {
-    return velquin::image::kImageNotReadable;
-  }
+  return velquin::sibling::handOutRecord<velquin::image::ImageRecord>(
+      record, velquin::image::kImageNotReadable, [&](std::unique_ptr<velquin::image::ImageRecord> &read) {
+        return velquin::image::readImage(arguments, thumbnailDir, read);
+      });
 }
 
 VELQUIN_SIBLING_API int32_t ImageImportWrite(VelquinImportRecord *record, sqlite3 *db) {
-  std::unique_ptr<velquin::image::ImageRecord> owned =
-      velquin::sibling::takeRecord<velquin::image::ImageRecord>(record, VELQUIN_KIND_IMAGE);
-  if (db == nullptr) return VELQUIN_OK;
-  if (!owned) return VELQUIN_MISSING_ARGUMENT;
-  try {
-    return velquin::image::writeImage(*owned, db);
-  } catch (...) {
-    return velquin::image::kImageNotReadable;
-  }
+  return velquin::sibling::writeHandedRecord<velquin::image::ImageRecord>(
+      record, db, VELQUIN_KIND_IMAGE, velquin::image::kImageNotReadable,
+      [&](velquin::image::ImageRecord &owned) { return velquin::image::writeImage(owned, db); });
 }
 
 }  // extern "C"

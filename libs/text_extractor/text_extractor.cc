@@ -15,28 +15,15 @@ VELQUIN_SIBLING_API int32_t TextImport(CommandArguments *arguments, sqlite3 *db)
 }
 
 VELQUIN_SIBLING_API int32_t TextImportRead(CommandArguments *arguments, const char *, VelquinImportRecord **record) {
-  if (record == nullptr) return VELQUIN_MISSING_ARGUMENT;
-  *record = nullptr;
-  try {
-    std::unique_ptr<velquin::text::TextRecord> read;
-    int32_t result = velquin::text::readText(arguments, read);
-    if (result == VELQUIN_OK) *record = read.release();
-    return result;
-  } catch (...) {
-    return VELQUIN_MISSING_ARGUMENT;
-  }
+  return velquin::sibling::handOutRecord<velquin::text::TextRecord>(
+      record, VELQUIN_MISSING_ARGUMENT,
+      [&](std::unique_ptr<velquin::text::TextRecord> &read) { return velquin::text::readText(arguments, read); });
 }
 
 VELQUIN_SIBLING_API int32_t TextImportWrite(VelquinImportRecord *record, sqlite3 *db) {
-  std::unique_ptr<velquin::text::TextRecord> owned =
-      velquin::sibling::takeRecord<velquin::text::TextRecord>(record, VELQUIN_KIND_TEXT);
-  if (db == nullptr) return VELQUIN_OK;
-  if (!owned) return VELQUIN_MISSING_ARGUMENT;
-  try {
-    return velquin::text::writeText(*owned, db);
-  } catch (...) {
-    return VELQUIN_MISSING_ARGUMENT;
-  }
+  return velquin::sibling::writeHandedRecord<velquin::text::TextRecord>(
+      record, db, VELQUIN_KIND_TEXT, VELQUIN_MISSING_ARGUMENT,
+      [&](velquin::text::TextRecord &owned) { return velquin::text::writeText(owned, db); });
 }
 
 }  // extern "C"

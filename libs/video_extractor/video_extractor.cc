@@ -31,28 +31,16 @@ VELQUIN_SIBLING_API int32_t VideoImport(CommandArguments *arguments, sqlite3 *db
 // log level is set once there, and each read has contexts of its own.
 VELQUIN_SIBLING_API int32_t VideoImportRead(CommandArguments *arguments, const char *thumbnailDir,
                                             VelquinImportRecord **record) {
-  if (record == nullptr) return VELQUIN_MISSING_ARGUMENT;
-  *record = nullptr;
-  try {
-    std::unique_ptr<velquin::video::VideoRecord> read;
-    int32_t result = velquin::video::readVideo(arguments, thumbnailDir, read);
-    if (result == VELQUIN_OK) *record = read.release();
-    return result;
-  } catch (...) {
-    return velquin::video::kVideoNotReadable;
-  }
+  return velquin::sibling::handOutRecord<velquin::video::VideoRecord>(
+      record, velquin::video::kVideoNotReadable, [&](std::unique_ptr<velquin::video::VideoRecord> &read) {
+        return velquin::video::readVideo(arguments, thumbnailDir, read);
+      });
 }
 
 VELQUIN_SIBLING_API int32_t VideoImportWrite(VelquinImportRecord *record, sqlite3 *db) {
-  std::unique_ptr<velquin::video::VideoRecord> owned =
-      velquin::sibling::takeRecord<velquin::video::VideoRecord>(record, VELQUIN_KIND_VIDEO);
-  if (db == nullptr) return VELQUIN_OK;
-  if (!owned) return VELQUIN_MISSING_ARGUMENT;
-  try {
-    return velquin::video::writeVideo(*owned, db);
-  } catch (...) {
-    return velquin::video::kVideoNotReadable;
-  }
+  return velquin::sibling::writeHandedRecord<velquin::video::VideoRecord>(
+      record, db, VELQUIN_KIND_VIDEO, velquin::video::kVideoNotReadable,
+      [&](velquin::video::VideoRecord &owned) { return velquin::video::writeVideo(owned, db); });
 }
 
 }  // extern "C"
