@@ -9,6 +9,7 @@
 #include "media/classification.h"
 #include "media/file_facts.h"
 #include "store/deletion.h"
+#include "store/foreground_write.h"
 #include "store/sqlite_failures.h"
 #include "store/write_transaction.h"
 
@@ -91,32 +92,14 @@ ResultCode moveInHostTransaction(MetadataDb &db, AnalysisControl &control, Media
 // and committed with it, as an update does), the writer held back meanwhile.
 ResultCode moveInOwnTransaction(MetadataDb &db, AnalysisControl &control, MediaKind kind, const char *from,
                                 const char *to, FileRemovals &replaced) {
-  bool writerWasPaused;
-  bool opened;
-  {
-    MutexLock transaction(control.writer.transactionLock);
-    writerWasPaused = control.writerPaused;
-    control.writerPaused = true;
-    opened = !transactionOpen(db);
-    if (opened && beginWriteTransaction(db) != 0) {
-      control.writerPaused = writerWasPaused;
-      return VELQUIN_DB_FAILURE;
-    }
-  }
-  const uint64_t rollbacks = rollbackCount(db);
-  ResultCode result = applyMove(db, kind, from, to, replaced);
-  MutexLock transaction(control.writer.transactionLock);
-  // A transaction SQLite rolled back meanwhile has nothing left to commit.
-  const bool lost = rollbackCount(db) != rollbacks || !transactionOpen(db);
-  if (!lost && result == VELQUIN_DB_FAILURE && opened) {
-    // Half a replacement must not stay; a joined batch is the writer's
-    // work and is committed as it would have been.
-    (void)rollbackIfOpen(db);  // a failure is printed; the answer is 15 already
-  } else if (lost || commitOrAbandon(db) != 0) {
-    result = VELQUIN_DB_FAILURE;
-  }
-  control.writerPaused = writerWasPaused;
-  return result;
+  WriterGate writer = writerGateOf(control);
+  return runForegroundWrite(db, writer, [&](bool ownTransaction) {
+    ResultCode result = applyMove(db, kind, from, to, replaced);
+    // Half a replacement must not stay; a joined batch is the writer's work
+    // and is committed as it would have been.
+    if (result == VELQUIN_DB_FAILURE && ownTransaction) (void)rollbackIfOpen(db);  // printed; 15 either way
+    return result;
+  });
 }
 
 }  // namespace
