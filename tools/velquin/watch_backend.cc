@@ -9,8 +9,8 @@
 #include <fstream>
 #include <set>
 
-#include "file_descriptor.h"
 #include "errors.h"
+#include "file_descriptor.h"
 
 namespace velquin::tool {
 

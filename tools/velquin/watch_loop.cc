@@ -19,10 +19,10 @@
 
 #include <fmt/ranges.h>
 
-#include "file_descriptor.h"
 #include "config.h"
 #include "console.h"
 #include "errors.h"
+#include "file_descriptor.h"
 #include "interrupt.h"
 #include "wait.h"
 #include "walk.h"
