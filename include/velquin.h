@@ -368,7 +368,30 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 
 /* The configuration line "IMPORT_THREADS=<n>" sets command 20's default
  * thread count; older configurations lack it (the number of cores). The
- * request is VelquinImportBatch, with the shared types below. */
+ * request is VelquinImportBatch, with the shared types below.
+ *
+ * The extractors' optional split-import entry points. A build of an
+ * extractor library may export, beside its import function (AudioImport,
+ * VideoImport, ImageImport, TextImport), a pair that parts reading a file
+ * from writing its rows:
+ *   int32_t <Kind>ImportRead(CommandArguments *arguments,
+ *                            const char *thumbnailDir,
+ *                            VelquinImportRecord **record);
+ *   int32_t <Kind>ImportWrite(VelquinImportRecord *record, sqlite3 *db);
+ * with <Kind> one of Audio, Video, Image, Text. The read picks the path its
+ * import function would pick, parses and decodes it, writes any thumbnail
+ * under a temporary name, and hands back an opaque record; it touches no
+ * database, may run on any thread, several at once, and answers 0 with
+ * *record set or the import function's failure with *record null. The write
+ * stores the record's rows through db inside the transaction the framework
+ * has opened, gives its files their final names, releases the record and
+ * answers what the import function would have; with db null it only
+ * releases the record and its temporary files and answers 0. VelquinInit
+ * looks the pair up by name in the library that holds the import function;
+ * a library without both is called through its import function, one file
+ * at a time, on the thread of VELQUIN_CMD_IMPORT_BATCH. Commands 0 and 9
+ * always call the import function. The sibling libraries' own header
+ * (src/extractors/sibling_entry_points.h) declares the pair. */
 
 /* Events of the NotifyCallback. */
 #define VELQUIN_EVENT_MOOD_STORED      1  /* result writer's thread */
