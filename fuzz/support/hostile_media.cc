@@ -191,6 +191,58 @@ std::string nestedMatroskaFile(int depth) {
   return out;
 }
 
+namespace {
+
+// Deflate's bits, least significant first; Huffman codes go in from their
+// most significant bit.
+class DeflateBits {
+ public:
+  void put(uint32_t value, int count) {
+    for (int bit = 0; bit < count; ++bit) putBit((value >> bit) & 1u);
+  }
+  void putCode(uint32_t code, int length) {
+    for (int bit = length - 1; bit >= 0; --bit) putBit((code >> bit) & 1u);
+  }
+  std::string finish() { return std::move(bytes_); }
+
+ private:
+  void putBit(uint32_t bit) {
+    if (used_ == 0) bytes_.push_back('\0');
+    bytes_.back() = static_cast<char>(static_cast<unsigned char>(bytes_.back()) | (bit << used_));
+    used_ = (used_ + 1) % 8;
+  }
+  std::string bytes_;
+  int used_ = 0;
+};
+
+}  // namespace
+
+std::string blackPng(uint32_t width, uint32_t height) {
+  std::string header;
+  appendBigEndian(header, width, 4);
+  appendBigEndian(header, height, 4);
+  header += std::string("\x08\x00\x00\x00\x00", 5);
+  // Every row is a filter byte and `width` samples, all zero: one literal
+  // zero, then copies of 258 bytes from one back, then literal zeros.
+  const uint64_t raw = (static_cast<uint64_t>(width) + 1) * height;
+  DeflateBits bits;
+  bits.put(1, 1);         // the last block
+  bits.put(1, 2);         // of fixed codes
+  bits.putCode(0x30, 8);  // literal 0
+  uint64_t left = raw - 1;
+  for (; left >= 258; left -= 258) {
+    bits.putCode(0xC5, 8);  // length 258 (symbol 285)
+    bits.putCode(0, 5);     // distance 1
+  }
+  for (; left > 0; --left) bits.putCode(0x30, 8);
+  bits.putCode(0, 7);  // end of block
+  std::string pixels("\x78\x01", 2);
+  pixels += bits.finish();
+  appendBigEndian(pixels, static_cast<uint32_t>(((raw % 65521) << 16) | 1u), 4);  // Adler-32 of zeros
+  return std::string("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", pixels) +
+         pngChunk("IEND", "");
+}
+
 std::string nestedXmpPng(int depth) {
   const std::string open = "<x:a rdf:parseType=\"Resource\">", close = "</x:a>";
   std::string xmp =

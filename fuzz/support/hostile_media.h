@@ -53,6 +53,11 @@ std::string nestedXmpPng(int depth);
 // 0x8769 the Exif IFD).
 std::string chainedIfdPng(int depth, uint16_t pointerTag);
 
+// A valid 8-bit grey PNG of `width` x `height` black pixels: a decompression
+// bomb, about 160 times smaller than its pixels (one deflate block of
+// fixed codes repeating a zero).
+std::string blackPng(uint32_t width, uint32_t height);
+
 // ASF objects, as TagLib's ASF reader finds them in a header.
 enum class AsfGuid {
   kHeader,

@@ -6,6 +6,7 @@
 
 #include "chapter_analyser/chapter_analysis.h"
 #include "chapter_analyser/frame_signature.h"
+#include "sibling_support/decode_limits.h"
 #include "sibling_support/media_file.h"
 
 namespace velquin::chapters {
@@ -258,6 +259,7 @@ class Scanner {
 // Decoding options shared by both passes: no deblocking (the signatures are
 // 64x36, the filter's work would be averaged away) and the fast paths.
 void tuneCommon(AVCodecContext *decoder) {
+  decoder->max_pixels = sibling::kMaxFullDecodePixels;
   decoder->skip_loop_filter = AVDISCARD_ALL;
   decoder->flags2 |= AV_CODEC_FLAG2_FAST;
 }

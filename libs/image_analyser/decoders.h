@@ -21,8 +21,9 @@ struct StoredPicture {
   int orientation = 1;        // the EXIF orientation tag as Exiv2 reads it, 1 when absent
 };
 
-// Nothing when libjpeg cannot decode the whole file, or the analysis budget
-// runs out first.
+// Nothing when libjpeg cannot decode the whole file, the analysis budget
+// runs out first, or the file declares more than kMaxScaledJpegPixels
+// (sibling_support/decode_limits.h).
 std::optional<StoredPicture> decodeJpeg(const sibling::RegularFile &file);
 
 // The first picture of the file, reduced to fit kAnalysisLongSide.

@@ -1,8 +1,9 @@
 #include <algorithm>
 
+#include "image_analyser/decoders.h"
+#include "sibling_support/decode_limits.h"
 #include "sibling_support/ffmpeg_owners.h"
 #include "sibling_support/media_file.h"
-#include "image_analyser/decoders.h"
 
 namespace velquin::image_analysis {
 namespace {
@@ -39,7 +40,8 @@ std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path) {
   AVFormatContext *format = media->context();
   int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (index < 0) return std::nullopt;
-  CodecOwner decoder = sibling::openDecoder(format->streams[index], 1, [](AVCodecContext *) {});
+  CodecOwner decoder = sibling::openDecoder(
+      format->streams[index], 1, [](AVCodecContext *context) { context->max_pixels = sibling::kMaxFullDecodePixels; });
   PacketOwner packet = sibling::newPacket();
   FrameOwner frame = sibling::newFrame();
   if (!decoder || !packet || !frame) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "image_analyser/decoders.h"
+#include "sibling_support/decode_limits.h"
 #include "sibling_support/jpeg_decoder.h"
 #include "sibling_support/time_budget.h"
 
@@ -45,9 +46,10 @@ std::optional<StoredPicture> decodeJpeg(const sibling::RegularFile &file) {
   reading.convertCmyk = false;
   reading.keepRecoveredRows = false;
   reading.keepExif = true;
+  reading.maxPixels = sibling::kMaxScaledJpegPixels;
   std::optional<sibling::DecodedJpeg> decoded =
       sibling::decodeJpeg(file, reading, sibling::Deadline(sibling::kImageAnalysisBudget));
-  if (!decoded) return std::nullopt;
+  if (!decoded || decoded->pixels.empty()) return std::nullopt;
   return StoredPicture{std::move(decoded->pixels), orientationOf(decoded->exif)};
 }
 

@@ -7,7 +7,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "image_extractor/decode_limits.h"
+#include "sibling_support/decode_limits.h"
 #include "sibling_support/ffmpeg_owners.h"
 #include "sibling_support/media_file.h"
 
@@ -16,7 +16,6 @@ namespace {
 
 // Packets read while looking for the first frame.
 constexpr int kMaxPackets = 64;
-
 
 // The first frame of the stream, or null.
 sibling::FrameOwner firstFrame(AVFormatContext *input, int stream, AVCodecContext *codec) {
@@ -83,11 +82,11 @@ std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char
 
   DecodedImage result;
   result.fullSize = {parameters->width, parameters->height};
-  if (maxLongSide <= 0 || static_cast<int64_t>(parameters->width) * parameters->height > kMaxFullDecodePixels)
+  if (maxLongSide <= 0 || static_cast<int64_t>(parameters->width) * parameters->height > sibling::kMaxFullDecodePixels)
     return result;
 
   sibling::CodecOwner codec = sibling::openDecoder(
-      input->streams[stream], 1, [](AVCodecContext *context) { context->max_pixels = kMaxFullDecodePixels; });
+      input->streams[stream], 1, [](AVCodecContext *context) { context->max_pixels = sibling::kMaxFullDecodePixels; });
   if (!codec) return result;
   auto frame = firstFrame(input, stream, codec.get());
   if (!frame || frame->width <= 0 || frame->height <= 0) return result;

@@ -1,6 +1,6 @@
 #include "image_extractor/jpeg_decoder.h"
 
-#include "image_extractor/decode_limits.h"
+#include "sibling_support/decode_limits.h"
 #include "sibling_support/jpeg_decoder.h"
 
 namespace velquin::image {
@@ -10,7 +10,7 @@ std::optional<DecodedImage> decodeJpeg(const sibling::RegularFile &file, int min
   sibling::JpegReading reading;
   reading.minLongSide = minLongSide;
   reading.scales = sibling::JpegScales::Eighths;
-  reading.maxPixels = kMaxDecodedPixels;
+  reading.maxPixels = sibling::kMaxScaledJpegPixels;
   std::optional<sibling::DecodedJpeg> decoded = sibling::decodeJpeg(file, reading, deadline);
   if (!decoded) return std::nullopt;
   return DecodedImage{decoded->fullSize, std::move(decoded->pixels)};

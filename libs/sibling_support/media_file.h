@@ -15,14 +15,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "sibling_support/decode_limits.h"
 #include "sibling_support/ffmpeg_owners.h"
 #include "sibling_support/regular_file.h"
 #include "sibling_support/time_budget.h"
 
 extern "C" {
+#include <libavutil/dict.h>
 #include <libavutil/mem.h>
 }
 
@@ -56,7 +59,7 @@ class MediaFile {
     // The path is passed for its extension alone: the probe weighs it.
     if (avformat_open_input(&context, path.c_str(), format, nullptr) < 0) return nullptr;  // it freed the context
     media->format_.reset(context);
-    if (probeStreams && (avformat_find_stream_info(context, nullptr) < 0 || media->pastDeadline())) return nullptr;
+    if (probeStreams && (!findStreamInfo(context) || media->pastDeadline())) return nullptr;
     return media;
   }
 
@@ -104,6 +107,16 @@ class MediaFile {
     if (target < 0) return AVERROR(EINVAL);
     self->position_ = target;
     return target;
+  }
+
+  // To learn a stream's parameters FFmpeg may decode its first frame, with
+  // a decoder of its own: that one is bounded like the siblings' decoders.
+  static bool findStreamInfo(AVFormatContext *context) {
+    std::vector<AVDictionary *> options(context->nb_streams, nullptr);
+    for (AVDictionary *&streamOptions : options) av_dict_set_int(&streamOptions, "max_pixels", kMaxFullDecodePixels, 0);
+    int found = avformat_find_stream_info(context, options.empty() ? nullptr : options.data());
+    for (AVDictionary *&streamOptions : options) av_dict_free(&streamOptions);
+    return found >= 0;
   }
 
   static int interrupt(void *opaque) { return static_cast<MediaFile *>(opaque)->deadline_.passed() ? 1 : 0; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sibling_support/decode_limits.h"
 #include "sibling_support/image_orientation.h"
 #include "sibling_support/thumbnail_file.h"
 
@@ -13,10 +14,9 @@ extern "C" {
 namespace velquin::video {
 namespace {
 
-// Bounds for broken files: pixels of one frame, and packets read for one
-// picture (a key frame every few seconds at the highest rates stays well
-// inside this).
-constexpr int64_t kMaxFramePixels = 8192LL * 8192;
+// Packets read for one picture: a key frame every few seconds at the
+// highest rates stays well inside this. (The bound on a frame's pixels is
+// sibling_support/decode_limits.h.)
 constexpr int kMaxPacketsPerGrab = 3000;
 
 int64_t packetMs(const AVPacket *packet, AVRational timeBase) {
@@ -31,13 +31,14 @@ std::unique_ptr<FrameGrabber> FrameGrabber::open(sibling::MediaFile &input, int 
   if (stream < 0) return nullptr;
   const AVCodecParameters *parameters = input.context()->streams[stream]->codecpar;
   if (parameters->width <= 0 || parameters->height <= 0 ||
-      static_cast<int64_t>(parameters->width) * parameters->height > kMaxFramePixels)
+      static_cast<int64_t>(parameters->width) * parameters->height > sibling::kMaxFullDecodePixels)
     return nullptr;
   std::unique_ptr<FrameGrabber> grabber(new FrameGrabber(input, stream));
   // One thread: frame threads hold pictures back, which defeats decoding a
   // single packet, and one key frame is quickly decoded alone.
-  grabber->codec_ = sibling::openDecoder(input.context()->streams[stream], 1,
-                                         [](AVCodecContext *context) { context->max_pixels = kMaxFramePixels; });
+  grabber->codec_ = sibling::openDecoder(input.context()->streams[stream], 1, [](AVCodecContext *context) {
+    context->max_pixels = sibling::kMaxFullDecodePixels;
+  });
   grabber->frame_ = sibling::newFrame();
   if (!grabber->codec_ || !grabber->frame_) return nullptr;
   // Phones store portrait video landscape, with a display matrix that says
@@ -137,7 +138,7 @@ std::optional<sibling::RgbImage> FrameGrabber::scaled() const {
   int64_t shownWidth = frame_->width;
   if (aspect.num > 0 && aspect.den > 0)
     shownWidth = std::max<int64_t>(1, av_rescale(frame_->width, aspect.num, aspect.den));
-  shownWidth = std::min<int64_t>(shownWidth, kMaxFramePixels);
+  shownWidth = std::min<int64_t>(shownWidth, sibling::kMaxFullDecodePixels);
   sibling::PixelSize target = sibling::fitWithin(static_cast<int>(shownWidth), frame_->height,
                                                  sibling::kThumbnailLongSide, sibling::kThumbnailLongSide);
   if (target.width <= 0) return std::nullopt;

@@ -21,6 +21,7 @@
 #include "hostile_support.h"
 #include "image_analyser/image_values.h"
 #include "mood_analyser/mood_classes.h"
+#include "sibling_support/thumbnail_file.h"
 #include "support/hostile_media.h"
 
 namespace velquin::testing {
@@ -109,6 +110,23 @@ bool makeRichWma(const std::string &path, int attributes, unsigned pictureBytes)
   cover.setPicture(jpeg);
   file.tag()->addAttribute("WM/Picture", TagLib::ASF::Attribute(cover));
   return file.save();
+}
+
+// A 16x16 JPEG whose frame header then declares `width` x `height`: the
+// entropy data ends at once, and libjpeg, warning only, would deliver the
+// declared picture in grey.
+bool writeJpegDeclaring(const std::string &path, uint16_t width, uint16_t height) {
+  sibling::RgbImage small;
+  small.width = small.height = 16;
+  small.pixels.assign(std::size_t{16} * 16 * 3, 128);
+  if (!sibling::writeJpegFile(path, small)) return false;
+  std::string bytes = fileContent(path);
+  std::size_t frame = bytes.find("\xFF\xC0");
+  if (frame == std::string::npos || frame + 9 > bytes.size()) return false;
+  bytes[frame + 5] = static_cast<char>(height >> 8), bytes[frame + 6] = static_cast<char>(height & 0xFF);
+  bytes[frame + 7] = static_cast<char>(width >> 8), bytes[frame + 8] = static_cast<char>(width & 0xFF);
+  writeBytes(path, bytes);
+  return true;
 }
 
 const HostileCase kCases[] = {
@@ -238,6 +256,44 @@ const HostileCase kCases[] = {
        EXPECT_EQ(s.query("SELECT artwork FROM Albums;"), "<null>");
        EXPECT_TRUE(namesIn(s.thumbnails()).empty());
        return result;
+     }},
+
+    // Pixels: half a megabyte of PNG that decodes to 81 megapixels, past
+    // the bound on pictures decoded whole; one under it still decodes.
+    {"BlackPngOf81MegapixelsIsNotDecodedOnImport", VELQUIN_IMPORTED_PARTLY,
+     [](Scene &s) {
+       writeBytes(s.file("bomb.png"), h::blackPng(9000, 9000));
+       ChildCall call = callInChild([&] { return s.import(siblings().image, {s.file("bomb.png")}); }, 60);
+       EXPECT_LT(call.peakGrowthBytes, 32 << 20);
+       EXPECT_EQ(s.query("SELECT width FROM Images;"), "9000");
+       EXPECT_EQ(s.query("SELECT count(*) FROM Thumbnails;"), "0");
+       return call.result;
+     }},
+    {"BlackPngOf81MegapixelsIsNotDecodedForAnalysis", kImageNotDecodable,
+     [](Scene &s) {
+       writeBytes(s.file("bomb.png"), h::blackPng(9000, 9000));
+       ChildCall call = callInChild([&] { return s.analyseImage(s.file("bomb.png")); }, 60);
+       EXPECT_LT(call.peakGrowthBytes, 32 << 20);
+       return call.result;
+     }},
+    {"BlackPngOf81MegapixelsIsNotDecodedForChapters", kChapterNoFrames,
+     [](Scene &s) {
+       writeBytes(s.file("bomb.mp4"), h::blackPng(9000, 9000));
+       ChildCall call = callInChild([&] { return s.chapters(s.file("bomb.mp4")); }, 60);
+       EXPECT_LT(call.peakGrowthBytes, 32 << 20);
+       return call.result;
+     }},
+    {"JpegDeclaring3600MegapixelsIsNotDecodedForAnalysis", kImageNotDecodable,
+     [](Scene &s) {
+       EXPECT_TRUE(writeJpegDeclaring(s.file("huge.jpg"), 60000, 60000));
+       ChildCall call = callInChild([&] { return s.analyseImage(s.file("huge.jpg")); }, 60);
+       EXPECT_LT(call.peakGrowthBytes, 32 << 20);
+       return call.result;
+     }},
+    {"BlackPngOfFourMegapixelsIsAnalysed", kImageAnalysed,
+     [](Scene &s) {
+       writeBytes(s.file("black.png"), h::blackPng(2000, 2000));
+       return s.analyseImage(s.file("black.png"));
      }},
 
     // Links: the artwork name is predictable once the album exists.
