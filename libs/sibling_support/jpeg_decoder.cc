@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <memory>
-
-#include <unistd.h>
 
 #include "sibling_support/jpeg_errors.h"
+#include "sibling_support/jpeg_source.h"
 
 namespace velquin::sibling {
 namespace {
@@ -72,14 +70,11 @@ std::vector<uint8_t> exifOf(jpeg_saved_marker_ptr markers) {
   return {};
 }
 
-struct FileCloser {
-  void operator()(std::FILE *file) const { std::fclose(file); }
-};
-
 // What decodeInto fills. It lives in decodeJpeg's frame and is reached
 // through a pointer, so it stays well defined across the decoder's longjmp.
 struct Decoding {
-  std::FILE *file = nullptr;
+  const RegularFile *file = nullptr;
+  DescriptorSource source;
   const Deadline *deadline = nullptr;
   const JpegReading *reading = nullptr;
   bool headerRead = false;
@@ -102,7 +97,7 @@ bool decodeInto(Decoding *work) {
   info.mem->max_memory_to_use = kMaxJpegMemoryBytes;
   progress.manager.progress_monitor = watchScans;
   info.progress = &progress.manager;
-  jpeg_stdio_src(&info, work->file);
+  useDescriptorSource(&info, work->source, work->file->descriptor(), work->file->size());
   if (reading.keepExif) jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 || info.image_height == 0) {
     jpeg_destroy_decompress(&info);
@@ -158,17 +153,8 @@ bool decodeInto(Decoding *work) {
 
 std::optional<DecodedJpeg> decodeJpeg(const RegularFile &regular, const JpegReading &reading,
                                       const Deadline &deadline) {
-  // A stdio stream of its own over a copy of the descriptor, read from the
-  // start whatever was read through the original.
-  int fd = ::dup(regular.descriptor());
-  std::unique_ptr<std::FILE, FileCloser> file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
-  if (!file) {
-    if (fd >= 0) ::close(fd);
-    return std::nullopt;
-  }
-  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return std::nullopt;
   Decoding work;
-  work.file = file.get();
+  work.file = &regular;
   work.deadline = &deadline;
   work.reading = &reading;
   if (!decodeInto(&work)) return std::nullopt;
