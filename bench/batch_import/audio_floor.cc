@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "batch_import/in_process_batch.h"
 #include "store/schema.h"
-#include "velquin.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -151,34 +151,6 @@ double writeAll(const std::vector<Row> &rows, const std::string &dbPath) {
   return seconds;
 }
 
-double batchImport(const std::vector<std::string> &paths, const fs::path &dir, int32_t threads) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::path config = dir / "velquin.conf";
-  std::ofstream(config) << "DB_PATH=" << (dir / "lib.db").string() << "\nTHUMBNAIL_PATH=" << (dir / "thumbs").string()
-                        << "\n";
-  if (VelquinInit(config.c_str(), nullptr) != 0) return -1;
-  std::vector<std::vector<CommandArguments>> vectors;
-  std::vector<CommandArguments *> files;
-  vectors.reserve(paths.size());
-  for (const std::string &path : paths) {
-    vectors.push_back({reinterpret_cast<CommandArguments>(intptr_t{1}), const_cast<char *>(path.c_str())});
-    files.push_back(vectors.back().data());
-  }
-  std::vector<ResultCode> results(files.size(), -1);
-  VelquinImportBatch request{static_cast<int32_t>(files.size()), files.data(), results.data(), threads};
-  CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(intptr_t{1}), &request};
-  auto start = Clock::now();
-  ResultCode answer = VelquinAPI(VELQUIN_CMD_IMPORT_BATCH, slots);
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  VelquinTerminate();
-  std::size_t failed = 0;
-  for (ResultCode result : results) failed += result != 0 && result != VELQUIN_IMPORTED_PARTLY;
-  if (answer != 0 || failed > 0) std::fprintf(stderr, "batch import: %d, %zu files failed\n", answer, failed);
-  fs::remove_all(dir);
-  return seconds;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -204,7 +176,8 @@ int main(int argc, char **argv) {
   double read = std::chrono::duration<double>(Clock::now() - start).count();
   double write = batchOnly ? 0.0 : writeAll(rows, argv[2]);
   int32_t threads = argc > 3 ? std::atoi(argv[3]) : 8;
-  double batch = batchImport(paths, fs::path(argv[2]).parent_path() / "batch-library", threads);
+  double batch = velquin::bench::batchImportInProcess(paths, VELQUIN_KIND_AUDIO,
+                                                      fs::path(argv[2]).parent_path() / "batch-library", threads);
   std::printf("files %zu\ntaglib_read %.3f\nsqlite_write %.3f\nbatch_import %.3f\n", rows.size(), read, write, batch);
   return 0;
 }
