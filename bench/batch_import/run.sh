@@ -8,6 +8,10 @@
 #     elapsed time and the peak resident size (/usr/bin/time);
 #   - the audio floor: a bare TagLib read loop, then the same rows written in
 #     one SQLite transaction (velquin_bench_audio_floor);
+#   - the picture floor: a bare libjpeg-turbo decode of every JPEG at the
+#     thumbnail's scale on 8 threads (velquin_bench_jpeg_floor);
+#   - the documents through command 20 in process, without the tool's start
+#     (velquin_bench_documents_in_process);
 #   - MiniDLNA's rebuild scan (minidlnad -R) of the same music, photos and
 #     videos; the Debian package is installed when it is missing.
 # Usage: bench/batch_import/run.sh [build-dir]     (default: build-bench, made
@@ -22,7 +26,9 @@ threads_list=${THREADS:-1 2 4 8}
 kinds=${KINDS:-music photos videos documents}
 tool=$build/bin/velquin
 floor=$build/bench/velquin_bench_audio_floor
-for binary in "$tool" "$floor"; do
+documents_in_process=$build/bench/velquin_bench_documents_in_process
+jpeg_floor=$build/bench/velquin_bench_jpeg_floor
+for binary in "$tool" "$floor" "$documents_in_process" "$jpeg_floor"; do
   [ -x "$binary" ] || { echo "missing $binary: build with -DVELQUIN_BUILD_BENCH=ON first" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "missing /usr/bin/time (apt-get install time)" >&2; exit 1; }
@@ -69,6 +75,8 @@ floor_out=$("$floor" "$corpus/music" "$work/floor.db" 8)
 taglib_read=$(awk '/^taglib_read/ {print $2}' <<<"$floor_out")
 sqlite_write=$(awk '/^sqlite_write/ {print $2}' <<<"$floor_out")
 batch_import=$(awk '/^batch_import/ {print $2}' <<<"$floor_out")
+jpeg_floor_out=$("$jpeg_floor" "$corpus/photos" 8)
+documents_ms=$("$documents_in_process" "$corpus/documents" "$work" 8 2>/dev/null | awk '/^ms_per_document/ {print $2}')
 
 minidlna_seconds=n/a
 if ! command -v minidlnad >/dev/null; then
@@ -125,6 +133,10 @@ for jobs in $threads_list; do
 done
 printf '  audio through command 20 in process, 8 threads (no tool start, no walk): %s s, / floor: %s\n' "$batch_import" \
   "$(awk -v s="$batch_import" -v a="$taglib_read" -v b="$sqlite_write" 'BEGIN {printf "%.2f", s / (a + b)}')"
+printf '  picture floor: libjpeg alone decoding the %s JPEGs (%s MB) at the thumbnail scale, 8 threads: %s s\n' \
+  "$(awk '/^jpegs/ {print $2}' <<<"$jpeg_floor_out")" "$(awk '/^megabytes/ {print $2}' <<<"$jpeg_floor_out")" \
+  "$(awk '/^decode_seconds/ {print $2}' <<<"$jpeg_floor_out")"
+printf '  documents through command 20 in process, 8 threads (no tool start, no walk): %s ms each\n' "${documents_ms:-n/a}"
 printf '  MiniDLNA rebuild scan (minidlnad -R, no thumbnails, no documents): %s s\n' "$minidlna_seconds"
 if [ "$minidlna_seconds" != n/a ]; then
   for jobs in $threads_list; do
