@@ -482,8 +482,19 @@ TEST(ToolFlow, ImportsWaitForAnotherProcessAndShareALibrary) {
   EXPECT_EQ(one.exitCode, 0) << one.err;
   EXPECT_EQ(two.exitCode, 0) << two.err;
   EXPECT_EQ(one.count("failed").value_or(0) + two.count("failed").value_or(0), 0) << one.out << two.out;
-  EXPECT_EQ(one.count("imported").value_or(0) + two.count("imported").value_or(0), 3 * kSampleFiles)
-      << one.out << two.out;
+  // Every file is imported by one run. A video may be imported by both:
+  // a stored video without its chapter sidecar is imported again (for the
+  // chapters), and the run that stored it may not have written the sidecar
+  // yet when the other run reaches it.
+  long videos = 0, others = 0;
+  std::istringstream lines(one.out + "\n" + two.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("imported    ")) continue;
+    ++(line.ends_with(".mp4") ? videos : others);
+  }
+  EXPECT_EQ(others, 3 * (kSampleFiles - 1)) << one.out << two.out;
+  EXPECT_GE(videos, 3) << one.out << two.out;
+  EXPECT_LE(videos, 6) << one.out << two.out;
   EXPECT_EQ(storedFiles(home), 4 * kSampleFiles);
   EXPECT_EQ(scalar(home, "SELECT count(*) FROM (SELECT filePath FROM AudioExtraInfo GROUP BY filePath HAVING count(*) > 1)"),
             "0");
