@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sibling_support/jpeg_errors.h"
+#include "sibling_support/jpeg_memory_budget.h"
 #include "sibling_support/jpeg_source.h"
 
 namespace velquin::sibling {
@@ -70,6 +71,20 @@ std::vector<uint8_t> exifOf(jpeg_saved_marker_ptr markers) {
   return {};
 }
 
+// What libjpeg keeps of a file whose scans it must all read before the
+// first row (progressive files above all): every coefficient block of every
+// component, as its coefficient controller rounds them.
+uint64_t coefficientBytes(const jpeg_decompress_struct &info) {
+  uint64_t bytes = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info &component = info.comp_info[c];
+    auto roundUp = [](uint64_t value, uint64_t step) { return step == 0 ? value : (value + step - 1) / step * step; };
+    bytes += roundUp(component.width_in_blocks, static_cast<uint64_t>(component.h_samp_factor)) *
+             roundUp(component.height_in_blocks, static_cast<uint64_t>(component.v_samp_factor)) * sizeof(JBLOCK);
+  }
+  return bytes;
+}
+
 // What decodeInto fills. It lives in decodeJpeg's frame and is reached
 // through a pointer, so it stays well defined across the decoder's longjmp.
 struct Decoding {
@@ -80,6 +95,7 @@ struct Decoding {
   bool headerRead = false;
   DecodedJpeg result;
   std::vector<uint8_t> cmykRow;
+  JpegMemoryShare memory;
 };
 
 bool decodeInto(Decoding *work) {
@@ -123,6 +139,13 @@ bool decodeInto(Decoding *work) {
   info.dct_method = reading.fastIdct ? JDCT_IFAST : JDCT_ISLOW;
   if (reading.fastIdct) info.do_block_smoothing = FALSE;
   info.do_fancy_upsampling = FALSE;  // both callers reduce or average further
+  // Such a file is read whole into its coefficients now: its share of the
+  // library's budget first. Waiting out the deadline ends it like a fatal
+  // error before the first row.
+  if (jpeg_has_multiple_scans(&info) && !work->memory.take(coefficientBytes(info), *work->deadline)) {
+    jpeg_destroy_decompress(&info);
+    return reading.keepRecoveredRows;
+  }
   jpeg_start_decompress(&info);
 
   RgbImage &image = work->result.pixels;

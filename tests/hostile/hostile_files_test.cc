@@ -11,11 +11,14 @@
 #include <taglib/asffile.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "chapter_analyser/chapter_analysis.h"
 #include "hostile_support.h"
@@ -112,21 +115,29 @@ bool makeRichWma(const std::string &path, int attributes, unsigned pictureBytes)
   return file.save();
 }
 
-// A 16x16 JPEG whose frame header then declares `width` x `height`: the
-// entropy data ends at once, and libjpeg, warning only, would deliver the
-// declared picture in grey.
-bool writeJpegDeclaring(const std::string &path, uint16_t width, uint16_t height) {
-  sibling::RgbImage small;
-  small.width = small.height = 16;
-  small.pixels.assign(std::size_t{16} * 16 * 3, 128);
-  if (!sibling::writeJpegFile(path, small)) return false;
+// The frame header (SOF0 baseline, SOF2 progressive) of the JPEG at `path`
+// made to declare `width` x `height`: the entropy data ends at once, and
+// libjpeg, warning only, would deliver the declared picture in grey.
+bool declareJpegSize(const std::string &path, const char *frameMarker, uint16_t width, uint16_t height) {
   std::string bytes = fileContent(path);
-  std::size_t frame = bytes.find("\xFF\xC0");
+  std::size_t frame = bytes.find(frameMarker);
   if (frame == std::string::npos || frame + 9 > bytes.size()) return false;
   bytes[frame + 5] = static_cast<char>(height >> 8), bytes[frame + 6] = static_cast<char>(height & 0xFF);
   bytes[frame + 7] = static_cast<char>(width >> 8), bytes[frame + 8] = static_cast<char>(width & 0xFF);
   writeBytes(path, bytes);
   return true;
+}
+
+bool writeJpegDeclaring(const std::string &path, uint16_t width, uint16_t height) {
+  sibling::RgbImage small;
+  small.width = small.height = 16;
+  small.pixels.assign(std::size_t{16} * 16 * 3, 128);
+  return sibling::writeJpegFile(path, small) && declareJpegSize(path, "\xFF\xC0", width, height);
+}
+
+bool writeProgressiveJpegDeclaring(const std::string &path, uint16_t width, uint16_t height) {
+  return makeMedia("convert -size 16x16 xc:gray -interlace JPEG '" + path + "'") &&
+         declareJpegSize(path, "\xFF\xC2", width, height);
 }
 
 const HostileCase kCases[] = {
@@ -288,6 +299,35 @@ const HostileCase kCases[] = {
        EXPECT_TRUE(writeJpegDeclaring(s.file("huge.jpg"), 60000, 60000));
        ChildCall call = callInChild([&] { return s.analyseImage(s.file("huge.jpg")); }, 60);
        EXPECT_LT(call.peakGrowthBytes, 32 << 20);
+       return call.result;
+     }},
+    // Eight progressive files whose coefficients take 240 MB each, read at
+    // once as a batch import reads them: they take turns within the
+    // decodes' shared budget instead of holding 2 GB together.
+    {"EightProgressiveJpegsOf80MegapixelsReadAtOnceShareOneBudget", VELQUIN_OK,
+     [](Scene &s) {
+       constexpr int kFiles = 8;
+       for (int i = 0; i < kFiles; ++i)
+         EXPECT_TRUE(writeProgressiveJpegDeclaring(s.file("p" + std::to_string(i) + ".jpg"), 10000, 8000));
+       ChildCall call = callInChild(
+           [&] {
+             std::atomic<int> failed{0};
+             std::vector<std::thread> readers;
+             readers.reserve(kFiles);
+             for (int i = 0; i < kFiles; ++i) {
+               readers.emplace_back([&, i] {
+                 ArgVector args({s.file("p" + std::to_string(i) + ".jpg")});
+                 VelquinImportRecord *record = nullptr;
+                 int32_t result = ImageImportRead(args.get(), s.thumbnails().c_str(), &record);
+                 if (result != VELQUIN_OK) ++failed;
+                 if (record != nullptr) (void)ImageImportWrite(record, nullptr);
+               });
+             }
+             for (std::thread &reader : readers) reader.join();
+             return failed == 0 ? VELQUIN_OK : VELQUIN_DB_FAILURE;
+           },
+           120);
+       EXPECT_LT(call.peakGrowthBytes, 700 << 20);
        return call.result;
      }},
     {"BlackPngOfFourMegapixelsIsAnalysed", kImageAnalysed,
