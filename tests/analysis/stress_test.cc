@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
+#include <chrono>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -63,11 +65,24 @@ TEST(AnalysisStress, EveryResultIsStoredAndToldOnceOrDiscarded) {
       if (command == 9) VelquinAPI(10, nullptr);
       if (i % 25 == 0) VelquinAPI(6, nullptr);
     }
-    // Let most results land, then stop with whatever is still queued.
-    waitUntil([&] { return EventRecorder::events().size() >= kFiles * 9 / 10; }, std::chrono::seconds(10));
+    // Let most results land, then stop with whatever is still queued. The
+    // writer is woken every 50 ms meanwhile: it gives way to every lock the
+    // host holds, and a pass that met one leaves its results for the next.
+    auto nextWake = std::chrono::steady_clock::now();
+    auto wakingWriter = [&](const std::function<bool()> &condition) {
+      return [&, condition] {
+        if (std::chrono::steady_clock::now() >= nextWake) {
+          VelquinAPI(6, nullptr);
+          nextWake = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        }
+        return condition();
+      };
+    };
+    waitUntil(wakingWriter([&] { return EventRecorder::events().size() >= kFiles * 9 / 10; }),
+              std::chrono::seconds(10));
     // A slow machine (Wine on two busy cores) may still be at its first
-    // results: the writer gives way to every lock the host holds.
-    waitUntil([&] { return !EventRecorder::events().empty(); }, std::chrono::seconds(60));
+    // results.
+    waitUntil(wakingWriter([&] { return !EventRecorder::events().empty(); }), std::chrono::seconds(60));
     done = true;
     locker.join();
     VelquinAPI(6, nullptr);
