@@ -301,12 +301,12 @@ const HostileCase kCases[] = {
        EXPECT_LT(call.peakGrowthBytes, 32 << 20);
        return call.result;
      }},
-    // Eight progressive files whose coefficients take 240 MB each, read at
-    // once as a batch import reads them: they take turns within the
-    // decodes' shared budget instead of holding 2 GB together.
-    {"EightProgressiveJpegsOf80MegapixelsReadAtOnceShareOneBudget", VELQUIN_OK,
+    // Twelve progressive files whose coefficients take 240 MB each, read at
+    // once as a batch import's threads read them: they take turns within
+    // the decodes' shared budget instead of holding gigabytes together.
+    {"TwelveProgressiveJpegsOf80MegapixelsReadAtOnceShareOneBudget", VELQUIN_OK,
      [](Scene &s) {
-       constexpr int kFiles = 8;
+       constexpr int kFiles = 12;
        for (int i = 0; i < kFiles; ++i)
          EXPECT_TRUE(writeProgressiveJpegDeclaring(s.file("p" + std::to_string(i) + ".jpg"), 10000, 8000));
        ChildCall call = callInChild(
@@ -327,7 +327,9 @@ const HostileCase kCases[] = {
              return failed == 0 ? VELQUIN_OK : VELQUIN_DB_FAILURE;
            },
            120);
-       EXPECT_LT(call.peakGrowthBytes, 700 << 20);
+       // Two shares of 240 MB at most, where the twelve at once took 1.6 GB
+       // and more; a sanitizer adds its shadow and keeps freed memory a while.
+       EXPECT_LT(call.peakGrowthBytes, int64_t{1000} << 20);
        return call.result;
      }},
     {"BlackPngOfFourMegapixelsIsAnalysed", kImageAnalysed,
