@@ -60,6 +60,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "creating the Wine prefix"
   timeout 300 env LC_ALL=C.UTF-8 wineboot --init >/dev/null 2>&1 || true
 fi
+# One wine server for every program: left to itself it quits a few seconds
+# after the last program ends, and the next program's client can meet it on
+# its way out ("wine client error: recvmsg: Connection reset by peer"), which
+# ends that program before its first test. Its system processes are started
+# here, on descriptors of no program's pipe: they live as long as the server.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+wineserver -p </dev/null >/dev/null 2>&1
+trap 'wineserver -k 2>/dev/null || true' EXIT
+timeout 300 env LC_ALL=C.UTF-8 wineboot </dev/null >/dev/null 2>&1 || true
 runtime_path=""
 for dir in /usr/lib/gcc/i686-w64-mingw32/*-posix /usr/i686-w64-mingw32/lib; do
   runtime_path+=";Z:$dir"
