@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "batch_import/in_process_batch.h"
+#include "batch_import/library_files.h"
 #include "store/schema.h"
 
 namespace fs = std::filesystem;
@@ -32,24 +33,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const char *const kAudioExtensions[] = {".mp3", ".flac", ".ogg", ".m4a", ".wav", ".wma"};
-
 struct Row {
   std::string path, name, title, artist, album, genre, year, size, modified;
   int track = 0, lengthMs = 0, bitrate = 0, channels = 0;
 };
-
-std::vector<std::string> audioFilesUnder(const fs::path &root) {
-  std::vector<std::string> paths;
-  for (const auto &entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::string extension = entry.path().extension().string();
-    if (std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), extension) != std::end(kAudioExtensions))
-      paths.push_back(entry.path().string());
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
 
 std::string utcText(std::time_t time) {
   char text[32];
@@ -158,17 +145,13 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s MUSIC_DIR SCRATCH_DB [THREADS]\n", argv[0]);
     return 2;
   }
-  std::vector<std::string> paths = audioFilesUnder(argv[1]);
+  std::vector<std::string> paths =
+      velquin::bench::filesUnder(argv[1], {".mp3", ".flac", ".ogg", ".m4a", ".wav", ".wma"});
   if (paths.empty()) {
     std::fprintf(stderr, "no audio files under %s\n", argv[1]);
     return 1;
   }
-  std::vector<char> buffer(1 << 16);
-  for (const std::string &path : paths) {  // a warm page cache, as for every other run
-    std::ifstream in(path, std::ios::binary);
-    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
-    }
-  }
+  velquin::bench::warmPageCache(paths);  // as for every other run
   // BATCH_ONLY=1: the batch alone, for a profile of the framework's share.
   const bool batchOnly = std::getenv("BATCH_ONLY") != nullptr;
   auto start = Clock::now();

@@ -3,15 +3,14 @@
 // one more document, without the tool's start (mostly the dynamic loading
 // of the media libraries, paid once per process) and walk. Prints
 // "documents <n>", "batch_import <s>" and "ms_per_document <ms>".
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "batch_import/in_process_batch.h"
+#include "batch_import/library_files.h"
 
 namespace fs = std::filesystem;
 
@@ -20,20 +19,12 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s DOCUMENTS_DIR SCRATCH_DIR [THREADS]\n", argv[0]);
     return 2;
   }
-  std::vector<std::string> paths;
-  for (const fs::directory_entry &entry : fs::recursive_directory_iterator(argv[1]))
-    if (entry.is_regular_file() && entry.path().extension() == ".txt") paths.push_back(entry.path().string());
+  std::vector<std::string> paths = velquin::bench::filesUnder(argv[1], {".txt"});
   if (paths.empty()) {
     std::fprintf(stderr, "no documents under %s\n", argv[1]);
     return 1;
   }
-  std::sort(paths.begin(), paths.end());
-  std::vector<char> buffer(1 << 16);
-  for (const std::string &path : paths) {  // a warm page cache, as for every other run
-    std::ifstream in(path, std::ios::binary);
-    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
-    }
-  }
+  velquin::bench::warmPageCache(paths);  // as for every other run
   int32_t threads = argc > 3 ? std::atoi(argv[3]) : 8;
   double seconds =
       velquin::bench::batchImportInProcess(paths, VELQUIN_KIND_TEXT, fs::path(argv[2]) / "documents-library", threads);

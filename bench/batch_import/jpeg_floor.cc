@@ -24,6 +24,8 @@
 
 #include <csetjmp>
 
+#include "batch_import/library_files.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -78,12 +80,8 @@ int main(int argc, char **argv) {
   }
   std::vector<std::vector<unsigned char>> files;
   std::size_t bytes = 0;
-  for (const fs::directory_entry &entry : fs::recursive_directory_iterator(argv[1])) {
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (!entry.is_regular_file() || (extension != ".jpg" && extension != ".jpeg")) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
+  for (const std::string &path : velquin::bench::filesUnder(argv[1], {".jpg", ".jpeg"})) {
+    std::ifstream in(path, std::ios::binary);
     files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     bytes += files.back().size();
   }
