@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_read.h"
 #include "generated_library.h"
 #include "operation_timer.h"
 #include "velquin.h"
@@ -121,6 +122,13 @@ void measure(const GeneratedLibrary &library, const fs::path &root, const std::v
                         "VelquinRead");
                  sqlite3_free_table(rows);
                }));
+
+  // Other tracks than the framework's reads, so that neither finds the
+  // other's pages warm in the page cache.
+  std::mt19937 bareRandom(7);
+  double bare = bareReadSeconds(work / "lib.db", 2000, [&](int) { return library.trackPath(anyTrack(bareRandom)); });
+  mustBe(bare > 0, "the bare read");
+  table.record("  the same query on a bare connection", false, size, bare);
 
   table.record("VelquinUpdate of one track's title", true, size, perOperation(200, [&](int i) {
                  AudioUpdate update{};
