@@ -1,6 +1,6 @@
 // The two ways to a reduced picture: the siblings' JPEG decoder
-// (libjpeg-turbo's scaled decoding) for JPEG files, FFmpeg for everything
-// else (and for JPEGs libjpeg refuses).
+// (libjpeg-turbo's scaled decoding) for JPEG files, FFmpeg for PNG, GIF
+// and BMP (and for JPEGs libjpeg refuses).
 #ifndef VELQUIN_IMAGE_ANALYSER_DECODERS_H
 #define VELQUIN_IMAGE_ANALYSER_DECODERS_H
 
@@ -26,8 +26,9 @@ struct StoredPicture {
 // (sibling_support/decode_limits.h).
 std::optional<StoredPicture> decodeJpeg(const sibling::RegularFile &file);
 
-// The first picture of the file, reduced to fit kAnalysisLongSide.
-std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path);
+// The first picture of the file, read with the FFmpeg demuxer named
+// `demuxer` and no other, reduced to fit kAnalysisLongSide.
+std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path, const char *demuxer);
 
 }  // namespace velquin::image_analysis
 

@@ -33,9 +33,11 @@ std::optional<sibling::RgbImage> analysisSized(const AVFrame &frame) {
 
 }  // namespace
 
-std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path) {
+std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path, const char *demuxer) {
+  const AVInputFormat *input = demuxer != nullptr ? av_find_input_format(demuxer) : nullptr;
+  if (input == nullptr) return std::nullopt;
   std::unique_ptr<sibling::MediaFile> media =
-      sibling::MediaFile::open(path, sibling::Deadline(sibling::kImageAnalysisBudget));
+      sibling::MediaFile::open(path, sibling::Deadline(sibling::kImageAnalysisBudget), input);
   if (!media) return std::nullopt;
   AVFormatContext *format = media->context();
   int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

@@ -1,37 +1,35 @@
 // The image analyser's entry point: decode reduced, orient, measure.
 #include <optional>
-#include <string>
 
 #include "extractors/sibling_entry_points.h"
 #include "image_analyser/decoders.h"
 #include "image_analyser/image_measures.h"
 #include "image_analyser/image_values.h"
 #include "sibling_support/image_orientation.h"
+#include "sibling_support/image_signature.h"
 #include "sibling_support/regular_file.h"
 
 namespace {
 
 using velquin::sibling::RgbImage;
 
-bool startsLikeJpeg(const velquin::sibling::RegularFile &file) {
-  std::string head = file.readAt(0, 3);
-  return head.size() == 3 && head[0] == '\xFF' && head[1] == '\xD8' && head[2] == '\xFF';
-}
-
 int32_t decode(const char *utf8Path, RgbImage &picture) {
   // On Linux the UTF-8 path is the file's name as it is. Only a regular
   // file is read: a FIFO would block the worker for ever.
   std::optional<velquin::sibling::RegularFile> regular = velquin::sibling::RegularFile::open(utf8Path);
   if (!regular) return kImageUnreadable;
-  if (startsLikeJpeg(*regular)) {
+  velquin::sibling::ImageSignature signature = velquin::sibling::sniffImageSignature(*regular);
+  if (signature == velquin::sibling::ImageSignature::Unknown) return kImageNotDecodable;
+  if (signature == velquin::sibling::ImageSignature::Jpeg) {
     if (std::optional<velquin::image_analysis::StoredPicture> jpeg = velquin::image_analysis::decodeJpeg(*regular)) {
       picture = velquin::sibling::applyOrientation(std::move(jpeg->picture), jpeg->orientation);
       return kImageAnalysed;
     }
   }
-  // Everything else, and JPEGs libjpeg refuses (CMYK, arithmetic coding
-  // in some builds), through FFmpeg.
-  std::optional<RgbImage> decoded = velquin::image_analysis::decodeWithFfmpeg(utf8Path);
+  // The other three, and JPEGs libjpeg refuses (CMYK, arithmetic coding
+  // in some builds), through FFmpeg's demuxer of that format alone.
+  std::optional<RgbImage> decoded =
+      velquin::image_analysis::decodeWithFfmpeg(utf8Path, velquin::sibling::ffmpegDemuxerOf(signature));
   if (!decoded || decoded->empty()) return kImageNotDecodable;
   picture = std::move(*decoded);
   return kImageAnalysed;

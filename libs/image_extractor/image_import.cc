@@ -27,9 +27,9 @@ std::optional<DecodedImage> decode(const std::string &path, const sibling::Regul
                                    int longSide, const sibling::Deadline &deadline) {
   switch (type) {
     case ContentType::Jpeg: return decodeJpeg(file, longSide, deadline);
-    case ContentType::Png: return decodeWithFfmpeg(path, "png_pipe", longSide, deadline);
-    case ContentType::Gif: return decodeWithFfmpeg(path, "gif", longSide, deadline);
-    case ContentType::Bmp: return decodeWithFfmpeg(path, "bmp_pipe", longSide, deadline);
+    case ContentType::Png:
+    case ContentType::Gif:
+    case ContentType::Bmp: return decodeWithFfmpeg(path, sibling::ffmpegDemuxerOf(type), longSide, deadline);
     case ContentType::Unknown: break;
   }
   return std::nullopt;
@@ -65,7 +65,7 @@ int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::un
   // in a way that could block.
   std::optional<sibling::RegularFile> regular = sibling::RegularFile::open(path);
   if (!regular) return kImageNotReadable;
-  ContentType type = sniffContentType(*regular);
+  ContentType type = sibling::sniffImageSignature(*regular);
   if (type == ContentType::Unknown) return kImageNotReadable;
 
   std::optional<ImageMetadata> metadata = readImageMetadata(openedPathOf(*regular, path), type);

@@ -122,6 +122,28 @@ TEST_F(ImageAnalyser, BrightnessAndSharpnessSpanTheirRange) {
   }
 }
 
+// The bytes decide the decoder, and FFmpeg reads a file only through the
+// demuxer of the picture format they name: a movie container or another
+// picture format under a picture's name never reaches the rest of FFmpeg.
+TEST_F(ImageAnalyser, OnlyJpegPngGifAndBmpAreDecoded) {
+  // A red picture written by ImageMagick in `format` under the name `name`.
+  auto red = [&](const std::string &format, const std::string &name, const std::string &options = "") {
+    std::string path = dir_.file(name);
+    EXPECT_TRUE(makeMedia("convert -size 64x48 xc:red " + options + " " + format + ":'" + path + "'")) << name;
+    return path;
+  };
+  const std::pair<std::string, int32_t> cases[] = {
+      {red("gif", "red.gif"), kImageAnalysed},
+      {red("bmp", "red.bmp"), kImageAnalysed},
+      {red("jpg", "cmyk.jpg", "-colorspace CMYK"), kImageAnalysed},
+      {red("bmp", "bmp-named.png"), kImageAnalysed},
+      {red("ppm", "ppm.png"), kImageNotDecodable},
+      {red("tiff", "tiff.jpg"), kImageNotDecodable},
+      {red("webp", "webp.gif"), kImageNotDecodable},
+  };
+  for (const auto &[path, expected] : cases) EXPECT_EQ(analyse(path).result, expected) << path;
+}
+
 TEST_F(ImageAnalyser, FailuresLeaveTheValuesAlone) {
   std::string text = dir_.file("notes.jpg");
   writeText(text, "\xFF\xD8\xFF but not a picture " + std::string(3000, 'x'));
