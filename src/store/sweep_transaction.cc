@@ -5,6 +5,7 @@
 
 #include "common/host_events.h"
 #include "store/database.h"
+#include "store/write_transaction.h"
 
 namespace velquin {
 
@@ -25,7 +26,7 @@ SweepTransaction::~SweepTransaction() { commitPending(); }
 
 bool SweepTransaction::beginDeletion() {
   if (hostOwned_) return true;
-  if (chunkOpen_ && sqlite3_get_autocommit(db_.mainConnection)) {
+  if (chunkOpen_ && rollbackCount(db_) != chunkRollbacks_) {
     // SQLite rolled the chunk back under a failed statement: its deletions
     // are undone, so they are neither told nor followed by their files, and
     // the next deletion must not run statement by statement in autocommit.
@@ -33,6 +34,10 @@ bool SweepTransaction::beginDeletion() {
     commitFailed_ = true;
     unreported_.clear();
     chunkFiles_.forget();
+  } else if (chunkOpen_ && sqlite3_get_autocommit(db_.mainConnection)) {
+    // Somebody committed it meanwhile (the host's callback through an update
+    // or its own "COMMIT;"): its deletions are kept.
+    commitPending();
   }
   if (chunkOpen_) return true;
   // The write lock is taken at once, within the busy budget: a deferred
@@ -40,6 +45,7 @@ bool SweepTransaction::beginDeletion() {
   // One that somebody's statement opened meanwhile is joined.
   if (sqlite3_get_autocommit(db_.mainConnection) && executeOn(db_, "BEGIN IMMEDIATE;") != VELQUIN_OK) return false;
   chunkOpen_ = true;
+  chunkRollbacks_ = rollbackCount(db_);
   chunkDeletions_ = 0;
   chunkStart_ = std::chrono::steady_clock::now();
   return true;
@@ -70,12 +76,21 @@ void SweepTransaction::commitPending() {
   bool committed;
   {
     MutexLock transaction(writer_.transactionLock);
-    committed = executeOn(db_, "COMMIT;") == VELQUIN_OK;
-    // A COMMIT that failed on a lock leaves the transaction open.
-    if (!committed) {
+    if (rollbackCount(db_) != chunkRollbacks_) {
+      // Rolled back under a failed statement; a transaction open now is
+      // somebody else's.
+      committed = false;
       commitFailed_ = true;
-      // A failed ROLLBACK is printed; SQLite then ends the transaction itself.
-      if (!sqlite3_get_autocommit(db_.mainConnection)) (void)executeOn(db_, "ROLLBACK;");
+    } else if (sqlite3_get_autocommit(db_.mainConnection)) {
+      committed = true;  // by somebody else, with nothing rolled back since it began
+    } else {
+      committed = executeOn(db_, "COMMIT;") == VELQUIN_OK;
+      // A COMMIT that failed on a lock leaves the transaction open.
+      if (!committed) {
+        commitFailed_ = true;
+        // A failed ROLLBACK is printed; SQLite then ends the transaction itself.
+        if (!sqlite3_get_autocommit(db_.mainConnection)) (void)executeOn(db_, "ROLLBACK;");
+      }
     }
   }
   std::vector<std::string> removed;

@@ -51,7 +51,9 @@ class SweepTransaction {
   void removeWithChunk(FileRemovals &&files);
   // Commits the open chunk, if any, removes its files and reports its
   // removals. A failed commit rolls the chunk back; its files stay and its
-  // removals are not reported.
+  // removals are not reported. A chunk that somebody else committed meanwhile
+  // counts as committed, one that SQLite rolled back (the main connection's
+  // rollback count moved) as failed.
   void commitPending();
 
  private:
@@ -60,6 +62,7 @@ class SweepTransaction {
   bool hostOwned_;
   bool chunkOpen_ = false;
   bool commitFailed_ = false;
+  uint64_t chunkRollbacks_ = 0;  // the main connection's rollback count when the chunk began
   int32_t chunkDeletions_ = 0;
   std::chrono::steady_clock::time_point chunkStart_{};
   std::vector<std::string> unreported_;

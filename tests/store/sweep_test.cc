@@ -167,6 +167,37 @@ TEST_F(Sweep, AChunkLostUnderItIsNeitherToldNorContinuedInAutocommit) {
   EXPECT_EQ(VelquinExeQuery("ROLLBACK;"), VELQUIN_DB_FAILURE);
 }
 
+// The host's callback commits what is open (its own "COMMIT;", or an update,
+// which joins the open transaction and commits it) at the offline entry:
+// the chunk so far is committed, not lost.
+void commitAtTheOfflineEntry(int32_t event, const char *path) {
+  EventRecorder::callback(event, path);
+  if (event == VELQUIN_EVENT_OFFLINE) (void)VelquinExeQuery("COMMIT;");
+}
+
+TEST_F(Sweep, AChunkCommittedUnderItIsToldAndItsFilesGo) {
+  library.media("v/still-here.bin");
+  const std::string first = library.file("v/first-gone.mp4");
+  const std::string offline = library.file("unmounted/clip.mp4");
+  const std::string last = library.file("v/last-gone.mp4");
+  storeVideo("V1", first);
+  storeVideo("V2", offline);
+  storeVideo("V3", last);
+  const std::string firstThumb = thumbFile("first.jpg");
+  storeThumbnail("V1", firstThumb.c_str());
+  ASSERT_EQ(VelquinTerminate(), 0);
+  ASSERT_EQ(library.init(&commitAtTheOfflineEntry), 0);
+  EXPECT_EQ(sweep(), 10);  // no album stored
+  EXPECT_EQ(rows("VideoExtraInfo"), 1);
+  EXPECT_EQ(rows("Thumbnails"), 0);
+  EXPECT_FALSE(pathExists(firstThumb));
+  std::vector<std::string> swept;
+  for (const auto &event : EventRecorder::events())
+    if (event.code == VELQUIN_EVENT_SWEPT) swept.push_back(event.path);
+  EXPECT_EQ(swept, (std::vector<std::string>{first, last}));
+  EXPECT_EQ(VelquinExeQuery("ROLLBACK;"), VELQUIN_DB_FAILURE);  // nothing left open
+}
+
 // More vanished entries than one chunk holds, written straight into the
 // database file while the framework is stopped.
 class LargeSweep : public Sweep {
