@@ -75,7 +75,8 @@ void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, Work
 
 WriterGate writerGateOf(AnalysisControl &control) {
   return WriterGate{control.writer.transactionLock, control.writerPaused, control.hostTransactionOpen,
-                    [&control] { wakeWriter(control); }};
+                    [&control] { wakeWriter(control); },
+                    [&control](MetadataDb &db) { return checkHostTransaction(control, db); }};
 }
 
 namespace {

@@ -111,8 +111,8 @@ void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, Work
                           const char *path);
 
 // The writer's side of the main connection as the store and the records
-// see it: this control's transactionLock, writerPaused, hostTransactionOpen
-// and wakeWriter.
+// see it: this control's transactionLock, writerPaused, hostTransactionOpen,
+// wakeWriter and checkHostTransaction.
 [[nodiscard]] WriterGate writerGateOf(AnalysisControl &control);
 
 // The transaction steps of the import and host-transaction commands; each

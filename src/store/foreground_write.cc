@@ -35,7 +35,12 @@ ResultCode runForegroundWrite(MetadataDb &db, WriterGate &writer,
 
 ResultCode runForegroundWriteOutsideHostBatch(MetadataDb &db, WriterGate &writer,
                                               const std::function<ResultCode()> &write) {
-  if (writer.hostTransactionOpen) return write();
+  if (writer.hostTransactionOpen) {
+    // Once the batch is lost nothing of the write runs: it would commit
+    // statement by statement.
+    if (writer.checkHostTransaction(db) != VELQUIN_OK) return VELQUIN_DB_FAILURE;
+    return write();
+  }
   bool abandoned = false;
   ResultCode result = runForegroundWrite(db, writer, [&](bool ownTransaction) {
     const uint64_t faults = storageFailureCount(db);

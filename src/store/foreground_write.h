@@ -24,7 +24,8 @@ namespace velquin {
 
 // As runForegroundWrite, except inside the host's transaction
 // (VELQUIN_CMD_IMPORT_IN_TRANSACTION): there the write is part of it, and
-// the host commits it with the rest of its batch.
+// the host commits it with the rest of its batch; once that transaction is
+// lost the write does not run and answers VELQUIN_DB_FAILURE.
 [[nodiscard]] ResultCode runForegroundWriteOutsideHostBatch(MetadataDb &db, WriterGate &writer,
                                                             const std::function<ResultCode()> &write);
 

@@ -128,11 +128,13 @@ ResultCode dropOrphanAlbums(Sweep &sweep) {
 // the files are listed and removed only while this connection holds the
 // write lock itself. When it cannot be had within the busy budget, the files
 // wait for a later sweep.
-void removeOrphanFiles(Sweep &sweep, bool insideHostTransaction) {
+void removeOrphanFiles(Sweep &sweep, WriterGate &writer) {
   if (!sweep.db.thumbnailDir) return;
-  if (insideHostTransaction) {
+  if (writer.hostTransactionOpen) {
     // A write that changes nothing takes the lock, which then stays with
-    // the host's transaction as its own next write would keep it.
+    // the host's transaction as its own next write would keep it. In
+    // autocommit mode (the batch lost) it would end with the statement.
+    if (writer.checkHostTransaction(sweep.db) != VELQUIN_OK) return;
     if (executeOn(sweep.db, "DELETE FROM Thumbnails WHERE 0;") != VELQUIN_OK) return;
     removeOrphanThumbnails(sweep.db, *sweep.db.thumbnailDir);
     return;
@@ -162,7 +164,7 @@ ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode) {
     result = dropOrphanAlbums(sweep);
     transaction.commitPending();
     if (transaction.commitFailed()) result = VELQUIN_DB_FAILURE;
-    removeOrphanFiles(sweep, writer.hostTransactionOpen);
+    removeOrphanFiles(sweep, writer);
   }
   if (!writer.hostTransactionOpen) {
     // Inside the host's transaction the writer stays held until it commits.

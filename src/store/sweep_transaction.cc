@@ -25,7 +25,12 @@ SweepTransaction::SweepTransaction(MetadataDb &db, WriterGate &writer)
 SweepTransaction::~SweepTransaction() { commitPending(); }
 
 bool SweepTransaction::beginDeletion() {
-  if (hostOwned_) return true;
+  if (hostOwned_) {
+    // Never in autocommit mode once the host's batch is lost.
+    if (writer_.checkHostTransaction(db_) == VELQUIN_OK) return true;
+    commitFailed_ = true;
+    return false;
+  }
   if (chunkOpen_ && rollbackCount(db_) != chunkRollbacks_) {
     // SQLite rolled the chunk back under a failed statement: its deletions
     // are undone, so they are neither told nor followed by their files, and

@@ -35,11 +35,12 @@ class SweepTransaction {
   SweepTransaction &operator=(const SweepTransaction &) = delete;
 
   // Before a deletion: opens a chunk when none is open. False when it cannot
-  // be opened (the write lock not had within the busy budget): the deletion
-  // must then be skipped, so that no entry is left half deleted.
+  // be opened (the write lock not had within the busy budget) or the host's
+  // transaction is lost: the deletion must then be skipped, so that no entry
+  // is left half deleted.
   bool beginDeletion();
-  // Whether a COMMIT of the sweep failed: its deletions were not kept, and
-  // the sweep answers VELQUIN_DB_FAILURE.
+  // Whether a COMMIT of the sweep failed or the host's transaction was lost:
+  // its deletions were not kept, and the sweep answers VELQUIN_DB_FAILURE.
   bool commitFailed() const { return commitFailed_; }
   // After a deletion: `removedPath` is reported with VELQUIN_EVENT_SWEPT once its chunk
   // is committed (at once inside the host's transaction); commits when the

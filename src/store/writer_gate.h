@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "common/mutex.h"
+#include "store/metadata_db.h"
+#include "velquin.h"
 
 namespace velquin {
 
@@ -24,6 +26,12 @@ struct WriterGate {
   const std::atomic<bool> &hostTransactionOpen;
   // Lets the writer make a pass at once.
   std::function<void()> wakeWriter;
+  // Inside the host's transaction, before a write that joins it:
+  // VELQUIN_OK with the transaction open (a new one when somebody committed
+  // it in the middle of the batch), VELQUIN_DB_FAILURE once it is lost
+  // (until the host commits it), so that nothing of the batch runs in
+  // autocommit mode. Takes transactionLock.
+  std::function<ResultCode(MetadataDb &)> checkHostTransaction;
 };
 
 }  // namespace velquin

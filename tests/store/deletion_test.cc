@@ -244,6 +244,51 @@ TEST_F(Deletion, InsideTheHostsTransactionItIsUndoneWithIt) {
   VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr);
 }
 
+// The host's transaction ended in the middle of its batch: rolled back (by
+// SQLite after a failed statement; here by the host's own ROLLBACK), which
+// loses the batch, or committed by somebody (the host's own "COMMIT;", an
+// update), after which the batch goes on in a new transaction. A deletion
+// or a clear is part of the batch either way, never committed by itself.
+TEST_F(Deletion, InsideTheHostsBatchItNeverRunsInAutocommitMode) {
+  struct Case {
+    int32_t command;
+    const char *ending;
+    bool lost;
+  };
+  const Case cases[] = {
+      {VELQUIN_CMD_DELETE, "ROLLBACK;", true},
+      {VELQUIN_CMD_DELETE, "COMMIT;", false},
+      {VELQUIN_CMD_CLEAR, "ROLLBACK;", true},
+      {VELQUIN_CMD_CLEAR, "COMMIT;", false},
+  };
+  const std::string clip = library.file("v/clip.mp4");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " after " + c.ending);
+    sql("DELETE FROM Videos; DELETE FROM VideoExtraInfo; DELETE FROM Thumbnails;");
+    storeVideo("V1", clip);
+    std::string thumb = thumbFile("v1.jpg");
+    storeThumbnail("V1", thumb.c_str());
+    ArgVector nothing{std::vector<std::string>{}};
+    VelquinAPI(VELQUIN_CMD_IMPORT_IN_TRANSACTION, nothing.get());  // opens the batch
+    sql(c.ending);
+    ResultCode answer = 0;
+    captureStdout([&] { answer = c.command == VELQUIN_CMD_DELETE ? deleteKey(clip) : VelquinAPI(c.command, nullptr); });
+    // Every other reader sees the entry until the batch is committed.
+    EXPECT_EQ(rows("Videos") + rows("VideoExtraInfo") + rows("Thumbnails"), 3);
+    if (c.lost) {
+      EXPECT_EQ(answer, VELQUIN_DB_FAILURE);
+      EXPECT_TRUE(pathExists(thumb));
+      EXPECT_EQ(VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr), VELQUIN_DB_FAILURE);
+      EXPECT_EQ(rows("Videos") + rows("VideoExtraInfo") + rows("Thumbnails"), 3);
+    } else {
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr), 2);
+      EXPECT_EQ(rows("Videos") + rows("VideoExtraInfo") + rows("Thumbnails"), 0);
+    }
+    VelquinAPI(VELQUIN_CMD_CLEAR_DONE, nullptr);
+  }
+}
+
 TEST_F(Deletion, ClearEmptiesEveryTableAndKeepsTheCounters) {
   std::string clip = library.file("v/clip.mp4");
   storeVideo("V1", clip);

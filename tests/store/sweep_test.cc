@@ -273,6 +273,42 @@ TEST_F(LargeSweep, InsideTheHostsTransactionNothingIsCommittedBehindItsBack) {
   VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr);
 }
 
+// The host's transaction ended in the middle of its batch: lost (rolled
+// back; here by the host's own ROLLBACK, as by SQLite after a failed
+// statement), or committed by somebody, after which the batch goes on in a
+// new transaction. The sweep's deletions belong to the batch either way.
+TEST_F(Sweep, InsideTheHostsBatchItNeverRunsInAutocommitMode) {
+  library.media("v/still-here.bin");
+  const std::string gone = library.file("v/gone.mp4");
+  for (const auto &[ending, lost] : {std::pair{"ROLLBACK;", true}, std::pair{"COMMIT;", false}}) {
+    SCOPED_TRACE(ending);
+    sql("DELETE FROM Videos; DELETE FROM VideoExtraInfo; DELETE FROM Thumbnails;");
+    storeVideo("V1", gone);
+    std::string thumb = thumbFile("v1.jpg");
+    storeThumbnail("V1", thumb.c_str());
+    EventRecorder::clear();
+    ArgVector nothing{std::vector<std::string>{}};
+    VelquinAPI(VELQUIN_CMD_IMPORT_IN_TRANSACTION, nothing.get());  // opens the batch
+    sql(ending);
+    ResultCode answer = 0;
+    captureStdout([&] { answer = sweep(); });
+    // Every other reader sees the entry until the batch is committed.
+    EXPECT_EQ(rows("Videos") + rows("VideoExtraInfo") + rows("Thumbnails"), 3);
+    if (lost) {
+      EXPECT_EQ(answer, VELQUIN_DB_FAILURE);
+      EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 0u);
+      EXPECT_TRUE(pathExists(thumb));
+      EXPECT_EQ(VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr), VELQUIN_DB_FAILURE);
+      EXPECT_EQ(rows("Videos") + rows("VideoExtraInfo") + rows("Thumbnails"), 3);
+    } else {
+      EXPECT_EQ(answer, 10);  // no album stored
+      EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 1u);
+      EXPECT_EQ(VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr), 2);
+      EXPECT_EQ(rows("Videos") + rows("VideoExtraInfo") + rows("Thumbnails"), 0);
+    }
+  }
+}
+
 TEST_F(Sweep, TheWriterResumesAtOnce) {
   std::string first = library.media("m/first.mp3", 2000);
   std::string second = library.media("m/second.mp3", 2000);
