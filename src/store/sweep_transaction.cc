@@ -48,7 +48,10 @@ bool SweepTransaction::beginDeletion() {
   // The write lock is taken at once, within the busy budget: a deferred
   // transaction that first reads could not wait for it later.
   // One that somebody's statement opened meanwhile is joined.
-  if (sqlite3_get_autocommit(db_.mainConnection) && executeOn(db_, "BEGIN IMMEDIATE;") != VELQUIN_OK) return false;
+  if (sqlite3_get_autocommit(db_.mainConnection) && executeOn(db_, "BEGIN IMMEDIATE;") != VELQUIN_OK) {
+    commitFailed_ = true;  // the entry stays for a later sweep, as after a failed COMMIT
+    return false;
+  }
   chunkOpen_ = true;
   chunkRollbacks_ = rollbackCount(db_);
   chunkDeletions_ = 0;

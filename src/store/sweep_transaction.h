@@ -39,8 +39,9 @@ class SweepTransaction {
   // transaction is lost: the deletion must then be skipped, so that no entry
   // is left half deleted.
   bool beginDeletion();
-  // Whether a COMMIT of the sweep failed or the host's transaction was lost:
-  // its deletions were not kept, and the sweep answers VELQUIN_DB_FAILURE.
+  // Whether a chunk could not begin, a COMMIT of the sweep failed or the
+  // host's transaction was lost: deletions were not made or not kept, and
+  // the sweep answers VELQUIN_DB_FAILURE.
   bool commitFailed() const { return commitFailed_; }
   // After a deletion: `removedPath` is reported with VELQUIN_EVENT_SWEPT once its chunk
   // is committed (at once inside the host's transaction); commits when the

@@ -101,7 +101,9 @@ TEST_F(SweepFiles, NothingIsRemovedWhileAnotherProcessWrites) {
   sqlite3 *other = nullptr;
   ASSERT_EQ(sqlite3_open(library.dbPath().c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
-  captureStdout([] { VelquinAPI(VELQUIN_CMD_SWEEP, nullptr); });  // waits out its busy budget twice
+  ResultCode answer = VELQUIN_OK;
+  captureStdout([&] { answer = VelquinAPI(VELQUIN_CMD_SWEEP, nullptr); });  // waits out its busy budget twice
+  EXPECT_EQ(answer, VELQUIN_DB_FAILURE);                                    // the vanished entry is still stored
   EXPECT_TRUE(pathExists(orphan));
   EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 0u);
   ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
