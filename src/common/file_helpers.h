@@ -11,6 +11,7 @@ namespace velquin {
 // True when the file at the UTF-8 path is a regular file and opens for
 // reading (it is closed again at once); false for a null path, a directory,
 // a FIFO, socket or device (never waited for), or a file that cannot be opened.
+// When the open itself failed, errno is the open's.
 bool fileExists(const char *utf8Path);
 
 // A video's chapter result lies beside it under its own name plus this.

@@ -1,6 +1,7 @@
 #include "store/sweep.h"
 
 #include <array>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ struct Sweep {
   SweepMode mode;
   SweepTransaction *transaction;  // null for the dry run
   OfflineRule offline;
+  // A file could not be judged: the sweep answers VELQUIN_DB_FAILURE.
+  bool undecided = false;
 };
 
 // Removes one entry, or in the dry run only says that it would.
@@ -65,7 +68,14 @@ void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind) {
   // dry run does not report it.
   MediaKind kind = classifyPath(path.c_str());
   if (kind != listedKind) return;
+  errno = 0;
   if (fileExists(path.c_str())) return;
+  // With no descriptor left in the process or the system the open says
+  // nothing about the file: its entry stays for a later sweep.
+  if (errno == EMFILE || errno == ENFILE) {
+    sweep.undecided = true;
+    return;
+  }
   if (sweep.mode != SweepMode::DropOffline && sweep.offline.looksOffline(path)) {
     notifySweepEvent(VELQUIN_EVENT_OFFLINE, path.c_str());
     return;
@@ -154,7 +164,8 @@ ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode) {
     // Reads and status calls only: the writer is left alone.
     Sweep sweep{db, mode, nullptr, {}};
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
-    return dropOrphanAlbums(sweep);
+    ResultCode result = dropOrphanAlbums(sweep);
+    return sweep.undecided ? VELQUIN_DB_FAILURE : result;
   }
   ResultCode result;
   {
@@ -163,7 +174,7 @@ ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode) {
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     result = dropOrphanAlbums(sweep);
     transaction.commitPending();
-    if (transaction.commitFailed()) result = VELQUIN_DB_FAILURE;
+    if (transaction.commitFailed() || sweep.undecided) result = VELQUIN_DB_FAILURE;
     removeOrphanFiles(sweep, writer);
   }
   if (!writer.hostTransactionOpen) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/wait.h>
 #endif
 
@@ -197,6 +198,42 @@ TEST_F(Sweep, AChunkCommittedUnderItIsToldAndItsFilesGo) {
   EXPECT_EQ(swept, (std::vector<std::string>{first, last}));
   EXPECT_EQ(VelquinExeQuery("ROLLBACK;"), VELQUIN_DB_FAILURE);  // nothing left open
 }
+
+#if !defined(_WIN32)
+// The host process runs out of file descriptors in the middle of the sweep
+// (here its callback takes the last ones at the offline entry): a file that
+// does not open then says nothing about the file.
+std::vector<int> heldDescriptors;
+void takeEveryDescriptorAtTheOfflineEntry(int32_t event, const char *path) {
+  EventRecorder::callback(event, path);
+  if (event != VELQUIN_EVENT_OFFLINE) return;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) heldDescriptors.push_back(fd);
+}
+
+TEST_F(Sweep, AFileThatCannotOpenForWantOfDescriptorsIsKept) {
+  library.media("v/still-here.bin");
+  const std::string gone = library.file("v/gone.mp4");
+  const std::string here = library.media("v/here.mp4");
+  const std::string laterGone = library.file("v/later-gone.mp4");
+  storeVideo("V1", gone);
+  storeVideo("V2", library.file("unmounted/clip.mp4"));
+  storeVideo("V3", here);
+  storeVideo("V4", laterGone);
+  ASSERT_EQ(VelquinTerminate(), 0);
+  ASSERT_EQ(library.init(&takeEveryDescriptorAtTheOfflineEntry), 0);
+  ResultCode answer = 0;
+  std::string log = captureStdout([&] { answer = sweep(); });
+  for (int fd : heldDescriptors) ::close(fd);
+  heldDescriptors.clear();
+  // Neither file could be judged: both entries stay, and the sweep says it
+  // did not finish.
+  EXPECT_EQ(answer, VELQUIN_DB_FAILURE) << log;
+  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(here)), 1);
+  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(laterGone)), 1);
+  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(gone)), 0);
+  EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 1u);
+}
+#endif
 
 // More vanished entries than one chunk holds, written straight into the
 // database file while the framework is stopped.
