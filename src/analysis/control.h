@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "analysis/queues.h"
 #include "common/mutex.h"
@@ -33,6 +34,12 @@ struct WorkerSync {
   // cleared only after its result was queued, so a file is always either
   // queued, in hand or waiting for the writer.
   std::optional<std::string> pathInHand VELQUIN_GUARDED_BY(wakeMutex);
+  // Paths of the kind's results that the writer took off the result queue
+  // and has not settled yet: in hand, or written and waiting for the fate of
+  // their batch. Added in the same step as the pop and removed in the same
+  // step as a re-queue, so that a result is always queued, with the writer,
+  // or settled (told, or dropped).
+  std::unordered_multiset<std::string> resultsWithWriter VELQUIN_GUARDED_BY(resultLock);
 };
 
 struct WriterSync {

@@ -86,12 +86,14 @@ std::unordered_set<std::string> pendingPaths(AnalysisQueues &queues, AnalysisCon
     queues.moodResults.forEach([&](const MoodResult &record) {
       if (record.path) paths.insert(*record.path);
     });
+    paths.insert(control.audio.resultsWithWriter.begin(), control.audio.resultsWithWriter.end());
   }
   {
     MutexLock lock(control.image.resultLock);
     queues.imageResults.forEach([&](const ImageResult &record) {
       if (record.path) paths.insert(*record.path);
     });
+    paths.insert(control.image.resultsWithWriter.begin(), control.image.resultsWithWriter.end());
   }
   return paths;
 }

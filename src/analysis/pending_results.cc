@@ -34,10 +34,30 @@ void PendingResults::addImage(const ImageResult &record, std::unique_ptr<Thumbna
   results_.push_back(std::move(result));
 }
 
-std::vector<HostEvent> PendingResults::takeCommitted() {
+void holdResultPath(WorkerSync &sync, const std::optional<std::string> &path) {
+  if (path) sync.resultsWithWriter.insert(*path);
+}
+
+void releaseResultPath(WorkerSync &sync, const std::string &path) {
+  auto held = sync.resultsWithWriter.find(path);
+  if (held != sync.resultsWithWriter.end()) sync.resultsWithWriter.erase(held);
+}
+
+void releaseResultPath(WorkerSync &sync, const std::optional<std::string> &path) {
+  if (path) releaseResultPath(sync, *path);
+}
+
+std::vector<HostEvent> PendingResults::takeCommitted(AnalysisControl &control) {
   std::vector<HostEvent> events;
   events.reserve(results_.size());
-  for (Result &result : results_) events.push_back({result.event, std::move(result.path)});
+  for (Result &result : results_) {
+    WorkerSync &sync = result.event == VELQUIN_EVENT_MOOD_STORED ? control.audio : control.image;
+    {
+      MutexLock lock(sync.resultLock);
+      releaseResultPath(sync, result.path);
+    }
+    events.push_back({result.event, std::move(result.path)});
+  }
   results_.clear();
   return events;
 }
@@ -47,10 +67,12 @@ void PendingResults::requeueLost(AnalysisQueues &queues, AnalysisControl &contro
     if (result.event == VELQUIN_EVENT_MOOD_STORED) {
       MutexLock lock(control.audio.resultLock);
       pushMoodResult(queues.moodResults, result.mood, result.path.c_str());
+      releaseResultPath(control.audio, result.path);
     } else {
       MutexLock lock(control.image.resultLock);
       pushImageResult(queues.imageResults, result.path.c_str(), result.analysisValue1, result.analysisValue2,
                       result.color, result.composition, std::move(result.thumbnails));
+      releaseResultPath(control.image, result.path);
     }
   }
   results_.clear();

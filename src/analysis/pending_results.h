@@ -9,14 +9,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/control.h"
 #include "analysis/queues.h"
 
 namespace velquin {
-
-struct AnalysisControl;
 
 // An event for the host: its code and the analysed file's path.
 struct HostEvent {
@@ -34,10 +34,12 @@ class PendingResults {
   bool empty() const { return results_.empty(); }
   std::size_t size() const { return results_.size(); }
 
-  // Their transaction committed: the events to send, and nothing pending.
-  [[nodiscard]] std::vector<HostEvent> takeCommitted();
+  // Their transaction committed: the events to send, and nothing pending;
+  // their paths are no longer with the writer.
+  [[nodiscard]] std::vector<HostEvent> takeCommitted(AnalysisControl &control);
   // Their transaction was lost: each is queued again, at the tail of its
-  // queue under its guard lock; nothing pending afterwards.
+  // queue under its guard lock, in the same step as its path stops being
+  // with the writer; nothing pending afterwards.
   void requeueLost(AnalysisQueues &queues, AnalysisControl &control);
 
  private:
@@ -53,6 +55,12 @@ class PendingResults {
   };
   std::vector<Result> results_;
 };
+
+// The writer's hold on a result it took off its queue (see
+// WorkerSync::resultsWithWriter); a result without a path is not held.
+void holdResultPath(WorkerSync &sync, const std::optional<std::string> &path) VELQUIN_REQUIRES(sync.resultLock);
+void releaseResultPath(WorkerSync &sync, const std::string &path) VELQUIN_REQUIRES(sync.resultLock);
+void releaseResultPath(WorkerSync &sync, const std::optional<std::string> &path) VELQUIN_REQUIRES(sync.resultLock);
 
 // A copy of the record's thumbnail descriptions, or null when it has none.
 std::unique_ptr<ThumbnailPair> copyThumbnails(const ThumbnailPair *pair);

@@ -66,7 +66,7 @@ void notifyHostOfAll(const std::vector<HostEvent> &events) {
 // With transactionLock held, once the batch's transaction is over: its
 // results are stored when no rollback happened since the batch began.
 std::vector<HostEvent> decidePending(WriterState &state) {
-  if (rollbackCount(*state.db) == state.batchRollbacks) return state.pending.takeCommitted();
+  if (rollbackCount(*state.db) == state.batchRollbacks) return state.pending.takeCommitted(state.control);
   state.pending.requeueLost(state.queues, state.control);
   return {};
 }
@@ -164,10 +164,17 @@ bool writeUnderRecordLock(WriterState &state, const std::function<ResultCode()> 
   return write() == 0;
 }
 
+// A result taken off its queue is the writer's until it is settled.
+Outcome dropResult(WorkerSync &sync, const std::optional<std::string> &path) {
+  MutexLock lock(sync.resultLock);
+  releaseResultPath(sync, path);
+  return Outcome::Dropped;
+}
+
 Outcome storeMood(WriterState &state, MoodResult &record) {
   auto id = lookupIdByPath(*state.db, record.path ? record.path->c_str() : nullptr, VELQUIN_KIND_AUDIO,
                            ReadOn::LookupConnection);
-  if (!id) return Outcome::Dropped;
+  if (!id) return dropResult(state.control.audio, record.path);
   if (!isDbLockedMarker(id) &&
       writeUnderRecordLock(state, [&] { return writeMoodResult(*state.db, id->c_str(), &record); })) {
     state.consecutiveFailures = 0;
@@ -177,6 +184,7 @@ Outcome storeMood(WriterState &state, MoodResult &record) {
   {
     MutexLock lock(state.control.audio.resultLock);
     pushMoodResult(state.queues.moodResults, record.mood, record.path ? record.path->c_str() : nullptr);
+    releaseResultPath(state.control.audio, record.path);
   }
   ++state.consecutiveFailures;
   return Outcome::Requeued;
@@ -189,6 +197,7 @@ void drainMoodResults(WriterState &state) {
     {
       MutexLock lock(state.control.audio.resultLock);
       record = state.queues.moodResults.popFront();
+      if (record) holdResultPath(state.control.audio, record->path);
     }
     if (record) {
       Outcome outcome = storeMood(state, *record);
@@ -204,7 +213,7 @@ void drainMoodResults(WriterState &state) {
 Outcome storeImage(WriterState &state, std::unique_ptr<ImageResult> record) {
   if (!record->path) return Outcome::Dropped;
   auto id = lookupIdByPath(*state.db, record->path->c_str(), VELQUIN_KIND_IMAGE, ReadOn::LookupConnection);
-  if (!id) return Outcome::Dropped;
+  if (!id) return dropResult(state.control.image, record->path);
   std::unique_ptr<ThumbnailPair> written = copyThumbnails(record->thumbnails.get());
   if (!isDbLockedMarker(id) &&
       writeUnderRecordLock(state, [&] { return writeImageResult(*state.db, id->c_str(), record.get()); })) {
@@ -216,6 +225,7 @@ Outcome storeImage(WriterState &state, std::unique_ptr<ImageResult> record) {
     MutexLock lock(state.control.image.resultLock);
     pushImageResult(state.queues.imageResults, record->path->c_str(), record->analysisValue1,
                     record->analysisValue2, record->color, record->composition, std::move(record->thumbnails));
+    releaseResultPath(state.control.image, record->path);
   }
   ++state.consecutiveFailures;
   return Outcome::Requeued;
@@ -242,6 +252,7 @@ void drainImageResults(WriterState &state) {
     {
       MutexLock lock(state.control.image.resultLock);
       record = state.queues.imageResults.popFront();
+      if (record) holdResultPath(state.control.image, record->path);
     }
     if (record) {
       Outcome outcome = storeImage(state, std::move(record));

@@ -225,5 +225,55 @@ TEST_F(HeldWriter, ResultsCommittedByTheHostCountAsWaitingUntilTheyAreTold) {
   EXPECT_EQ(moodOf("held2.mp3"), "3");
 }
 
+// Command 16 queues what lacks its result, but never a file whose result the
+// writer holds: neither the one it has in hand during a pass longer than
+// command 16 waits for, nor results whose batch was lost after the pass and
+// that the writer stores again. Either would be analysed, stored and told
+// a second time.
+struct PendingCounts {
+  int32_t values[3] = {-1, -1, -1};
+  bool are(int32_t queued, int32_t inHand, int32_t waiting) {
+    CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(1)), values};
+    EXPECT_EQ(VelquinAPI(VELQUIN_CMD_PENDING_ANALYSIS, slots), VELQUIN_OK);
+    return values[0] == queued && values[1] == inHand && values[2] == waiting;
+  }
+};
+
+bool nothingPending() {
+  return waitUntil([] {
+    VelquinAPI(VELQUIN_CMD_WAKE_WRITER, nullptr);
+    return PendingCounts{}.are(0, 0, 0);
+  });
+}
+
+TEST_F(HeldWriter, TheResultInTheWritersHandIsNotQueuedForAnalysisAgain) {
+  holdLookup = true;
+  holdAPassOpen();  // held2's result is in hand, its row still without a mood
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_QUEUE_MISSING_ANALYSIS, nullptr), VELQUIN_NO_ROW);
+  gate->open();
+  ASSERT_TRUE(nothingPending());
+  EXPECT_EQ(fakes::fakeCallCount("QelMoodExtractor"), 2u);
+  EXPECT_EQ(EventRecorder::count(1), 2u);
+}
+
+TEST_F(HeldWriter, ResultsOfABatchLostAfterThePassAreNotQueuedForAnalysisAgain) {
+  holdLookup = true;
+  holdAPassOpen();
+  ArgVector none{};
+  // The host's transaction takes the open batch over, with both results.
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_IMPORT_IN_TRANSACTION, none.get()), VELQUIN_NOT_SUPPORTED);
+  gate->open();
+  ASSERT_TRUE(waitUntil([] { return PendingCounts{}.are(0, 0, 2); }));
+  ASSERT_EQ(VelquinExeQuery("ROLLBACK;"), VELQUIN_OK);
+  EXPECT_EQ(moodOf("held1.mp3"), "<null>");
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_QUEUE_MISSING_ANALYSIS, nullptr), VELQUIN_NO_ROW);
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr), VELQUIN_DB_FAILURE);
+  ASSERT_TRUE(nothingPending());
+  EXPECT_EQ(fakes::fakeCallCount("QelMoodExtractor"), 2u);
+  EXPECT_EQ(EventRecorder::count(1), 2u);
+  EXPECT_EQ(moodOf("held1.mp3"), "3");
+  EXPECT_EQ(moodOf("held2.mp3"), "3");
+}
+
 }  // namespace
 }  // namespace velquin::testing
