@@ -14,18 +14,21 @@ std::unique_ptr<ThumbnailPair> copyThumbnails(const ThumbnailPair *pair) {
   return copy;
 }
 
-void PendingResults::addMood(const MoodResult &record) {
+void PendingResults::addMood(const MoodResult &record, const std::string &id) {
   Result result;
   result.event = VELQUIN_EVENT_MOOD_STORED;
   result.path = record.path.value_or(std::string());
+  result.id = id;
   result.mood = record.mood;
   results_.push_back(std::move(result));
 }
 
-void PendingResults::addImage(const ImageResult &record, std::unique_ptr<ThumbnailPair> thumbnails) {
+void PendingResults::addImage(const ImageResult &record, const std::string &id,
+                              std::unique_ptr<ThumbnailPair> thumbnails) {
   Result result;
   result.event = VELQUIN_EVENT_IMAGE_STORED;
   result.path = record.path.value_or(std::string());
+  result.id = id;
   result.analysisValue1 = record.analysisValue1;
   result.analysisValue2 = record.analysisValue2;
   result.color = record.color;
@@ -56,7 +59,7 @@ std::vector<HostEvent> PendingResults::takeCommitted(AnalysisControl &control) {
       MutexLock lock(sync.resultLock);
       releaseResultPath(sync, result.path);
     }
-    events.push_back({result.event, std::move(result.path)});
+    events.push_back({result.event, std::move(result.path), std::move(result.id)});
   }
   results_.clear();
   return events;

@@ -18,19 +18,21 @@
 
 namespace velquin {
 
-// An event for the host: its code and the analysed file's path.
+// An event for the host: its code and the analysed file's path, with the id
+// of the row that the result was written to.
 struct HostEvent {
   int32_t code;
   std::string path;
+  std::string id;
 };
 
 // Used on the writer's thread only.
 class PendingResults {
  public:
-  void addMood(const MoodResult &record);
+  void addMood(const MoodResult &record, const std::string &id);
   // `thumbnails` are the descriptions the write inserted (copies), so that
   // a lost result is queued again with all of them.
-  void addImage(const ImageResult &record, std::unique_ptr<ThumbnailPair> thumbnails);
+  void addImage(const ImageResult &record, const std::string &id, std::unique_ptr<ThumbnailPair> thumbnails);
   bool empty() const { return results_.empty(); }
   std::size_t size() const { return results_.size(); }
 
@@ -46,6 +48,7 @@ class PendingResults {
   struct Result {
     int32_t event = 0;
     std::string path;
+    std::string id;
     int32_t mood = 0;
     int32_t analysisValue1 = 0;
     int32_t analysisValue2 = 0;

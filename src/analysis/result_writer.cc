@@ -66,6 +66,19 @@ void notifyHostOfAll(const std::vector<HostEvent> &events) {
   for (const HostEvent &event : events) notifyHost(event.code, event.path.c_str());
 }
 
+// A batch that a foreground operation committed may have removed the rows
+// its results were written to (the file deleted, or imported again as a
+// changed file): such a result is in no row, and only a new analysis of the
+// file is told. A lookup that fails leaves the event as it is.
+void notifyHostOfThoseStillStored(WriterState &state, const std::vector<HostEvent> &events) {
+  for (const HostEvent &event : events) {
+    MediaKind kind = event.code == VELQUIN_EVENT_MOOD_STORED ? VELQUIN_KIND_AUDIO : VELQUIN_KIND_IMAGE;
+    auto id = lookupIdByPath(*state.db, event.path.c_str(), kind, ReadOn::LookupConnection);
+    if (!id || (!isDbLockedMarker(id) && *id != event.id)) continue;
+    notifyHost(event.code, event.path.c_str());
+  }
+}
+
 // With transactionLock held, once the batch's transaction is over: its
 // results are stored when no rollback happened since the batch began.
 std::vector<HostEvent> decidePending(WriterState &state) {
@@ -85,19 +98,20 @@ void settlePending(WriterState &state) {
     if (transactionOpen(*state.db)) return;  // its owner has yet to commit it
     events = decidePending(state);
   }
-  notifyHostOfAll(events);
+  notifyHostOfThoseStillStored(state, events);
 }
 
 enum class BatchEnd { Held, Decided, Blocked };
 
 // One try at the batch's COMMIT, with transactionLock held for it. The last
 // try (once the wait is spent) fails at once when still blocked.
-BatchEnd tryToEndBatch(WriterState &state, bool lastTry, std::vector<HostEvent> &events) {
+BatchEnd tryToEndBatch(WriterState &state, bool lastTry, std::vector<HostEvent> &events, bool &committedHere) {
   MutexLock transaction(state.control.writer.transactionLock);
   if (heldByForeground(state.control)) return BatchEnd::Held;
   // An import that joined the batch may have committed it already; a
   // second COMMIT would only fail and print.
-  if (transactionOpen(*state.db)) {
+  committedHere = transactionOpen(*state.db);
+  if (committedHere) {
     CommitAttempt attempt =
         lastTry ? (commitOrAbandon(*state.db) == VELQUIN_OK ? CommitAttempt::Committed : CommitAttempt::Failed)
                 : commitWithoutWaiting(*state.db);
@@ -126,9 +140,14 @@ void commitUnlessHeld(WriterState &state) {
   for (int tries = 0;; ++tries) {
     const auto waited = std::chrono::steady_clock::now() - since;
     std::vector<HostEvent> events;
-    if (tryToEndBatch(state, waited >= std::chrono::milliseconds(kMainConnectionBusyTimeoutMs), events) !=
-        BatchEnd::Blocked) {
-      notifyHostOfAll(events);
+    bool committedHere = false;
+    if (tryToEndBatch(state, waited >= std::chrono::milliseconds(kMainConnectionBusyTimeoutMs), events,
+                      committedHere) != BatchEnd::Blocked) {
+      if (committedHere) {
+        notifyHostOfAll(events);
+      } else {
+        notifyHostOfThoseStillStored(state, events);
+      }
       return;
     }
     if (!toldWaiting && waited >= kLongWaitNotice && state.db->dbPath) {
@@ -210,7 +229,7 @@ Outcome storeMood(WriterState &state, MoodResult &record) {
   if (!isDbLockedMarker(id) &&
       writeUnderRecordLock(state, [&] { return writeMoodResult(*state.db, id->c_str(), &record); })) {
     state.consecutiveFailures = 0;
-    state.pending.addMood(record);
+    state.pending.addMood(record, *id);
     return Outcome::Stored;
   }
   {
@@ -250,7 +269,7 @@ Outcome storeImage(WriterState &state, std::unique_ptr<ImageResult> record) {
   if (!isDbLockedMarker(id) &&
       writeUnderRecordLock(state, [&] { return writeImageResult(*state.db, id->c_str(), record.get()); })) {
     state.consecutiveFailures = 0;
-    state.pending.addImage(*record, std::move(written));
+    state.pending.addImage(*record, *id, std::move(written));
     return Outcome::Stored;
   }
   {

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -310,6 +311,39 @@ TEST_F(HeldWriter, ResultsOfABatchLostAfterThePassAreNotQueuedForAnalysisAgain) 
   EXPECT_EQ(EventRecorder::count(1), 2u);
   EXPECT_EQ(moodOf("held1.mp3"), "3");
   EXPECT_EQ(moodOf("held2.mp3"), "3");
+}
+
+// A foreground operation that takes the open batch over and commits it may
+// remove the rows a pending result was written to: the file deleted, or
+// imported again as a changed file (new rows, no mood yet). That result is
+// in no row any more and must not be told; only a new analysis is.
+std::size_t toldMoods(const std::string &path) {
+  std::size_t told = 0;
+  for (const auto &event : EventRecorder::events()) told += event.code == 1 && event.path == path;
+  return told;
+}
+
+TEST_F(HeldWriter, AResultWhoseFileIsDeletedWithItsBatchIsNotTold) {
+  holdLookup = true;
+  holdAPassOpen();  // held1's mood is written in the open batch
+  ArgVector key{library.file("held1.mp3")};
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_DELETE, key.get()), VELQUIN_OK);
+  gate->open();
+  ASSERT_TRUE(nothingPending());
+  EXPECT_EQ(toldMoods(library.file("held1.mp3")), 0u);
+  EXPECT_EQ(toldMoods(library.file("held2.mp3")), 1u);
+}
+
+TEST_F(HeldWriter, AResultWhoseFileIsImportedAgainWithItsBatchIsNotTold) {
+  holdLookup = true;
+  holdAPassOpen();
+  EXPECT_EQ(import(0, {library.media("held1.mp3", 3000)}), VELQUIN_OK);  // changed: new rows
+  EXPECT_EQ(moodOf("held1.mp3"), "<null>");
+  gate->open();
+  ASSERT_TRUE(nothingPending());
+  EXPECT_EQ(toldMoods(library.file("held1.mp3")), 1u) << "told for its new analysis only";
+  EXPECT_EQ(fakes::fakeCallCount("QelMoodExtractor"), 3u);
+  EXPECT_EQ(moodOf("held1.mp3"), "3");
 }
 
 }  // namespace
