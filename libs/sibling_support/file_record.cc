@@ -21,12 +21,17 @@ std::optional<FileRecord> fileRecordOf(const char *path) {
 }
 
 const char *firstPathOfKind(CommandArguments *arguments, MediaKind kind) {
+  const char *first = nullptr;
   int32_t count = argumentCount(arguments);
   for (int32_t i = 1; i <= count; ++i) {
     const char *path = argumentPath(arguments, i);
-    if (path != nullptr && classifyPath(path) == kind) return path;
+    if (path == nullptr || classifyPath(path) != kind) continue;
+    // The framework passes over a missing or empty file and imports the
+    // next path: an earlier one of the kind must not stand in for it.
+    if (fileSizeOf(path) > 0) return path;
+    if (first == nullptr) first = path;
   }
-  return nullptr;
+  return first;
 }
 
 const char *firstPathEndingWith(CommandArguments *arguments, const char *suffix) {

@@ -20,7 +20,9 @@ struct FileRecord {
 // Nothing when the file's status cannot be read or its name is incomplete.
 std::optional<FileRecord> fileRecordOf(const char *path);
 
-// The first path of the vector that classifies as `kind`, or null.
+// The first path of the vector that classifies as `kind` and names a
+// non-empty file (the one the framework imports), else the first that
+// classifies as `kind`, or null.
 const char *firstPathOfKind(CommandArguments *arguments, MediaKind kind);
 
 // The first path of the vector whose text ends with `suffix` (for example

@@ -377,5 +377,44 @@ TEST_F(SplitImportTest, AFailingWriteKeepsNoRowAndNoFileOfItsRecord) {
   EXPECT_TRUE(library.thumbnailFiles().empty());
 }
 
+// The framework passes over a missing or empty path and imports the next
+// one of the vector; neither entry point may take the earlier path instead.
+TEST_F(SplitImportTest, AnEarlierMissingOrEmptyPathDoesNotStandInForTheImportedOne) {
+  Library library;
+  startExtractors();
+  std::string video = madeVideo(library, "clip.mp4");
+  if (video.empty()) GTEST_SKIP() << "no ffmpeg to make a video";
+  std::string document = library.file("notes.txt");
+  writeText(document, "Some notes, long enough to be typed as plain text.\n");
+  struct Case {
+    const Extractor &extractor;
+    std::string path;
+    const char *table;
+    const char *extension;
+  };
+  const Case cases[] = {
+      {kExtractors[1], video, "VideoExtraInfo", ".mp4"},
+      {kExtractors[2], madeJpeg(library, "photo.jpg"), "ImageExtraInfo", ".jpg"},
+      {kExtractors[3], document, "Texts", ".txt"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string empty = library.file(std::string("empty") + c.extension);
+    writeText(empty, "");
+    ArgVector args({library.file(std::string("missing") + c.extension), empty, c.path});
+    auto stored = [&] {
+      return library.count(std::string("SELECT count(*) FROM ") + c.table + " WHERE filePath='" + c.path + "'");
+    };
+    int32_t result = c.extractor.import(args.get(), library.db(), library.thumbnails().c_str());
+    EXPECT_TRUE(result == 0 || result == VELQUIN_IMPORTED_PARTLY) << result;
+    EXPECT_EQ(stored(), 1);
+    VelquinImportRecord *record = nullptr;
+    EXPECT_EQ(c.extractor.read(args.get(), library.thumbnails().c_str(), &record), 0);
+    result = record != nullptr ? c.extractor.write(record, library.db()) : -1;
+    EXPECT_TRUE(result == 0 || result == VELQUIN_IMPORTED_PARTLY) << result;
+    EXPECT_EQ(stored(), 2);
+  }
+}
+
 }  // namespace
 }  // namespace velquin::testing
