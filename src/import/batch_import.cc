@@ -88,6 +88,7 @@ class BatchRun {
   bool transactionIntact(bool afterFile);
   void endTransaction();
   void predictAhead();
+  void predictRefill();
   bool stillHolds(const BatchFile &file) const;
   ResultCode importFile(std::size_t index);
   ResultCode importSerially(int32_t outcome, CommandArguments *arguments, const std::string &path);
@@ -168,6 +169,18 @@ void BatchRun::predictAhead() {
   // Nothing in hand, or room for a whole refill.
   if (readsInHand_ > 0 && readsInHand_ + refillStep_ > readAhead_) return;
   submitting_.clear();
+  try {
+    predictRefill();
+  } catch (...) {
+    // Memory ran short for a later file: the jobs gathered so far count as
+    // in hand, so they reach the pool, or nobody could wait for them.
+    pool_->submit(submitting_);
+    throw;
+  }
+  pool_->submit(submitting_);
+}
+
+void BatchRun::predictRefill() {
   while (predicted_ < count() && readsInHand_ < readAhead_ && !cancelRequested && !lost_) {
     BatchFile &file = files_[predicted_];
     CommandArguments *arguments = argumentsOf(predicted_);
@@ -188,7 +201,6 @@ void BatchRun::predictAhead() {
     file.pair = pair;
     ++readsInHand_;
   }
-  pool_->submit(submitting_);
 }
 
 // Releases a read that is not written: the file's selection changed under

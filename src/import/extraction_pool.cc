@@ -13,7 +13,7 @@ ExtractionPool::ExtractionPool(std::size_t threads, Quarantine *quarantine, cons
   for (std::size_t slot = 0; slot < threads; ++slot) {
     try {
       threads_.emplace_back([this, slot] { run(slot); });
-    } catch (const std::system_error &) {
+    } catch (...) {
       break;  // the threads started so far do the work
     }
   }
