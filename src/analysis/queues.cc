@@ -8,9 +8,9 @@
 namespace velquin {
 
 void pushPath(PathQueue &queue, const char *path) {
-  auto copy = duplicateText(path);
-  if (!copy) return;
   try {
+    auto copy = duplicateText(path);
+    if (!copy) return;
     auto record = std::make_unique<PathRecord>();
     record->sequence = queue.count();
     record->path = std::move(*copy);

@@ -1,8 +1,8 @@
 // Command 20 when memory runs short on the calling thread: the Nth
 // allocation the framework makes there fails, for N = 1, 2, ... until a
 // batch runs without the failure firing. Every run returns (no abort, no
-// wait that never ends) with an answer for every file and every record
-// released. The fake siblings' own allocations are left alone: the real
+// wait that never ends) with an answer for every file, every record
+// released, and the answers saying which files are stored. The fake siblings' own allocations are left alone: the real
 // ones catch whatever their code throws, and the fakes need not.
 #include <gtest/gtest.h>
 
@@ -58,8 +58,8 @@ namespace {
 
 // The batch of one child process: split reads (audio, image) on two
 // threads, a serial video, a repeated path; 0 the fault fired and the
-// batch came through (with every file's answer when it answered 0), 10 it
-// did not fire, anything else a failure.
+// batch came through (with every file's answer, true to what is stored,
+// when it answered 0), 10 it did not fire, anything else a failure.
 int batchWithFailingAllocation(TestLibrary &library, long failing) {
   fakes::resetFakes();
   if (library.init(nullptr) != 0) return 90;
@@ -82,6 +82,21 @@ int batchWithFailingAllocation(TestLibrary &library, long failing) {
     if (answer == VELQUIN_OK && result == -1) return 91;
   }
   if (fakes::liveFakeRecords() != 0) return 92;
+  // A path is stored exactly when one of its files answered that it is.
+  for (std::size_t i = 0; answer == VELQUIN_OK && i < files.size(); ++i) {
+    std::string path = static_cast<const char *>(files[i][1]);
+    bool answeredStored = false;
+    for (std::size_t j = 0; j < files.size(); ++j) {
+      if (path == static_cast<const char *>(files[j][1]))
+        answeredStored = answeredStored || results[j] == 0 || results[j] == VELQUIN_IMPORTED_PARTLY;
+    }
+    const char *table = path.ends_with(".jpg")   ? "ImageExtraInfo"
+                        : path.ends_with(".mp4") ? "VideoExtraInfo"
+                                                 : "AudioExtraInfo";
+    if (library.queryCount(std::string("SELECT count(*) FROM ") + table + " WHERE filePath='" + path + "';") !=
+        (answeredStored ? 1 : 0))
+      return 93;
+  }
   VelquinTerminate();
   return failed ? 0 : 10;
 }
