@@ -42,16 +42,35 @@ bool calledFromFake() {
 
 }  // namespace
 
-void *operator new(std::size_t size) {
+namespace {
+
+void *allocate(std::size_t size) noexcept {
   if (failingAllocation > 0 && !inspecting && !calledFromFake() && ++allocations == failingAllocation) {
     failed = true;
-    throw std::bad_alloc();
+    return nullptr;
   }
-  if (void *block = std::malloc(size == 0 ? 1 : size)) return block;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void *allocateOrThrow(std::size_t size) {
+  if (void *block = allocate(size)) return block;
   throw std::bad_alloc();
 }
+
+}  // namespace
+
+// Every form but the aligned ones, so that no block is released by another
+// allocator than the one that made it (a sanitizer's own among them).
+void *operator new(std::size_t size) { return allocateOrThrow(size); }
+void *operator new[](std::size_t size) { return allocateOrThrow(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return allocate(size); }
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept { return allocate(size); }
 void operator delete(void *block) noexcept { std::free(block); }
+void operator delete[](void *block) noexcept { std::free(block); }
 void operator delete(void *block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void *block, std::size_t) noexcept { std::free(block); }
+void operator delete(void *block, const std::nothrow_t &) noexcept { std::free(block); }
+void operator delete[](void *block, const std::nothrow_t &) noexcept { std::free(block); }
 
 namespace velquin::testing {
 namespace {
