@@ -327,8 +327,9 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * for files[i]. The extractors read and decode the files on up to `threads`
  * extraction threads of the framework (0: the configuration's
  * IMPORT_THREADS=, a positive number, or the number of cores when the line
- * is missing or holds no number; at most 64), reading ahead no more files
- * than threads plus two, while every row is written on the calling thread,
+ * is missing or holds no number; at most 64), with no more than four files
+ * a thread in hand at once (queued, being read, or read and waiting for its
+ * write), while every row is written on the calling thread,
  * in the order of `files`, through the one connection: the database after
  * a batch is the same whatever the thread count, ids and generated file
  * names aside. 1 thread imports one file after the other on the calling

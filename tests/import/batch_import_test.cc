@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -343,6 +345,45 @@ TEST_F(BatchImport, CancelledFromAnotherThreadWhileAReadIsInHand) {
     stored += result == 0;
   }
   EXPECT_LE(stored, 3u);  // nothing after the slow file can have been written before the cancel
+  EXPECT_EQ(fakes::liveFakeRecords(), 0);
+}
+
+// While the first file's read is held, the other thread reads ahead to the
+// window of four files a thread and no further: what is in hand (reads
+// running and records waiting for their write) stays bounded however long
+// the batch.
+TEST_F(BatchImport, ReadsAheadAsFarAsFourFilesAThread) {
+  constexpr int kThreads = 2;
+  constexpr int kWindow = 4 * kThreads;
+  std::vector<std::string> paths(40);
+  for (std::size_t i = 0; i < paths.size(); ++i) paths[i] = library.media("w" + std::to_string(i) + ".mp3", 2000);
+  const std::string first = paths[0];
+  std::atomic<int> running{0}, peak{0};
+  auto waitFor = [](const std::function<bool()> &done, std::chrono::milliseconds bound) {
+    auto end = std::chrono::steady_clock::now() + bound;
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+  };
+  bool windowFilled = false, pastWindow = false;
+  fakes::scriptRead([&](MediaKind, const std::string &path) {
+    int inHand = ++running + fakes::liveFakeRecords();
+    for (int seen = peak; inHand > seen && !peak.compare_exchange_weak(seen, inHand);) {
+    }
+    if (path == first) {
+      windowFilled = waitFor([] { return fakes::liveFakeRecords() >= kWindow - 1; }, std::chrono::seconds(20));
+      // A read past the window would come at once; none may come at all.
+      pastWindow = waitFor([] { return fakes::liveFakeRecords() >= kWindow; }, std::chrono::milliseconds(300));
+    }
+    --running;
+    return 0;
+  });
+  Batch batch;
+  for (const std::string &path : paths) batch.add({path});
+  ASSERT_EQ(batch.run(kThreads), 0);
+  EXPECT_TRUE(windowFilled);
+  EXPECT_FALSE(pastWindow);
+  EXPECT_LE(peak.load(), kWindow);
+  EXPECT_EQ(storedFiles(), static_cast<int64_t>(paths.size()));
   EXPECT_EQ(fakes::liveFakeRecords(), 0);
 }
 
