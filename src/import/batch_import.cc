@@ -11,6 +11,7 @@
 
 #include "analysis/control.h"
 #include "common/host_events.h"
+#include "common/mutex.h"
 #include "extractors/argument_vector.h"
 #include "import/extraction_pool.h"
 #include "import/import_command.h"
@@ -37,16 +38,24 @@ constexpr std::size_t kFilesInHandPerThread = 4;
 // after every write.
 std::size_t refillStepOf(std::size_t threads) { return std::max<std::size_t>(1, threads / 2); }
 
-std::atomic<bool> batchRunning{false};
+// A cancel sets cancelRequested only while the batch it saw running still
+// runs: with the two flags apart, one arriving as a batch ended could land
+// after the next batch had cleared it, and stop that one instead.
+Mutex batchFlagsLock;
+bool batchRunning VELQUIN_GUARDED_BY(batchFlagsLock) = false;
 std::atomic<bool> cancelRequested{false};
 
 class RunningBatch {
  public:
   RunningBatch() {
+    MutexLock flags(batchFlagsLock);
     cancelRequested = false;
     batchRunning = true;
   }
-  ~RunningBatch() { batchRunning = false; }
+  ~RunningBatch() {
+    MutexLock flags(batchFlagsLock);
+    batchRunning = false;
+  }
   RunningBatch(const RunningBatch &) = delete;
   RunningBatch &operator=(const RunningBatch &) = delete;
 };
@@ -347,6 +356,7 @@ ResultCode batchImportCommand(CommandArguments *arguments, const BatchEnvironmen
 }
 
 ResultCode cancelBatchImport() {
+  MutexLock flags(batchFlagsLock);
   if (!batchRunning) return VELQUIN_NO_ROW;
   cancelRequested = true;
   return VELQUIN_OK;
