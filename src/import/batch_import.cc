@@ -14,6 +14,7 @@
 #include "common/mutex.h"
 #include "extractors/argument_vector.h"
 #include "import/extraction_pool.h"
+#include "import/extractor_arguments.h"
 #include "import/import_command.h"
 #include "import/split_siblings.h"
 #include "quarantine/quarantine.h"
@@ -64,6 +65,7 @@ class RunningBatch {
 struct BatchFile {
   ImportSelection predicted;
   const SplitPair *pair = nullptr;  // set when the file is read on the pool
+  std::optional<ExtractorArguments> forExtractor;  // what job.arguments points into
   ReadJob job;
 };
 
@@ -202,7 +204,8 @@ void BatchRun::predictRefill() {
     if (!file.predicted.chosen || !parsesFile(file.predicted.outcome)) continue;
     const SplitPair *pair = env_.siblings.forOutcome(file.predicted.outcome);
     if (pair == nullptr) continue;  // a sibling without the pair: written serially
-    file.job.arguments = arguments;
+    file.forExtractor.emplace(arguments, *file.predicted.chosen);
+    file.job.arguments = file.forExtractor->get();
     file.job.path = *file.predicted.chosen;
     file.job.read = pair->read;
     // Only a job that will reach the pool is awaited later.
@@ -225,7 +228,8 @@ void BatchRun::discardRead(std::size_t index) {
 }
 
 ResultCode BatchRun::importSerially(int32_t outcome, CommandArguments *arguments, const std::string &path) {
-  auto extract = [&] { return runImportFunction(outcome, arguments, env_.db.mainConnection, thumbnails_); };
+  ExtractorArguments forExtractor(arguments, path);
+  auto extract = [&] { return runImportFunction(outcome, forExtractor.get(), env_.db.mainConnection, thumbnails_); };
   if (env_.quarantine == nullptr || !parsesFile(outcome)) return extract();
   if (env_.quarantine->holds(path, kQuarantineImport)) return VELQUIN_QUARANTINED;
   JournalMark mark(env_.quarantine->journal(), JournalRole::Import, path);

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "extractors/argument_vector.h"
 #include "extractors/sibling_entry_points.h"
+#include "import/extractor_arguments.h"
 #include "media/classification.h"
 #include "media/file_facts.h"
 #include "quarantine/quarantine.h"
@@ -163,8 +164,10 @@ ResultCode importChosenPath(ImportContext &context, CommandArguments *arguments)
   if (!context.currentPath) return VELQUIN_NOT_SUPPORTED;
   const std::string path = *context.currentPath;
   const char *thumbnails = context.db.thumbnailDir ? context.db.thumbnailDir->c_str() : nullptr;
-  ResultCode result = importUnlessQuarantined(
-      outcome, path, [&] { return runImportFunction(outcome, arguments, context.db.mainConnection, thumbnails); });
+  ExtractorArguments forExtractor(arguments, path);
+  ResultCode result = importUnlessQuarantined(outcome, path, [&] {
+    return runImportFunction(outcome, forExtractor.get(), context.db.mainConnection, thumbnails);
+  });
   queueImportedForAnalysis(context.queues, context.control, outcome, result, arguments, path);
   return result;
 }

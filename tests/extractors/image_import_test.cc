@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "test_library.h"
@@ -281,6 +282,42 @@ TEST_F(ImageImportTest, TwoPicturesOfOneNameGetTwoThumbnails) {
   EXPECT_EQ(import({second}), 0);
   EXPECT_EQ(filesIn(library.thumbnailDir()).size(), 2u);
   EXPECT_EQ(thumbnailValue(second, "resolution"), "32x32");
+}
+
+// A vector whose first picture is imported already, unchanged and with its
+// sidecar: the selection passes over it and chooses the second, and the
+// extractor imports that one, through command 0 and through the batch with
+// and without extraction threads. Before, the extractor took the first
+// picture again: a second row for it, none for the chosen one, and 0.
+TEST_F(ImageImportTest, APicturePassedOverAsUnchangedDoesNotStandInForTheChosenOne) {
+  std::string old = quadrantJpeg("old.jpg", 64, 48);
+  ASSERT_EQ(import({old}), 0);
+  writeText(old + ".mta", "");
+  auto rowsOf = [&](const std::string &path) {
+    return library.queryCount("SELECT count(*) FROM ImageExtraInfo WHERE filePath='" + path + "';");
+  };
+  auto batch = [](const std::vector<std::string> &paths, int32_t threads) {
+    ArgVector vector(paths);
+    CommandArguments *files[] = {vector.get()};
+    ResultCode result = -1;
+    VelquinImportBatch request{1, files, &result, threads};
+    CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(intptr_t{1}), &request};
+    EXPECT_EQ(VelquinAPI(VELQUIN_CMD_IMPORT_BATCH, slots), 0);
+    return result;
+  };
+  const std::pair<const char *, std::function<ResultCode(const std::vector<std::string> &)>> ways[] = {
+      {"command 0", [&](const std::vector<std::string> &paths) { return import(paths); }},
+      {"batch, 1 thread", [&](const std::vector<std::string> &paths) { return batch(paths, 1); }},
+      {"batch, 2 threads", [&](const std::vector<std::string> &paths) { return batch(paths, 2); }},
+  };
+  int made = 0;
+  for (const auto &[way, importVector] : ways) {
+    SCOPED_TRACE(way);
+    std::string chosen = quadrantJpeg("new" + std::to_string(++made) + ".jpg", 64, 48);
+    EXPECT_EQ(importVector({old, chosen}), 0);
+    EXPECT_EQ(rowsOf(old), 1);
+    EXPECT_EQ(rowsOf(chosen), 1);
+  }
 }
 
 TEST_F(ImageImportTest, BrokenImagesAreRefusedOrTakenWithoutHalfWrittenState) {
