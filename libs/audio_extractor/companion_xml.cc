@@ -48,6 +48,20 @@ std::optional<int64_t> integerOf(const std::string &text) {
   return value;
 }
 
+// The element's text: its character data and CDATA sections together (a
+// writer splits a CDATA section at each "]]>" of the text, and a comment
+// leaves the text around it in two pieces), trimmed as a whole.
+std::string textOf(pugi::xml_node element) {
+  std::string text;
+  for (pugi::xml_node piece : element.children()) {
+    if (piece.type() == pugi::node_pcdata || piece.type() == pugi::node_cdata) text += piece.value();
+  }
+  constexpr const char *kBlanks = " \t\r\n";
+  std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
 }  // namespace
 
 bool applyCompanion(const char *path, AudioMetadata &m) {
@@ -58,20 +72,19 @@ bool applyCompanion(const char *path, AudioMetadata &m) {
   std::optional<std::string> content = file->readAll(kLargestCompanion);
   if (!content) return false;
   pugi::xml_document document;
-  if (!document.load_buffer(content->data(), content->size(), pugi::parse_default | pugi::parse_trim_pcdata))
-    return false;
+  if (!document.load_buffer(content->data(), content->size(), pugi::parse_default)) return false;
   pugi::xml_node root = document.child("velquin-audio");
   if (!root) return false;
 
   for (const Element &element : kElements) {
-    std::string text = root.child(element.name).text().as_string();
+    std::string text = textOf(root.child(element.name));
     if (!text.empty()) m.*element.member = text;
   }
-  if (auto track = integerOf(root.child("trackNo").text().as_string()); track && *track > 0) m.trackNo = track;
+  if (auto track = integerOf(textOf(root.child("trackNo"))); track && *track > 0) m.trackNo = track;
 
   std::vector<std::string> genres;
   for (pugi::xml_node genre : root.children("genre")) {
-    std::string text = genre.text().as_string();
+    std::string text = textOf(genre);
     if (!text.empty()) genres.push_back(text);
   }
   if (!genres.empty()) {
@@ -79,13 +92,13 @@ bool applyCompanion(const char *path, AudioMetadata &m) {
     m.genreSystem = "XML";
   }
 
-  std::string rating = root.child("rating").text().as_string();
+  std::string rating = textOf(root.child("rating"));
   if (!rating.empty()) {
     std::optional<int64_t> percent = percentOfRatingText(rating);
     m.ratings.insert(m.ratings.begin(), Rating{"XML rating", rating, percent});
     if (percent) m.preference = percent;
   }
-  if (auto mood = integerOf(root.child("mood").text().as_string()); mood && *mood >= 1 && *mood <= 5) m.mood = mood;
+  if (auto mood = integerOf(textOf(root.child("mood"))); mood && *mood >= 1 && *mood <= 5) m.mood = mood;
   return true;
 }
 

@@ -49,6 +49,24 @@ TEST_F(AudioCompanion, ItsValuesOverrideTheTagsAndItsMoodIsStored) {
   EXPECT_EQ(queryText("SELECT ratingSystem || '=' || ratingValue FROM Audio_Ratings;"), "XML rating=4");
 }
 
+TEST_F(AudioCompanion, AValueInSeveralPiecesIsStoredWhole) {
+  // Writers split a CDATA section at each "]]>" of the text; a comment or a
+  // CDATA section inside a value leaves the text around it in pieces too.
+  std::string xml = library.file("song.xml");
+  writeText(xml,
+            "<velquin-audio>\n"
+            "  <title> Tom <![CDATA[&]]> Jerry </title>\n"
+            "  <lyrics><![CDATA[a]]]]><![CDATA[>b c]]></lyrics>\n"
+            "  <album>Rock<!-- live -->Roll</album>\n"
+            "  <genre>Blues<!-- 1 --> Rock</genre>\n"
+            "</velquin-audio>\n");
+  ASSERT_EQ(import(0, {track, xml}), 0);
+  EXPECT_EQ(audioValue("title"), "Tom & Jerry");
+  EXPECT_EQ(audioValue("lyrics"), "a]]>b c");
+  EXPECT_EQ(queryText("SELECT title FROM Albums;"), "RockRoll");
+  EXPECT_EQ(queryText("SELECT genres FROM Audio_Genres;"), "Blues Rock");
+}
+
 struct CompanionCase {
   const char *name;
   const char *content;  // null: the companion file does not exist
