@@ -1,11 +1,12 @@
 #include "audio_extractor/artwork.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "sibling_support/new_file.h"
@@ -25,12 +26,12 @@ constexpr auto kSettledDirectoryAge = std::chrono::seconds(3);
 const char *const kCoverNames[] = {"cover", "folder", "front"};
 const char *const kCoverExtensions[] = {".jpg", ".jpeg", ".png"};
 
-bool startsWith(const std::string &data, const char *magic, std::size_t length) {
+bool startsWith(std::string_view data, const char *magic, std::size_t length) {
   return data.size() >= length && std::memcmp(data.data(), magic, length) == 0;
 }
 
 // The picture's format from its first bytes.
-const char *extensionOf(const std::string &data) {
+const char *extensionOf(std::string_view data) {
   if (startsWith(data, "\xFF\xD8\xFF", 3)) return ".jpg";
   if (startsWith(data, "\x89PNG\r\n\x1A\n", 8)) return ".png";
   if (startsWith(data, "GIF8", 4)) return ".gif";
@@ -100,9 +101,7 @@ std::optional<std::string> coverBeside(const char *audioPath, CoverlessDirectory
 // The embedded front cover, else the first embedded picture, of those
 // usable as artwork.
 std::optional<std::size_t> chosenPicture(const std::vector<Picture> &pictures) {
-  auto usable = [](const Picture &picture) {
-    return picture.data.size() <= kLargestArtworkBytes && extensionOf(picture.data) != nullptr;
-  };
+  auto usable = [](const Picture &picture) { return usableAsArtwork(picture.data); };
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     if (pictures[i].frontCover && usable(pictures[i])) return i;
   }
@@ -113,6 +112,10 @@ std::optional<std::size_t> chosenPicture(const std::vector<Picture> &pictures) {
 }
 
 }  // namespace
+
+bool usableAsArtwork(std::string_view picture) {
+  return picture.size() <= kLargestArtworkBytes && extensionOf(picture) != nullptr;
+}
 
 bool CoverlessDirectory::matches(const std::string &directory, fs::file_time_type modified) const {
   return !directory_.empty() && directory == directory_ && modified == modified_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio_extractor/audio_metadata.h"
@@ -18,6 +19,10 @@ namespace velquin::audio {
 // takes a few megabytes): neither a cover file beside the track nor an
 // embedded picture past it is copied.
 inline constexpr std::size_t kLargestArtworkBytes = 32u << 20;
+
+// Whether a picture's bytes can be artwork: JPEG, PNG, GIF, BMP or WebP, and
+// no larger than kLargestArtworkBytes.
+bool usableAsArtwork(std::string_view picture);
 
 // The last directory whose listing held no cover file name, and its
 // modification time then: the tracks of an album without a cover share a

@@ -13,13 +13,21 @@
 #include <taglib/mp4tag.h>
 #include <taglib/xiphcomment.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace velquin::audio {
 namespace {
 
-// A picture past the artwork bound is left where TagLib holds it: copying
-// it only to drop it later would double what a crafted 60 MB frame costs.
+// Only a picture that can become the artwork is copied out of TagLib, and
+// of those only the first and the first front cover, between which
+// keepChosenPicture (artwork.h) chooses: copying the others only to drop
+// them later would double what a crafted file of many large pictures (or
+// of one 60 MB frame) costs.
 void add(std::vector<Picture> &out, const TagLib::ByteVector &data, bool front) {
-  if (data.isEmpty() || data.size() > kLargestArtworkBytes) return;
+  if (data.isEmpty() || !usableAsArtwork(std::string_view(data.data(), data.size()))) return;
+  bool haveFront = std::any_of(out.begin(), out.end(), [](const Picture &picture) { return picture.frontCover; });
+  if (haveFront || (!front && !out.empty())) return;
   out.push_back({std::string(data.data(), data.size()), front});
 }
 

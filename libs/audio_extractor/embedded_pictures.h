@@ -13,8 +13,8 @@
 
 namespace velquin::audio {
 
-// In tag order; empty pictures, and those larger than kLargestArtworkBytes
-// (artwork.h), are left out.
+// In tag order, and only those that could become the artwork: the first
+// picture usable as artwork (artwork.h) and the first such front cover.
 std::vector<Picture> embeddedPicturesOf(TagLib::File *file, const std::vector<TagSource> &sources);
 
 }  // namespace velquin::audio

@@ -269,6 +269,30 @@ const HostileCase kCases[] = {
        return result;
      }},
 
+    // Size: many embedded pictures, each under the bound. Only the one that
+    // becomes the artwork is copied out of TagLib's tag, not all of them.
+    {"EightPicturesOf24MegabytesCostTheTagOnce", VELQUIN_OK,
+     [](Scene &s) {
+       constexpr std::size_t kPicture = 24u << 20;
+       std::string frames = h::id3v2TextFrame("TALB", "Many") + h::id3v2TextFrame("TIT2", "Many pictures");
+       for (int i = 0; i < 8; ++i) {
+         std::string picture = "\xFF\xD8\xFF" + std::string(1, static_cast<char>('a' + i));
+         picture.resize(kPicture, '\0');
+         frames += h::id3v2Frame("APIC", std::string("\0image/jpeg\0\x00\0", 14) + picture);
+       }
+       writeBytes(s.file("many.mp3"), h::id3v2Tag(frames) + h::mpegFrames(8));
+       ChildCall call = callInChild([&] { return s.import(siblings().audio, {s.file("many.mp3")}); }, 60);
+       std::remove(s.file("many.mp3").c_str());
+       // TagLib holds the whole tag; the pictures copied once more would
+       // double it.
+       EXPECT_LT(call.peakGrowthBytes, static_cast<int64_t>(frames.size() * 3 / 2));
+       std::string artwork = fileContent(s.query("SELECT artwork FROM Albums;"));
+       EXPECT_EQ(artwork.size(), kPicture);
+       EXPECT_EQ(artwork.substr(0, 4),
+                 "\xFF\xD8\xFF"
+                 "a");  // the first picture
+       return call.result;
+     }},
     // Pixels: half a megabyte of PNG that decodes to 81 megapixels, past
     // the bound on pictures decoded whole; one under it still decodes.
     {"BlackPngOf81MegapixelsIsNotDecodedOnImport", VELQUIN_IMPORTED_PARTLY,
