@@ -30,7 +30,9 @@
 //       holds more than a million atoms (atom_nesting.h); or an ASF header
 //       declares objects or attributes that it cannot hold, or more than
 //       any real file has (asf_header.h), which TagLib would read past the
-//       end of the file at a kilobyte an attribute. It is refused before
+//       end of the file at a kilobyte an attribute; or an ID3v2 tag holds
+//       more frames than any real file's (16384), which TagLib would keep
+//       at 500 bytes a frame (bounded_stream.h). It is refused before
 //       TagLib reads it (atom_nesting.h, asf_header.h, bounded_stream.h).
 //       Nothing was written.
 //   24  VELQUIN_TIMED_OUT: reading the file took longer than the budget.

@@ -48,9 +48,44 @@ void maskChapterIds(unsigned char *data, std::size_t shown, std::size_t availabl
   }
 }
 
+bool isFrameIdCharacter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The places in an ID3v2 tag's body where a frame header could stand: an id
+// of capitals and digits and a size, plain or synchsafe, that is not zero
+// and fits in what remains. Every frame TagLib makes of the body starts at
+// one of them, whichever reading of a size it takes. TagLib first removes a
+// version 2.3 tag's unsynchronisation (a zero after each 0xFF), which never
+// makes more places: an id holds no 0xFF, and a size that holds one reads
+// no larger before the removal, in more room. Counts one past
+// kMostId3v2Frames at most.
+int64_t frameHeaderPlaces(const TagLib::ByteVector &body, unsigned version) {
+  const auto *data = reinterpret_cast<const unsigned char *>(body.data());
+  const std::size_t size = body.size();
+  const std::size_t idLength = version < 3 ? 3 : 4;
+  const std::size_t headerLength = version < 3 ? 6 : 10;
+  int64_t places = 0;
+  for (std::size_t at = 0; at + headerLength <= size; ++at) {
+    bool id = true;
+    for (std::size_t i = 0; i < idLength && id; ++i) id = isFrameIdCharacter(data[at + i]);
+    if (!id) continue;
+    const unsigned char *sizeBytes = data + at + idLength;
+    const uint64_t room = size - at;
+    bool fits;
+    if (version < 3) {
+      uint32_t plain = (uint32_t{sizeBytes[0]} << 16) | (uint32_t{sizeBytes[1]} << 8) | sizeBytes[2];
+      fits = plain > 0 && plain <= room;
+    } else {
+      fits = bigEndian(sizeBytes) > 0 && fitsAsFrameSize(sizeBytes, room);
+    }
+    if (fits && ++places > kMostId3v2Frames) return places;
+  }
+  return places;
+}
+
 }  // namespace
 
 TagLib::ByteVector BoundedStream::readBlock(unsigned long length) {
+  if (refused_) return {};
   if (timedOut_ || deadline_.passed()) {
     timedOut_ = true;
     return TagLib::ByteVector();
@@ -74,6 +109,21 @@ TagLib::ByteVector BoundedStream::readBlock(unsigned long length) {
   maskChapterIds(reinterpret_cast<unsigned char *>(block.data()), shown, got, at, size);
   block.resize(static_cast<unsigned int>(shown));
   position_ += static_cast<long>(shown);
+
+  // The body of the tag whose header the last read returned.
+  bool tagBody = at == tagBodyAt_ && length == tagBodySize_;
+  tagBodyAt_ = UINT64_MAX;
+  if (tagBody && frameHeaderPlaces(block, tagVersion_) > kMostId3v2Frames) {
+    refused_ = true;
+    return {};
+  }
+  // An ID3v2 header: "ID3", version, revision, flags, synchsafe size.
+  const auto *bytes = reinterpret_cast<const unsigned char *>(block.data());
+  if (shown == 10 && std::memcmp(bytes, "ID3", 3) == 0 && (bytes[6] | bytes[7] | bytes[8] | bytes[9]) < 0x80) {
+    tagBodyAt_ = at + shown;
+    tagBodySize_ = (uint32_t{bytes[6]} << 21) | (uint32_t{bytes[7]} << 14) | (uint32_t{bytes[8]} << 7) | bytes[9];
+    tagVersion_ = bytes[3];
+  }
   return block;
 }
 

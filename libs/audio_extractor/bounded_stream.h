@@ -15,11 +15,21 @@
 // with its bytes unparsed, whichever tag, format or position it is found in.
 // Nothing the import stores comes from chapter frames. chapter_nesting.h
 // then measures the nesting in those bytes, iteratively.
+//
+// The frame bound: TagLib reads an ID3v2 tag's frames from one read of the
+// whole tag and keeps some 500 bytes for every frame, however small, so a
+// tag of a million 11-byte frames (11 MB) costs half a gigabyte, and its
+// parse, done in memory, is past any deadline's reach. Whenever TagLib reads
+// a tag's body (right after its header, as its ID3v2 reader does, in every
+// format and position) the stream counts the places in it where a frame
+// header could stand; with more than kMostId3v2Frames it answers nothing to
+// that read and every later one, and refused() tells the import.
 #ifndef VELQUIN_AUDIO_EXTRACTOR_BOUNDED_STREAM_H
 #define VELQUIN_AUDIO_EXTRACTOR_BOUNDED_STREAM_H
 
 #include <taglib/tiostream.h>
 
+#include <cstdint>
 #include <string>
 
 #include "sibling_support/regular_file.h"
@@ -30,6 +40,10 @@ namespace velquin::audio {
 // The frame ids the mask shows in place of CHAP and CTOC.
 inline constexpr char kMaskedChapterId[] = "XHAP";
 inline constexpr char kMaskedTableOfContentsId[] = "XTOC";
+// More frames than any real ID3v2 tag holds (real ones hold dozens, a
+// podcast's chapters some hundreds): at 500 bytes each in TagLib, this many
+// cost some 8 MB.
+inline constexpr int64_t kMostId3v2Frames = 16384;
 
 class BoundedStream : public TagLib::IOStream {
  public:
@@ -39,6 +53,8 @@ class BoundedStream : public TagLib::IOStream {
       : name_(std::move(name)), file_(file), deadline_(deadline) {}
 
   bool timedOut() const { return timedOut_; }
+  // An ID3v2 tag held more than kMostId3v2Frames frames.
+  bool refused() const { return refused_; }
 
   TagLib::FileName name() const override { return name_.c_str(); }
   TagLib::ByteVector readBlock(unsigned long length) override;
@@ -59,6 +75,12 @@ class BoundedStream : public TagLib::IOStream {
   const sibling::Deadline &deadline_;
   long position_ = 0;
   bool timedOut_ = false;
+  bool refused_ = false;
+  // The ID3v2 tag whose header the last read returned: where its body
+  // starts, its size and its version.
+  uint64_t tagBodyAt_ = UINT64_MAX;
+  uint32_t tagBodySize_ = 0;
+  unsigned tagVersion_ = 0;
 };
 
 }  // namespace velquin::audio

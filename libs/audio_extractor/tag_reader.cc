@@ -118,6 +118,10 @@ TagReadOutcome readAudioFile(const char *path, const sibling::RegularFile &file,
   TagReadOutcome outcome;
   BoundedStream stream(path, file, deadline);
   TagLib::FileRef ref = openAudioFile(stream);
+  if (stream.refused()) {
+    outcome.status = TagReadStatus::kRefused;
+    return outcome;
+  }
   if (stream.timedOut()) {
     outcome.status = TagReadStatus::kTimedOut;
     return outcome;
@@ -127,7 +131,8 @@ TagReadOutcome readAudioFile(const char *path, const sibling::RegularFile &file,
   TagReading &reading = outcome.reading;
   AudioMetadata &m = reading.metadata;
   TagSet tags = tagSourcesOf(opened);
-  if (chaptersNestTooDeep(tags.sources)) {
+  // A leading ID3v2 tag is read with the sources.
+  if (stream.refused() || chaptersNestTooDeep(tags.sources)) {
     outcome.status = TagReadStatus::kRefused;
     return outcome;
   }

@@ -21,7 +21,8 @@ enum class TagReadStatus {
   kRead,
   kUnknownFormat,  // TagLib knows no format that opens the file: neither the
                    // one its extension names nor any that its content matches
-  kRefused,        // chapter frames nest deeper than any real file's
+  kRefused,        // chapter frames nest deeper than any real file's, or an
+                   // ID3v2 tag holds more frames (bounded_stream.h)
   kTimedOut        // the deadline passed while TagLib was reading
 };
 

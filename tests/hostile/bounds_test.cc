@@ -105,6 +105,39 @@ TEST(BoundedStream, ASeekBeforeTheStartFailsLikeAFileStreams) {
   EXPECT_EQ(stream.tell(), 90);
 }
 
+TEST(BoundedStream, RefusesATagBodyOfMoreFramesThanTheBound) {
+  struct Case {
+    const char *name;
+    int64_t frames;
+    char version;
+    bool refused;
+  } cases[] = {
+      {"at the bound", audio::kMostId3v2Frames, 3, false},
+      {"one past it", audio::kMostId3v2Frames + 1, 3, true},
+      // Version 2.2 frames: three-letter ids, three-byte sizes.
+      {"one past it in version 2.2", audio::kMostId3v2Frames + 1, 2, true},
+  };
+  TempDir dir;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tiny = c.version == 2 ? std::string("ZZZ\0\0\x01x", 7) : hostile::id3v2Frame("ZZZZ", "x");
+    std::string frames;
+    for (int64_t i = 0; i < c.frames; ++i) frames += tiny;
+    std::string tag = hostile::id3v2Tag(frames);
+    tag[3] = c.version;
+    writeBytes(dir.file("t.mp3"), tag + hostile::mpegFrames(4));
+    std::optional<RegularFile> file = RegularFile::open(dir.file("t.mp3").c_str());
+    ASSERT_TRUE(file.has_value());
+    Deadline later(std::chrono::seconds(60));
+    audio::BoundedStream stream(dir.file("t.mp3"), *file, later);
+    // As TagLib reads a tag: its header, then its whole body.
+    ASSERT_EQ(stream.readBlock(10).size(), 10u);
+    EXPECT_EQ(stream.readBlock(frames.size()).isEmpty(), c.refused);
+    EXPECT_EQ(stream.refused(), c.refused);
+    EXPECT_EQ(stream.readBlock(4).isEmpty(), c.refused);
+  }
+}
+
 // An "ftyp" atom, then empty "free" atoms up to `count` in all.
 std::string manyAtoms(int64_t count) {
   std::string out = hostile::nestedMoovFile(0);

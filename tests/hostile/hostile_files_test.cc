@@ -257,6 +257,27 @@ const HostileCase kCases[] = {
        return result;
      }},
 
+    // An ID3v2 tag of a million tiny frames (11 MB), which TagLib would keep
+    // at some 500 bytes a frame in one parse that no deadline ends.
+    {"Id3v2TagOfAMillionFramesIsRefusedCheaply", VELQUIN_REFUSED_STRUCTURE,
+     [](Scene &s) {
+       std::string frames = h::id3v2TextFrame("TIT2", "Tiny frames");
+       const std::string tiny = h::id3v2Frame("ZZZZ", "x");
+       for (int i = 0; i < 1000000; ++i) frames += tiny;
+       // At the start of an MP3, and in the ID3 chunk of a WAV file.
+       writeBytes(s.file("tiny.mp3"), h::id3v2Tag(frames) + h::mpegFrames(8));
+       writeBytes(s.file("tiny.wav"), h::waveWithId3Chunk(h::id3v2Tag(frames)));
+       int32_t result = VELQUIN_OK;
+       for (const char *name : {"tiny.mp3", "tiny.wav"}) {
+         ChildCall call = callInChild([&] { return s.import(siblings().audio, {s.file(name)}); }, 60);
+         EXPECT_LT(call.peakGrowthBytes, static_cast<int64_t>(frames.size()) * 3) << name;
+         EXPECT_EQ(s.query("SELECT count(*) FROM Audios;"), "0") << name;
+         EXPECT_EQ(call.result, VELQUIN_REFUSED_STRUCTURE) << name;
+         result = call.result;
+       }
+       return result;
+     }},
+
     // Size: an embedded picture past the 32 MB artwork bound.
     {"SixtyMegabytePictureGivesNoArtwork", VELQUIN_OK,
      [](Scene &s) {
