@@ -1,5 +1,6 @@
 #include "video_extractor/video_import.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,7 +88,10 @@ int32_t readVideo(CommandArguments *arguments, const char *thumbnailDir, std::un
       read->thumbnail = sibling::stageThumbnailFile(*picture, sibling::thumbnailPathFor(thumbnailDir, id), id);
     for (std::size_t i = 0; i < chapters.size() && i < kMaxKeyFrames && !input->pastDeadline(); ++i) {
       const ChapterSpan &chapter = chapters[i];
-      auto picture = grabber->grab(chapter.startMs, chapter.startMs + chapter.durationMs);
+      // A sidecar's times may be anything up to the end of their range.
+      int64_t endMs = 0;
+      if (__builtin_add_overflow(chapter.startMs, chapter.durationMs, &endMs)) endMs = INT64_MAX;
+      auto picture = grabber->grab(chapter.startMs, endMs);
       if (!picture) continue;
       std::string framePath = sibling::thumbnailPathFor(thumbnailDir, id, "-chapter" + std::to_string(i + 1));
       if (auto staged = sibling::stageThumbnailFile(*picture, framePath, id))

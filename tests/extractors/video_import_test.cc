@@ -223,6 +223,15 @@ TEST_F(VideoImportTest, SidecarChaptersAndSummariesAreRead) {
   expectThumbnailsMatchRows(library);
 }
 
+TEST_F(VideoImportTest, SidecarTimesAtTheEndOfTheirRangeAreStoredAsWritten) {
+  // The sidecar lies beside the video, where anyone may plant one.
+  std::string path = makeClip("far.mp4");
+  writeSidecar(path + ".mta", "chapter\t9223372036854775807\t9223372036854775807\tFar\n");
+  ASSERT_EQ(import({path}), 0);
+  EXPECT_EQ(chapterValue(path, 1, "startPoint || '/' || duration || '/' || name"),
+            "9223372036854775807/9223372036854775807/Far");
+}
+
 TEST_F(VideoImportTest, TurnedVideoGetsAnUprightThumbnail) {
   // 640 x 360 with red, green / blue, white quadrants (every frame a key
   // frame, so that the file passes the import's size threshold), marked to
