@@ -1,8 +1,11 @@
 #include "audio_extractor/media_type.h"
 
 #include <cctype>
-#include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
+
+#include "media/file_facts.h"
 
 namespace velquin::audio {
 namespace {
@@ -24,9 +27,10 @@ const MediaType kMediaTypes[] = {
 }  // namespace
 
 const char *audioMediaTypeOf(const char *path) {
-  const char *dot = path != nullptr ? std::strrchr(path, '.') : nullptr;
-  if (dot != nullptr) {
-    std::string extension(dot + 1);
+  // The extension as the framework's classification takes it ("mp3" of
+  // "song.mp3." too).
+  if (std::optional<std::string> found = extensionOf(path)) {
+    std::string extension = std::move(*found);
     for (char &c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const MediaType &type : kMediaTypes) {
       if (extension == type.extension) return type.mime;

@@ -150,6 +150,19 @@ TEST_F(AudioValues, AnEarlierMissingAudioPathDoesNotStandInForTheImportedOne) {
   EXPECT_EQ(rowCount("AudioExtraInfo"), 1);
 }
 
+TEST_F(AudioValues, APathEndingInADotIsTypedByTheExtensionBeforeTheDot) {
+  // The framework takes "mp3" for the extension of "t.mp3." and hands the
+  // file to this extractor as an MP3.
+  std::string made = library.file("t.mp3"), path = made + ".";
+  ASSERT_TRUE(makeTrack(made, {{"title", "Dotted"}}));
+  fs::rename(made, path);
+  ASSERT_EQ(import(0, {path}), 0);
+  Row row = audioRow(path, "a.title, e.fileMediaType");
+  ASSERT_EQ(row.size(), 2u);
+  EXPECT_EQ(row[0].value_or("<null>"), "Dotted");
+  EXPECT_EQ(row[1].value_or("<null>"), "audio/mpeg");
+}
+
 TEST_F(AudioValues, AFileThatCannotBeReadFailsWithoutRows) {
   // A directory with an audio name has a size, so the framework hands it
   // on; it cannot be opened as a file.
