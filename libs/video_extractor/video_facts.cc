@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "media/file_facts.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/mathematics.h>
@@ -22,10 +24,13 @@ std::optional<std::string> tag(const AVDictionary *tags, std::initializer_list<c
   return std::nullopt;
 }
 
-bool endsWith(const std::string &text, std::initializer_list<const char *> endings) {
-  for (const char *ending : endings) {
-    std::size_t length = std::strlen(ending);
-    if (text.size() >= length && strcasecmp(text.c_str() + text.size() - length, ending) == 0) return true;
+// Whether the path's extension, as the framework's classification takes it
+// ("mov" of "clip.mov." too), is one of `extensions`, in any letter case.
+bool hasExtension(const std::string &path, std::initializer_list<const char *> extensions) {
+  std::optional<std::string> extension = extensionOf(path.c_str());
+  if (!extension) return false;
+  for (const char *candidate : extensions) {
+    if (strcasecmp(extension->c_str(), candidate) == 0) return true;
   }
   return false;
 }
@@ -47,12 +52,12 @@ std::string mediaTypeOf(const AVFormatContext *context, const std::string &path)
   demuxer = demuxer.substr(0, demuxer.find(','));
   // One demuxer reads several formats; the extension tells them apart.
   if (demuxer == "mov") {
-    if (endsWith(path, {".mov", ".qt"})) return "video/quicktime";
-    if (endsWith(path, {".3gp"})) return "video/3gpp";
-    if (endsWith(path, {".m4v"})) return "video/x-m4v";
+    if (hasExtension(path, {"mov", "qt"})) return "video/quicktime";
+    if (hasExtension(path, {"3gp"})) return "video/3gpp";
+    if (hasExtension(path, {"m4v"})) return "video/x-m4v";
   }
-  if (demuxer == "matroska" && endsWith(path, {".webm"})) return "video/webm";
-  if (demuxer == "asf" && endsWith(path, {".wmv"})) return "video/x-ms-wmv";
+  if (demuxer == "matroska" && hasExtension(path, {"webm"})) return "video/webm";
+  if (demuxer == "asf" && hasExtension(path, {"wmv"})) return "video/x-ms-wmv";
   for (const MediaTypeRow &row : kMediaTypes)
     if (demuxer == row.demuxer) return row.mediaType;
   return "application/octet-stream";

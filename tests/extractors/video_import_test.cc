@@ -268,6 +268,28 @@ TEST_F(VideoImportTest, AudioOnlyContainerIsImportedWithoutThumbnail) {
   EXPECT_EQ(extraValue(path, "fileMediaType"), "video/mp4");
 }
 
+TEST_F(VideoImportTest, AnEarlierMissingOrEmptyVideoPathDoesNotStandInForTheImportedOne) {
+  std::string real = makeClip("real.mp4");
+  std::string empty = library.file("empty.mp4");
+  writeText(empty, "");
+  // The framework passes over both and imports the third path.
+  ASSERT_EQ(import({library.file("missing.mp4"), empty, real}), 0);
+  EXPECT_EQ(library.queryCount("SELECT count(*) FROM VideoExtraInfo;"), 1);
+  EXPECT_EQ(extraValue(real, "fileName"), "real.mp4");
+  EXPECT_EQ(videoValue(real, "vcodec"), "h264");
+}
+
+TEST_F(VideoImportTest, TheExtensionThatTellsADemuxersFormatsApartIsTheClassifiedOne) {
+  // The framework takes "mov" for the extension of "c.mov." as of "c.mov".
+  for (const char *name : {"c.mov", "c.mov."}) {
+    SCOPED_TRACE(name);
+    std::string made = makeClip("made.mov"), path = library.file(name);
+    std::filesystem::rename(made, path);
+    ASSERT_EQ(import({path}), 0);
+    EXPECT_EQ(extraValue(path, "fileMediaType"), "video/quicktime");
+  }
+}
+
 TEST_F(VideoImportTest, NonVideoFileWritesNothing) {
   std::string path = library.media("noise.mp4", 50000);
   EXPECT_EQ(import({path}), 21);
