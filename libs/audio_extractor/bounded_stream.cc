@@ -30,18 +30,19 @@ bool fitsAsFrameSize(const unsigned char *size, uint64_t room) {
   return synchsafe && value <= room;
 }
 
-// Masks every chapter frame id that starts inside the first `shown` bytes of
-// `data` (which holds up to kIdAndSize - 1 more bytes of look-ahead). `at`
-// is the file offset of data[0]. Only the id's first byte changes, so an id
-// that began before the block was masked when its own first byte was read.
-void maskChapterIds(unsigned char *data, std::size_t shown, std::size_t available, uint64_t at, uint64_t fileSize) {
-  for (std::size_t i = 0; i < shown;) {
-    auto *found = static_cast<unsigned char *>(std::memchr(data + i, 'C', shown - i));
+// Masks every chapter frame id in a tag's body whose size, read either way,
+// fits in what remains of the body: every frame TagLib could parse as a
+// chapter frame, at the top level or nested, and so the outermost one, which
+// keeps TagLib from looking inside at all. A 2.3 tag's unsynchronisation,
+// which TagLib removes first, never makes a size fit that did not fit here
+// (see frameHeaderPlaces).
+void maskChapterIds(unsigned char *body, std::size_t size) {
+  for (std::size_t i = 0; i + kIdAndSize <= size;) {
+    auto *found = static_cast<unsigned char *>(std::memchr(body + i, 'C', size - kIdAndSize + 1 - i));
     if (found == nullptr) return;
-    i = static_cast<std::size_t>(found - data);
-    if (i + kIdAndSize <= available &&
-        (std::memcmp(found + 1, "HAP", 3) == 0 || std::memcmp(found + 1, "TOC", 3) == 0) &&
-        fitsAsFrameSize(found + 4, fileSize - (at + i))) {
+    i = static_cast<std::size_t>(found - body);
+    if ((std::memcmp(found + 1, "HAP", 3) == 0 || std::memcmp(found + 1, "TOC", 3) == 0) &&
+        fitsAsFrameSize(found + 4, size - i)) {
       *found = 'X';
     }
     ++i;
@@ -96,26 +97,27 @@ TagLib::ByteVector BoundedStream::readBlock(unsigned long length) {
   // Never more than the file holds: a declared size is no reason to
   // allocate.
   std::size_t wanted = static_cast<std::size_t>(std::min<uint64_t>({length, size - at, kLargestRead}));
-  std::size_t ahead = static_cast<std::size_t>(std::min<uint64_t>(kIdAndSize - 1, size - at - wanted));
-  TagLib::ByteVector block(static_cast<unsigned int>(wanted + ahead), '\0');
+  TagLib::ByteVector block(static_cast<unsigned int>(wanted), '\0');
   std::size_t got = 0;
-  while (got < wanted + ahead) {
-    ssize_t n = ::pread(file_.descriptor(), block.data() + got, wanted + ahead - got, static_cast<off_t>(at + got));
+  while (got < wanted) {
+    ssize_t n = ::pread(file_.descriptor(), block.data() + got, wanted - got, static_cast<off_t>(at + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  std::size_t shown = std::min(got, wanted);
-  maskChapterIds(reinterpret_cast<unsigned char *>(block.data()), shown, got, at, size);
-  block.resize(static_cast<unsigned int>(shown));
-  position_ += static_cast<long>(shown);
+  block.resize(static_cast<unsigned int>(got));
+  position_ += static_cast<long>(got);
+  const std::size_t shown = got;
 
   // The body of the tag whose header the last read returned.
   bool tagBody = at == tagBodyAt_ && length == tagBodySize_;
   tagBodyAt_ = UINT64_MAX;
-  if (tagBody && frameHeaderPlaces(block, tagVersion_) > kMostId3v2Frames) {
-    refused_ = true;
-    return {};
+  if (tagBody) {
+    if (frameHeaderPlaces(block, tagVersion_) > kMostId3v2Frames) {
+      refused_ = true;
+      return {};
+    }
+    maskChapterIds(reinterpret_cast<unsigned char *>(block.data()), shown);
   }
   // An ID3v2 header: "ID3", version, revision, flags, synchsafe size.
   const auto *bytes = reinterpret_cast<const unsigned char *>(block.data());

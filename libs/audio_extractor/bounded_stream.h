@@ -6,24 +6,28 @@
 // every read answers nothing, which ends any search at once; timedOut() then
 // tells the import that what TagLib made of the file is incomplete.
 //
+// Both guards below act on the reads of an ID3v2 tag's body: TagLib reads a
+// tag's header, then its whole body in one read, and parses the frames from
+// that, in every format and position it finds such a tag. Nothing else the
+// stream shows is changed: the text of other tags and the audio data reach
+// TagLib as the file holds them.
+//
 // The mask: TagLib parses an ID3v2 chapter frame (CHAP, and the table of
 // contents CTOC) by parsing the frames embedded in it, recursively, one C++
 // call per level; tens of thousands of nested chapter frames exhaust the
-// host thread's stack. Wherever the file holds "CHAP" or "CTOC" followed by
-// a size that fits in the file (as a frame header would), the stream shows
-// "XHAP" or "XTOC" instead: TagLib keeps such a frame as an unknown frame
-// with its bytes unparsed, whichever tag, format or position it is found in.
-// Nothing the import stores comes from chapter frames. chapter_nesting.h
-// then measures the nesting in those bytes, iteratively.
+// host thread's stack. Wherever a tag's body holds "CHAP" or "CTOC" followed
+// by a size that fits in the rest of the body (as a frame header would), the
+// stream shows "XHAP" or "XTOC" instead: TagLib keeps such a frame as an
+// unknown frame with its bytes unparsed. Nothing the import stores comes
+// from chapter frames. chapter_nesting.h then measures the nesting in those
+// bytes, iteratively.
 //
-// The frame bound: TagLib reads an ID3v2 tag's frames from one read of the
-// whole tag and keeps some 500 bytes for every frame, however small, so a
-// tag of a million 11-byte frames (11 MB) costs half a gigabyte, and its
-// parse, done in memory, is past any deadline's reach. Whenever TagLib reads
-// a tag's body (right after its header, as its ID3v2 reader does, in every
-// format and position) the stream counts the places in it where a frame
-// header could stand; with more than kMostId3v2Frames it answers nothing to
-// that read and every later one, and refused() tells the import.
+// The frame bound: TagLib keeps some 500 bytes for every frame of a tag,
+// however small, so a tag of a million 11-byte frames (11 MB) costs half a
+// gigabyte, and its parse, done in memory, is past any deadline's reach. The
+// stream counts the places in a tag's body where a frame header could
+// stand; with more than kMostId3v2Frames it answers nothing to that read and
+// every later one, and refused() tells the import.
 #ifndef VELQUIN_AUDIO_EXTRACTOR_BOUNDED_STREAM_H
 #define VELQUIN_AUDIO_EXTRACTOR_BOUNDED_STREAM_H
 

@@ -45,31 +45,52 @@ std::string readThrough(const std::string &path, std::size_t blockSize) {
   return out;
 }
 
-TEST(BoundedStream, MasksChapterFrameIdsWhateverTheReadsLookLike) {
+// What the stream shows of a file that holds an ID3v2 tag of `body` and
+// then `after`, read as TagLib reads a tag (its header, then its whole
+// body), and of the same bytes read in plain 4096-byte blocks.
+struct Shown {
+  std::string tagBody;
+  std::string plainReads;
+};
+Shown showTag(const TempDir &dir, const std::string &body, const std::string &after) {
+  std::string path = dir.file("case.mp3");
+  writeBytes(path, hostile::id3v2Tag(body) + after);
+  std::optional<RegularFile> file = RegularFile::open(path.c_str());
+  EXPECT_TRUE(file.has_value());
+  Deadline later(std::chrono::seconds(60));
+  audio::BoundedStream stream(path, *file, later);
+  EXPECT_EQ(stream.readBlock(10).size(), 10u);
+  TagLib::ByteVector read = stream.readBlock(static_cast<unsigned long>(body.size()));
+  return {std::string(read.data(), read.size()), readThrough(path, 4096).substr(10, body.size())};
+}
+
+TEST(BoundedStream, MasksChapterFrameIdsInATagsBodyAndNowhereElse) {
   const std::string padding(9, 'p');
   struct Case {
     const char *name;
-    std::string bytes;
+    std::string body;
     std::string shown;
   } cases[] = {
       {"plain size", "CHAP" + bigEndian32(6) + "ffpayload" + padding, "XHAP" + bigEndian32(6) + "ffpayload" + padding},
       // 255 read as synchsafe, 383 as a plain number: only the former fits.
       {"synchsafe size", "CTOC" + std::string("\x00\x00\x01\x7F", 4) + std::string(300, 'p'),
        "XTOC" + std::string("\x00\x00\x01\x7F", 4) + std::string(300, 'p')},
+      {"nested in a frame", "TXXX" + bigEndian32(20) + "ff" + "CHAP" + bigEndian32(6) + "ffpayload" + padding,
+       "TXXX" + bigEndian32(20) + "ff" + "XHAP" + bigEndian32(6) + "ffpayload" + padding},
       {"text that spells CHAP", "CHAPTER ONE" + padding, "CHAPTER ONE" + padding},
-      {"size past the file", "CHAP" + bigEndian32(4096) + padding, "CHAP" + bigEndian32(4096) + padding},
+      // The file goes on for longer than the size, the tag does not.
+      {"size past the body", "CHAP" + bigEndian32(4096) + padding, "CHAP" + bigEndian32(4096) + padding},
       {"too close to the end for a header", padding + std::string("CHAP\x00\x00\x00", 7),
        padding + std::string("CHAP\x00\x00\x00", 7)},
   };
   TempDir dir;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = dir.file("case.mp3");
-    writeBytes(path, c.bytes);
-    // One read, and reads that split the id and its size at every point.
-    for (std::size_t block : {std::size_t{4096}, std::size_t{1}, std::size_t{3}, std::size_t{5}}) {
-      EXPECT_EQ(readThrough(path, block), c.shown) << "blocks of " << block;
-    }
+    Shown shown = showTag(dir, c.body, std::string(8192, 'a'));
+    EXPECT_EQ(shown.tagBody, c.shown);
+    // Read otherwise, the same bytes are not a tag's body: a title such as
+    // "CHAPTER ONE" in another tag of a large file stays as it is.
+    EXPECT_EQ(shown.plainReads, c.body);
   }
 }
 

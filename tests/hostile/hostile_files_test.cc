@@ -140,6 +140,21 @@ bool writeProgressiveJpegDeclaring(const std::string &path, uint16_t width, uint
          declareJpegSize(path, "\xFF\xC2", width, height);
 }
 
+std::string bigEndianBytes(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// "fLaC", a last STREAMINFO block (44.1 kHz, stereo, 16 bits) and no frames.
+std::string flacStream() {
+  std::string info = bigEndianBytes(4096, 2) + bigEndianBytes(4096, 2) + bigEndianBytes(0, 3) + bigEndianBytes(0, 3);
+  // 20 bits of sample rate, 3 of channels - 1, 5 of bits - 1, 36 of samples.
+  uint64_t packed = (uint64_t{44100} << 44) | (uint64_t{1} << 41) | (uint64_t{15} << 36) | 44100;
+  info += bigEndianBytes(packed, 8) + std::string(16, '\0');
+  return "fLaC" + std::string("\x80", 1) + bigEndianBytes(info.size(), 3) + info;
+}
+
 const HostileCase kCases[] = {
     // Nesting at ten times the depths that overflowed TagLib's stack.
     {"MoovAtomsNested600000Deep", VELQUIN_REFUSED_STRUCTURE,
@@ -161,6 +176,12 @@ const HostileCase kCases[] = {
      [](Scene &s) {
        writeBytes(s.file("deep.wav"), h::waveWithId3Chunk(h::nestedChapterTag(200000)));
        return s.import(siblings().audio, {s.file("deep.wav")});
+     }},
+    // The third format whose ID3v2 tags TagLib reads: a FLAC stream behind one.
+    {"ChapterFramesNested200000DeepBeforeAFlacStream", VELQUIN_REFUSED_STRUCTURE,
+     [](Scene &s) {
+       writeBytes(s.file("deep.flac"), h::nestedChapterTag(200000) + flacStream());
+       return s.import(siblings().audio, {s.file("deep.flac")});
      }},
     {"ChapterFramesNestedThreeDeepAreImported", VELQUIN_OK,
      [](Scene &s) {
