@@ -242,10 +242,13 @@ TEST_F(ServeTest, OversizedAndForeignRequestsAreRefused) {
   auto header = client.Get("/albums", bigHeader);
   ASSERT_TRUE(header);
   EXPECT_EQ(header->status, 400);
-  // A page of another site that a name server points here names itself.
-  auto rebound = client.Get("/albums", httplib::Headers{{"Host", "attacker.example:" + std::to_string(lib.port())}});
-  ASSERT_TRUE(rebound);
-  EXPECT_EQ(rebound->status, 421);
+  // A page of another site that a name server points here names itself,
+  // and its name may begin like a loopback address.
+  for (const char *name : {"attacker.example", "127.0.0.1.attacker.example", "127.attacker.example"}) {
+    auto rebound = client.Get("/albums", httplib::Headers{{"Host", name + (":" + std::to_string(lib.port()))}});
+    ASSERT_TRUE(rebound);
+    EXPECT_EQ(rebound->status, 421) << name;
+  }
   // Read-only without --allow-edits.
   httplib::Headers same{{"Origin", "http://127.0.0.1:" + std::to_string(lib.port())}};
   auto edit = client.Post("/api/rate", same, "id=" + lanternId + "&rating=4", "application/x-www-form-urlencoded");
@@ -259,6 +262,7 @@ TEST_F(ServeTest, EditsNeedTheFlagAndTheServersOwnOrigin) {
   lib.start({"--allow-edits"});
   httplib::Client client = lib.client();
   std::string origin = "http://127.0.0.1:" + std::to_string(lib.port());
+  std::string rebound = "127.0.0.1.attacker.example:" + std::to_string(lib.port());
   struct Case {
     httplib::Headers headers;
     std::string form;
@@ -268,6 +272,7 @@ TEST_F(ServeTest, EditsNeedTheFlagAndTheServersOwnOrigin) {
       {{}, "id=" + lanternId + "&rating=2", 403},
       {{{"Origin", "http://attacker.example"}}, "id=" + lanternId + "&rating=2", 403},
       {{{"Origin", origin}, {"Sec-Fetch-Site", "cross-site"}}, "id=" + lanternId + "&rating=2", 403},
+      {{{"Host", rebound}, {"Origin", "http://" + rebound}}, "id=" + lanternId + "&rating=2", 421},
       {{{"Origin", origin}}, "id=" + lanternId + "&rating=9", 400},
       {{{"Origin", origin}}, "id=" + albumId + "&rating=3", 400},
       {{{"Origin", origin}}, "id=../../etc&rating=3", 400},

@@ -1,5 +1,6 @@
 #include "serve_view.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
 #include <sys/socket.h>
@@ -374,8 +375,12 @@ std::string itemRow(const Json &item) {
       escaped(text(item, "album")), lengthText(item), moodBadge(item), escaped(text(item, "path")));
 }
 
+// An address of 127.0.0.0/8 in full (a name such as 127.0.0.1.example is
+// anybody's), ::1 or localhost.
 bool loopbackName(const std::string &host) {
-  return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
+  if (host == "localhost" || host == "::1" || host == "[::1]") return true;
+  in_addr address{};
+  return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
 }  // namespace
