@@ -1,10 +1,15 @@
 // `velquin serve` at the level of requests: the JSON API against the tool's
 // own --json, the pictures it hands out and the ones it must not, escaping,
 // the bounds on requests, edits, and reading while another process writes.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +32,22 @@ nlohmann::ordered_json parsed(const std::string &text) {
   nlohmann::ordered_json json = nlohmann::ordered_json::parse(text, nullptr, false);
   EXPECT_FALSE(json.is_discarded()) << "not JSON: " << text;
   return json;
+}
+
+// A connection of the test's own to the server, for clients no library
+// would be: -1 when it cannot connect.
+int connectedTo(int port, int receiveBuffer = 0) {
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveBuffer > 0) ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  if (::connect(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    ::close(sock);
+    return -1;
+  }
+  return sock;
 }
 
 class ServeTest : public ::testing::Test {
@@ -256,6 +277,48 @@ TEST_F(ServeTest, OversizedAndForeignRequestsAreRefused) {
   EXPECT_EQ(edit->status, 403);
   // The server still answers after all that.
   EXPECT_EQ(client.Get("/albums")->status, 200);
+}
+
+// A client that sends its request, or takes its answer, a little at a time
+// holds its thread for as long as a request may take, not for as long as
+// it keeps going: with one thread, the next client is served meanwhile.
+TEST_F(ServeTest, SlowClientsHoldTheirThreadOnlyUntilTheirDeadline) {
+  // An answer larger than any socket buffer: a picture of 24 MiB.
+  std::string large = lib.thumbnails() + "/large.jpg";
+  std::ofstream(large, std::ios::binary) << std::string("\xFF\xD8\xFF", 3) << std::string(24u << 20, '\0');
+  lib.tool({"sql", "UPDATE Albums SET artwork = '" + large + "';"});
+  lib.start({"--threads", "1"});
+  struct Case {
+    const char *slowly;
+    std::string request;  // sent at once; the rest a byte at a time
+    int receiveBuffer;
+    bool sends;
+  };
+  const Case cases[] = {
+      {"a request sent a byte every 100 ms", "GET /albums HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: ", 0, true},
+      {"an answer taken 1 KiB every 100 ms", "GET /artwork/" + albumId + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 4096,
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.slowly);
+    int sock = connectedTo(lib.port(), c.receiveBuffer);
+    ASSERT_GE(sock, 0);
+    ASSERT_EQ(::send(sock, c.request.data(), c.request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.request.size()));
+    // Longer than the next client waits for its answer.
+    std::atomic<bool> done{false};
+    std::thread slow([&] {
+      char buffer[1024];
+      for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+           !done && std::chrono::steady_clock::now() < until;
+           std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        if (c.sends ? ::send(sock, "x", 1, MSG_NOSIGNAL) != 1 : ::recv(sock, buffer, sizeof buffer, 0) <= 0) break;
+    });
+    auto next = lib.client().Get("/albums");
+    done = true;
+    slow.join();
+    ::close(sock);
+    EXPECT_EQ(next ? next->status : -1, 200);
+  }
 }
 
 TEST_F(ServeTest, EditsNeedTheFlagAndTheServersOwnOrigin) {

@@ -24,6 +24,7 @@
 #include "output_format.h"
 #include "output_json.h"
 #include "query_sql.h"
+#include "serve_connection.h"
 #include "serve_edit.h"
 #include "serve_files.h"
 #include "serve_html.h"
@@ -391,7 +392,7 @@ struct WebView::State {
   Session &session;
   ServeSetup setup;
   ReadConnections reads;
-  httplib::Server server;
+  BoundedServer server;
   int port = -1;
   std::string boundAddress;
   // The framework's reads and updates, one at a time: its main connection

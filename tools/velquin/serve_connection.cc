@@ -1,0 +1,146 @@
+#include "serve_connection.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+namespace velquin::tool {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Whether `events` come on `sock` before `deadline`.
+bool readyBy(socket_t sock, short events, Clock::time_point deadline) {
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd fd{sock, events, 0};
+    int got = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    if (got > 0) return true;
+    if (got < 0 && errno != EINTR) return false;
+  }
+}
+
+void addressOf(int (*name)(int, sockaddr *, socklen_t *), socket_t sock, std::string &ip, int &port) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (name(sock, reinterpret_cast<sockaddr *>(&address), &length) != 0) return;
+  char host[NI_MAXHOST];
+  if (::getnameinfo(reinterpret_cast<sockaddr *>(&address), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) == 0)
+    ip = host;
+  if (address.ss_family == AF_INET6) port = ntohs(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port);
+  if (address.ss_family == AF_INET) port = ntohs(reinterpret_cast<sockaddr_in *>(&address)->sin_port);
+}
+
+// One connection as httplib's stream, with the deadlines of the request
+// being read and of its answer.
+class DeadlineStream final : public httplib::Stream {
+ public:
+  explicit DeadlineStream(socket_t sock) : sock_(sock) {}
+
+  // A request begins: it must be read by `readBy`, and its answer written
+  // within `writeFor` of its first byte.
+  void startRequest(Clock::time_point readBy, Clock::duration writeFor) {
+    readBy_ = readBy;
+    writeFor_ = writeFor;
+    writing_ = false;
+  }
+  // Whether a deadline passed: the connection is not to be used again.
+  bool overran() const { return overran_; }
+  // Bytes of the next request already read (a pipelining client's).
+  bool buffered() const { return begin_ < end_; }
+
+  bool is_readable() const override { return buffered() || ready(POLLIN, readBy_); }
+  bool is_writable() const override { return ready(POLLOUT, writing_ ? writeBy_ : Clock::now() + writeFor_); }
+
+  ssize_t read(char *data, size_t size) override {
+    if (!buffered()) {
+      if (!ready(POLLIN, readBy_)) return -1;
+      ssize_t got;
+      do got = ::recv(sock_, buffer_, sizeof buffer_, 0);
+      while (got < 0 && errno == EINTR);
+      if (got <= 0) return got;
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(got);
+    }
+    std::size_t taken = std::min(size, end_ - begin_);
+    std::memcpy(data, buffer_ + begin_, taken);
+    begin_ += taken;
+    return static_cast<ssize_t>(taken);
+  }
+
+  ssize_t write(const char *data, size_t size) override {
+    if (!writing_) {
+      writing_ = true;
+      writeBy_ = Clock::now() + writeFor_;
+    }
+    // Never blocking in send: a slow reader would keep it there past the
+    // deadline. httplib writes the rest of a short write again.
+    for (;;) {
+      if (!ready(POLLOUT, writeBy_)) return -1;
+      ssize_t sent = ::send(sock_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return sent;
+    }
+  }
+
+  void get_remote_ip_and_port(std::string &ip, int &port) const override { addressOf(::getpeername, sock_, ip, port); }
+  void get_local_ip_and_port(std::string &ip, int &port) const override { addressOf(::getsockname, sock_, ip, port); }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  bool ready(short events, Clock::time_point deadline) const {
+    if (readyBy(sock_, events, deadline)) return true;
+    overran_ = true;
+    return false;
+  }
+
+  socket_t sock_;
+  Clock::time_point readBy_{}, writeBy_{};
+  Clock::duration writeFor_{};
+  bool writing_ = false;
+  mutable bool overran_ = false;
+  char buffer_[4096];
+  std::size_t begin_ = 0, end_ = 0;
+};
+
+// Waits up to `idle` for the first byte of the next request, in short steps
+// so that a server told to stop is noticed.
+bool nextRequestComes(socket_t sock, Clock::duration idle, const std::atomic<socket_t> &listening) {
+  auto until = Clock::now() + idle;
+  while (listening != INVALID_SOCKET) {
+    if (readyBy(sock, POLLIN, std::min(until, Clock::now() + std::chrono::milliseconds(100)))) return true;
+    if (Clock::now() >= until) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool BoundedServer::process_and_close_socket(socket_t sock) {
+  using std::chrono::microseconds;
+  using std::chrono::seconds;
+  DeadlineStream stream(sock);
+  bool served = false;
+  for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+    if (!stream.buffered() && !nextRequestComes(sock, seconds(keep_alive_timeout_sec_), svr_sock_)) break;
+    stream.startRequest(Clock::now() + seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
+                        seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
+    bool closed = false;
+    served = process_request(stream, left == 1, closed, nullptr);
+    if (!served || closed || stream.overran()) break;
+  }
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  return served;
+}
+
+}  // namespace velquin::tool
