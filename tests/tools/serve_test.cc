@@ -409,6 +409,22 @@ TEST_F(ServeTest, ChangesCountAnotherProcesssCommit) {
     changed = parsed(client.Get("/api/changes?since=" + std::to_string(version))->body)["changed"];
   EXPECT_TRUE(changed);
   EXPECT_NE(client.Get("/albums")->body.find("Changed"), std::string::npos);
+  // Pages read at once, on connections opened before and after that
+  // commit, while nothing commits: the counter stays where it is.
+  int64_t seen = parsed(client.Get("/api/changes")->body)["version"];
+  std::vector<std::thread> readers;
+  readers.reserve(4);
+  for (int i = 0; i < 4; ++i)
+    readers.emplace_back([&] {
+      httplib::Client reader = lib.client();
+      for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+           std::chrono::steady_clock::now() < until;) {
+        auto answer = reader.Get("/albums");
+        EXPECT_EQ(answer ? answer->status : -1, 200);
+      }
+    });
+  for (std::thread &reader : readers) reader.join();
+  EXPECT_EQ(parsed(client.Get("/api/changes")->body)["version"], seen);
 }
 
 // Another process's write lock holds a page back only until it commits.

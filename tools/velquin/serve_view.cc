@@ -392,6 +392,9 @@ struct WebView::State {
   Session &session;
   ServeSetup setup;
   ReadConnections reads;
+  // The watcher's connection, its only user: data_version counts for one
+  // connection, and two connections' numbers are not to be compared.
+  ReadConnections watchRead;
   BoundedServer server;
   int port = -1;
   std::string boundAddress;
@@ -407,7 +410,8 @@ struct WebView::State {
   std::condition_variable watchWake;
   std::thread watcher;
 
-  State(Session &s, ServeSetup options) : session(s), setup(std::move(options)), reads(setup.databasePath) {}
+  State(Session &s, ServeSetup options)
+      : session(s), setup(std::move(options)), reads(setup.databasePath), watchRead(setup.databasePath) {}
 
   void watch() {
     int64_t seen = -1;
@@ -415,7 +419,7 @@ struct WebView::State {
     while (!stopping) {
       lock.unlock();
       try {
-        int64_t now = reads.lease().dataVersion();
+        int64_t now = watchRead.lease().dataVersion();
         if (seen >= 0 && now != seen) ++version;
         seen = now;
       } catch (const ToolError &) {
