@@ -50,6 +50,25 @@ int connectedTo(int port, int receiveBuffer = 0) {
   return sock;
 }
 
+// The status line of the answer to `request`, sent as it is and no more;
+// empty when none comes within a bound.
+std::string statusLine(int port, const std::string &request) {
+  int sock = connectedTo(port);
+  if (sock < 0) return {};
+  std::string answer;
+  if (::send(sock, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[256];
+    pollfd readable{sock, POLLIN, 0};
+    while (answer.find("\r\n") == std::string::npos && ::poll(&readable, 1, 20000) == 1) {
+      ssize_t got = ::recv(sock, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      answer.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(sock);
+  return answer.substr(0, answer.find("\r\n"));
+}
+
 class ServeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -270,6 +289,11 @@ TEST_F(ServeTest, OversizedAndForeignRequestsAreRefused) {
     ASSERT_TRUE(rebound);
     EXPECT_EQ(rebound->status, 421) << name;
   }
+  // A body that does not say its length beforehand would be read whole,
+  // whatever its size: it is refused before a byte of it is read.
+  for (const char *request : {"PUT /albums HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+                              "PUT /albums HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"})
+    EXPECT_EQ(statusLine(lib.port(), request), "HTTP/1.1 411 Length Required") << request;
   // Read-only without --allow-edits.
   httplib::Headers same{{"Origin", "http://127.0.0.1:" + std::to_string(lib.port())}};
   auto edit = client.Post("/api/rate", same, "id=" + lanternId + "&rating=4", "application/x-www-form-urlencoded");
@@ -351,6 +375,10 @@ TEST_F(ServeTest, EditsNeedTheFlagAndTheServersOwnOrigin) {
       client.Post("/api/rate", httplib::Headers{{"Origin", origin}},
                   "id=" + lanternId + "&rating=1&x=" + std::string(1 << 20, 'c'), "application/x-www-form-urlencoded");
   EXPECT_TRUE(!oversized || oversized->status == 413);
+  std::string chunked = "POST /api/rate HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(lib.port()) +
+                        "\r\nOrigin: " + origin +
+                        "\r\nContent-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n";
+  EXPECT_EQ(statusLine(lib.port(), chunked), "HTTP/1.1 411 Length Required");
   auto shown = lib.home().showJson(lib.file(kSampleTrack2));
   EXPECT_EQ(shown["tables"]["Audios"][0]["preference"], 4);
   // The item page's form is sent back to the page.

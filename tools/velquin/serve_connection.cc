@@ -125,6 +125,13 @@ bool nextRequestComes(socket_t sock, Clock::duration idle, const std::atomic<soc
 
 }  // namespace
 
+bool bodyOfUnknownLength(const httplib::Request &request) {
+  if (request.has_header("Transfer-Encoding")) return true;
+  const std::string &method = request.method;
+  bool carriesBody = method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
+  return carriesBody && !request.has_header("Content-Length");
+}
+
 bool BoundedServer::process_and_close_socket(socket_t sock) {
   using std::chrono::microseconds;
   using std::chrono::seconds;
@@ -134,9 +141,10 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
     if (!stream.buffered() && !nextRequestComes(sock, seconds(keep_alive_timeout_sec_), svr_sock_)) break;
     stream.startRequest(Clock::now() + seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
                         seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
-    bool closed = false;
-    served = process_request(stream, left == 1, closed, nullptr);
-    if (!served || closed || stream.overran()) break;
+    bool closed = false, unread = false;
+    served = process_request(stream, left == 1, closed,
+                             [&unread](httplib::Request &request) { unread = bodyOfUnknownLength(request); });
+    if (!served || closed || unread || stream.overran()) break;
   }
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);

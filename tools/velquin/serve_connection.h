@@ -14,6 +14,14 @@
 
 namespace velquin::tool {
 
+// Whether the request's body does not say its length beforehand: it is
+// chunked, or the method carries a body and there is no Content-Length.
+// httplib would read such a body whole into memory, whatever its size (its
+// payload bound holds for a said length only), so the view refuses the
+// request before its body is read, and the server closes the connection
+// after the answer, the rest of that body being still on it.
+bool bodyOfUnknownLength(const httplib::Request &request);
+
 class BoundedServer final : public httplib::Server {
  private:
   // Called by httplib on one of its threads for each accepted connection.

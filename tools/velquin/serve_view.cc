@@ -814,6 +814,11 @@ struct WebView::State {
         response.set_content("this server answers to its loopback address only", "text/plain");
         return httplib::Server::HandlerResponse::Handled;
       }
+      if (bodyOfUnknownLength(request)) {
+        response.status = 411;
+        response.set_content("a request's body must say its length (Content-Length)", "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+      }
       if (request.method == "POST" && (!setup.allowEdits || !sameOrigin(request))) {
         response.status = 403;
         response.set_content(setup.allowEdits ? "edits come from this server's own pages only"
