@@ -294,6 +294,16 @@ TEST_F(ServeTest, OversizedAndForeignRequestsAreRefused) {
   for (const char *request : {"PUT /albums HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n",
                               "PUT /albums HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"})
     EXPECT_EQ(statusLine(lib.port(), request), "HTTP/1.1 411 Length Required") << request;
+  // Each range of a request would be answered with its own copy of the
+  // part: a header of a few kilobytes would make an answer thousands of
+  // times the size of a picture. Ranges are not offered.
+  std::string sheet = client.Get("/static/style.css")->body;
+  std::string ranges = "bytes=0-";
+  for (int i = 0; i < 2000; ++i) ranges += ",0-";
+  auto ranged = client.Get("/static/style.css", httplib::Headers{{"Range", ranges}});
+  ASSERT_TRUE(ranged);
+  EXPECT_EQ(ranged->status, 200);
+  EXPECT_EQ(ranged->body.size(), sheet.size());
   // Read-only without --allow-edits.
   httplib::Headers same{{"Origin", "http://127.0.0.1:" + std::to_string(lib.port())}};
   auto edit = client.Post("/api/rate", same, "id=" + lanternId + "&rating=4", "application/x-www-form-urlencoded");

@@ -142,8 +142,15 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
     stream.startRequest(Clock::now() + seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
                         seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
     bool closed = false, unread = false;
-    served = process_request(stream, left == 1, closed,
-                             [&unread](httplib::Request &request) { unread = bodyOfUnknownLength(request); });
+    served = process_request(stream, left == 1, closed, [&unread](httplib::Request &request) {
+      unread = bodyOfUnknownLength(request);
+      // httplib answers each range with its own copy of the part, built in
+      // memory: "0-,0-,..." in a header of 8 KiB would make an answer some
+      // thousands of times the size of a picture. Nothing served here needs
+      // ranges (pages, small pictures), so the header is ignored, as a
+      // server may: the answer is the whole content.
+      request.ranges.clear();
+    });
     if (!served || closed || unread || stream.overran()) break;
   }
   ::shutdown(sock, SHUT_RDWR);

@@ -6,7 +6,8 @@
 // must be read within the read timeout from its first byte on, and its
 // answer written within the write timeout from its first byte on
 // (set_read_timeout, set_write_timeout); a connection that overruns either
-// is closed. Keep-alive (its timeout and count) is as httplib's.
+// is closed. Keep-alive (its timeout and count) is as httplib's. A Range
+// header is ignored: every answer is the whole content.
 #ifndef VELQUIN_TOOL_SERVE_CONNECTION_H
 #define VELQUIN_TOOL_SERVE_CONNECTION_H
 
