@@ -289,6 +289,11 @@ TEST_F(ServeTest, OversizedAndForeignRequestsAreRefused) {
     ASSERT_TRUE(rebound);
     EXPECT_EQ(rebound->status, 421) << name;
   }
+  // Each header line is bounded, and so are they all together: every one
+  // is kept in memory.
+  std::string manyHeaders = "GET /albums HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  for (int i = 0; i < 100; ++i) manyHeaders += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'h') + "\r\n";
+  EXPECT_EQ(statusLine(lib.port(), manyHeaders + "\r\n"), "HTTP/1.1 400 Bad Request");
   // A body that does not say its length beforehand would be read whole,
   // whatever its size: it is refused before a byte of it is read.
   for (const char *request : {"PUT /albums HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n",

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace velquin::tool {
@@ -17,6 +18,11 @@ namespace velquin::tool {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// What the line and headers of a request may take together, besides its
+// body: httplib bounds each header line, not their number, and keeps every
+// one in memory.
+constexpr std::size_t kMaxHeaderBytes = std::size_t{64} * 1024;
 
 // Whether `events` come on `sock` before `deadline`.
 bool readyBy(socket_t sock, short events, Clock::time_point deadline) {
@@ -47,10 +53,11 @@ class DeadlineStream final : public httplib::Stream {
  public:
   explicit DeadlineStream(socket_t sock) : sock_(sock) {}
 
-  // A request begins: it must be read by `readBy`, and its answer written
-  // within `writeFor` of its first byte.
-  void startRequest(Clock::time_point readBy, Clock::duration writeFor) {
+  // A request begins: it must be read by `readBy` and be at most `bytes`
+  // long, and its answer written within `writeFor` of its first byte.
+  void startRequest(Clock::time_point readBy, std::size_t bytes, Clock::duration writeFor) {
     readBy_ = readBy;
+    readLeft_ = bytes;
     writeFor_ = writeFor;
     writing_ = false;
   }
@@ -63,6 +70,11 @@ class DeadlineStream final : public httplib::Stream {
   bool is_writable() const override { return ready(POLLOUT, writing_ ? writeBy_ : Clock::now() + writeFor_); }
 
   ssize_t read(char *data, size_t size) override {
+    if (size == 0) return 0;
+    if (readLeft_ == 0) {
+      overran_ = true;
+      return -1;
+    }
     if (!buffered()) {
       if (!ready(POLLIN, readBy_)) return -1;
       ssize_t got;
@@ -72,9 +84,10 @@ class DeadlineStream final : public httplib::Stream {
       begin_ = 0;
       end_ = static_cast<std::size_t>(got);
     }
-    std::size_t taken = std::min(size, end_ - begin_);
+    std::size_t taken = std::min({size, end_ - begin_, readLeft_});
     std::memcpy(data, buffer_ + begin_, taken);
     begin_ += taken;
+    readLeft_ -= taken;
     return static_cast<ssize_t>(taken);
   }
 
@@ -105,6 +118,7 @@ class DeadlineStream final : public httplib::Stream {
 
   socket_t sock_;
   Clock::time_point readBy_{}, writeBy_{};
+  std::size_t readLeft_ = 0;
   Clock::duration writeFor_{};
   bool writing_ = false;
   mutable bool overran_ = false;
@@ -140,6 +154,7 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
   for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
     if (!stream.buffered() && !nextRequestComes(sock, seconds(keep_alive_timeout_sec_), svr_sock_)) break;
     stream.startRequest(Clock::now() + seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
+                        kMaxHeaderBytes + std::min(payload_max_length_, SIZE_MAX - kMaxHeaderBytes),
                         seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
     bool closed = false, unread = false;
     served = process_request(stream, left == 1, closed, [&unread](httplib::Request &request) {
