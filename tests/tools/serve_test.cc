@@ -475,6 +475,8 @@ TEST_F(ServeTest, PagesWaitOutAnotherProcesssWriteLock) {
   lib.start();
   sqlite3 *db = nullptr;
   ASSERT_EQ(sqlite3_open(lib.database().c_str(), &db), SQLITE_OK);
+  // The server's change watcher reads now and then: the lock waits for it.
+  sqlite3_busy_timeout(db, 5000);
   ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE; UPDATE Audios SET title = 'Locked' WHERE title = 'Lantern';", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);
