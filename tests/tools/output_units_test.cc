@@ -85,7 +85,10 @@ TEST(ToolOutputUnits, DatesAndDurationsInTheFormsAQueryTakes) {
     EXPECT_DOUBLE_EQ(parsed, seconds) << text;
   }
   double unused = 0;
-  for (const char *bad : {"3:75", "-3", "3:", "a"}) EXPECT_FALSE(parseSeconds(bad, unused)) << bad;
+  const std::string pastADouble(400, '9');
+  for (const std::string &bad :
+       {std::string("3:75"), std::string("-3"), std::string("3:"), std::string("a"), pastADouble, pastADouble + ":00"})
+    EXPECT_FALSE(parseSeconds(bad, unused)) << bad;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <regex>
+#include <stdexcept>
 
 #include "errors.h"
 
@@ -100,14 +101,18 @@ bool parseSeconds(const std::string &text, double &seconds) {
   static const std::regex clock(R"((?:(\d+):)?(\d+):([0-5]\d)(\.\d+)?)");
   static const std::regex plain(R"(\d+(\.\d+)?)");
   std::smatch m;
-  if (std::regex_match(text, m, clock)) {
-    double hours = m[1].matched ? std::stod(m[1]) : 0;
-    seconds = hours * 3600 + std::stod(m[2]) * 60 + std::stod(m[3]) + (m[4].matched ? std::stod(m[4]) : 0);
-    return true;
-  }
-  if (std::regex_match(text, plain)) {
-    seconds = std::stod(text);
-    return true;
+  try {
+    if (std::regex_match(text, m, clock)) {
+      double hours = m[1].matched ? std::stod(m[1]) : 0;
+      seconds = hours * 3600 + std::stod(m[2]) * 60 + std::stod(m[3]) + (m[4].matched ? std::stod(m[4]) : 0);
+      return true;
+    }
+    if (std::regex_match(text, plain)) {
+      seconds = std::stod(text);
+      return true;
+    }
+  } catch (const std::out_of_range &) {
+    // Digits past what a double holds: no duration, said as any other.
   }
   return false;
 }
