@@ -76,7 +76,7 @@ typedef int32_t ResultCode;
  *   and 9 without the extractor being called (the import's transaction ends
  *   as after any other answer).
  * - A file quarantined by a crash in an analyser is not analysed again: the
- *   worker skips it silently, as after an analyser's failure.
+ *   worker passes it over and sends event 32, as after an analyser's failure.
  * A file leaves the list when its size or modification time changes (the
  * next import or analysis tries it again), or through command 12. Read
  * selector 80 hands the list to the host. Several processes (up to 16 at a
@@ -403,7 +403,8 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 #define VELQUIN_EVENT_SWEPT            8  /* a sweep removed this entry (or would: command 15); calling thread */
 #define VELQUIN_EVENT_OFFLINE          16 /* a sweep kept this entry as offline; calling thread */
 /* A queued file's analysis gave no result (the chapter or image analyser
- * failed, or the mood analyser left no class of 1 to 5): no event 1, 2 or 4
+ * failed, the mood analyser left no class of 1 to 5, or the file's analysis
+ * is quarantined after a crash): no event 1, 2 or 4
  * follows for it. Sent on the worker's thread before the file stops counting
  * as in hand for command 17. */
 #define VELQUIN_EVENT_ANALYSIS_FAILED 32

@@ -73,7 +73,10 @@ void runWorker(const WorkerPlan &plan, AnalysisControl &control, AnalysisQueues 
     {
       MutexLock processing(sync.processingLock);
       while (auto path = popPath(sync, queue)) {
-        analyseUnlessQuarantined(plan.role, *path, [&] { plan.process(control, queues, *path); });
+        // A quarantined file gives no result either: the host hears so, and
+        // command 17 keeps its promise that every queued file was told.
+        if (!analyseUnlessQuarantined(plan.role, *path, [&] { plan.process(control, queues, *path); }))
+          notifyAnalysisFailed(*path);
         settlePathInHand(sync);
         if (control.terminateRequested) break;
       }

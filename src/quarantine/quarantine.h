@@ -63,15 +63,16 @@ void startQuarantine(const std::string &databasePath);
 void stopQuarantine();
 [[nodiscard]] Quarantine *activeQuarantine();
 
-// Runs `analyse` on a worker unless the path's analysis is quarantined
-// (skipped silently, as an analyser's failure is), with the path in the
-// crash journal meanwhile.
+// Runs `analyse` on a worker unless the path's analysis is quarantined,
+// with the path in the crash journal meanwhile. False when it was skipped:
+// the caller tells the host, as after an analyser's failure.
 template <typename Analyse>
-void analyseUnlessQuarantined(JournalRole role, const std::string &path, Analyse analyse) {
+[[nodiscard]] bool analyseUnlessQuarantined(JournalRole role, const std::string &path, Analyse analyse) {
   Quarantine *quarantine = activeQuarantine();
-  if (quarantine != nullptr && quarantine->holds(path, kQuarantineAnalysis)) return;
+  if (quarantine != nullptr && quarantine->holds(path, kQuarantineAnalysis)) return false;
   JournalMark mark(quarantine != nullptr ? quarantine->journal() : nullptr, role, path);
   analyse();
+  return true;
 }
 
 // VELQUIN_CMD_LIFT_QUARANTINE: lifts the vector's paths, every quarantined file for a count

@@ -240,6 +240,11 @@ TEST_F(Quarantine, ACrashInAnAnalyserSkipsOnlyThatFilesAnalysis) {
         EXPECT_EQ(call.paths.at(0), next);
       }
     }
+    // Passed over, it is told as a file whose analysis gave no result.
+    std::size_t failures = 0;
+    for (const auto &event : EventRecorder::events())
+      failures += event.code == VELQUIN_EVENT_ANALYSIS_FAILED && event.path == victim;
+    EXPECT_EQ(failures, 1u);
     VelquinTerminate();
   }
 
