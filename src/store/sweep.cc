@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -88,7 +89,8 @@ void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind) {
 // lookup connection never reads beside an uncommitted chunk.
 void sweepKind(Sweep &sweep, MediaKind kind) {
   StoredPathPage page;
-  int64_t after = 0;
+  // Rowids of rows a host inserted itself may be 0 or below.
+  int64_t after = std::numeric_limits<int64_t>::min();
   while (listStoredPathPage(sweep.db, kind, after, kPathsPerPage, page) == VELQUIN_OK) {
     for (const std::optional<std::string> &path : page.paths) {
       if (path) sweepPath(sweep, *path, kind);

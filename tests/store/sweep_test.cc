@@ -57,6 +57,17 @@ TEST_F(Sweep, VanishedFilesLoseTheirEntriesPresentOnesKeepThem) {
   EXPECT_FALSE(pathExists(thumb));
 }
 
+// A host's own rows may carry any rowid, 0 and negative ones too.
+TEST_F(Sweep, RowsOfEveryRowidAreSwept) {
+  std::string gone = library.file("m/gone.mp3"), here = library.media("m/here.mp3");
+  sql("INSERT INTO Audios (id, title) VALUES ('A1', 'a'), ('A2', 'a'), ('A3', 'a');");
+  sql("INSERT INTO AudioExtraInfo (rowid, audio_id, filePath) VALUES (-7, 'A1', " + literal(gone) + "), (0, 'A2', " +
+      literal(gone) + "), (5, 'A3', " + literal(here) + ");");
+  EXPECT_EQ(sweep(), 10);
+  EXPECT_EQ(rows("AudioExtraInfo", "filePath=" + literal(gone)), 0);
+  EXPECT_EQ(rows("AudioExtraInfo", "filePath=" + literal(here)), 1);
+}
+
 TEST_F(Sweep, AnUnreadableFileCountsAsVanished) {
   if (::geteuid() == 0) GTEST_SKIP() << "root opens files without read permission";
   std::string locked = library.media("m/locked.mp3");
