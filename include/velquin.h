@@ -257,7 +257,11 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * are sent as the entries are removed.
  * The events are sent on the calling thread, during the command; their path
  * is the stored path. Answers, for all three: 0 albums were examined, 10 the
- * library holds no album, 15 the album list could not be read. */
+ * library holds no album, 15 the album list could not be read, or some
+ * entries are left to a later sweep: a chunk could not take the write lock
+ * within the busy budget, its COMMIT failed, the host's transaction was
+ * lost, or a file could not be judged (no file descriptor was left to open
+ * it); what the sweep removed otherwise stays removed. */
 #define VELQUIN_CMD_SWEEP_DROP_OFFLINE 14 /* sweep, removing the offline entries too */
 #define VELQUIN_CMD_SWEEP_DRY_RUN      15 /* remove nothing; events 8 and 16 tell what command 5 would do */
 
