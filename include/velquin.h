@@ -415,7 +415,10 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 /* Waiting for another connection's lock (as a rule another process's write
  * lock) for more than a second; path: the database path. Sent once per
  * wait, on the waiting thread (the host's, during the call that waits, or
- * the result writer's while it commits). */
+ * the result writer's while it commits). The wait goes on while the
+ * callback runs, with the main connection held: the callback returns
+ * without waiting for a call into the framework, its own or another
+ * thread's, which would wait for the connection in turn. */
 #define VELQUIN_EVENT_WAITING_FOR_LOCK 64
 
 /* ------------------------------------------------------------------------ */

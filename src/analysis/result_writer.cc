@@ -1,18 +1,15 @@
 #include "analysis/result_writer.h"
 
-#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "analysis/control.h"
 #include "analysis/pending_results.h"
 #include "common/host_events.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
-#include "store/busy_wait.h"
 #include "store/database.h"
 #include "store/lookups.h"
 #include "store/sqlite_failures.h"
@@ -101,60 +98,31 @@ void settlePending(WriterState &state) {
   notifyHostOfThoseStillStored(state, events);
 }
 
-enum class BatchEnd { Held, Decided, Blocked };
-
-// One try at the batch's COMMIT, with transactionLock held for it. The last
-// try (once the wait is spent) fails at once when still blocked.
-BatchEnd tryToEndBatch(WriterState &state, bool lastTry, std::vector<HostEvent> &events, bool &committedHere) {
-  MutexLock transaction(state.control.writer.transactionLock);
-  if (heldByForeground(state.control)) return BatchEnd::Held;
-  // An import that joined the batch may have committed it already; a
-  // second COMMIT would only fail and print.
-  committedHere = transactionOpen(*state.db);
-  if (committedHere) {
-    CommitAttempt attempt =
-        lastTry ? (commitOrAbandon(*state.db) == VELQUIN_OK ? CommitAttempt::Committed : CommitAttempt::Failed)
-                : commitWithoutWaiting(*state.db);
-    if (attempt == CommitAttempt::Blocked) return BatchEnd::Blocked;
-    if (attempt == CommitAttempt::Failed) {
-      state.pending.requeueLost(state.queues, state.control);
-      return BatchEnd::Decided;
-    }
-  }
-  events = decidePending(state);
-  return BatchEnd::Decided;
-}
-
 // The batch ends with COMMIT unless a foreground operation holds the main
 // connection: then the open transaction is the foreground's to commit (the
 // import's, the sweep's, or the host's transaction from
 // VELQUIN_CMD_IMPORT_IN_TRANSACTION to VELQUIN_CMD_COMMIT_TRANSACTION), and
-// its results are decided at a later pass. The COMMIT waits for other
-// connections' readers as long as the host's statements do, but between its
-// tries rather than inside SQLite's busy handler with transactionLock held:
-// the host's callback of VELQUIN_EVENT_WAITING_FOR_LOCK may call into the
-// framework, and the host's thread may meanwhile join or commit the batch.
+// its results are decided at a later pass.
 void commitUnlessHeld(WriterState &state) {
-  const auto since = std::chrono::steady_clock::now();
-  bool toldWaiting = false;
-  for (int tries = 0;; ++tries) {
-    const auto waited = std::chrono::steady_clock::now() - since;
-    std::vector<HostEvent> events;
-    bool committedHere = false;
-    if (tryToEndBatch(state, waited >= std::chrono::milliseconds(kMainConnectionBusyTimeoutMs), events,
-                      committedHere) != BatchEnd::Blocked) {
-      if (committedHere) {
-        notifyHostOfAll(events);
-      } else {
-        notifyHostOfThoseStillStored(state, events);
-      }
+  BusyWaitBudget wait(kMainConnectionBusyTimeoutMs);  // a commit waits for readers
+  std::vector<HostEvent> events;
+  bool committedHere = false;
+  {
+    MutexLock transaction(state.control.writer.transactionLock);
+    if (heldByForeground(state.control)) return;
+    // An import that joined the batch may have committed it already; a
+    // second COMMIT would only fail and print.
+    committedHere = transactionOpen(*state.db);
+    if (committedHere && commitOrAbandon(*state.db) != VELQUIN_OK) {
+      state.pending.requeueLost(state.queues, state.control);
       return;
     }
-    if (!toldWaiting && waited >= kLongWaitNotice && state.db->dbPath) {
-      toldWaiting = true;
-      notifyHost(VELQUIN_EVENT_WAITING_FOR_LOCK, state.db->dbPath->c_str());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(tries < 10 ? 1 : 5));
+    events = decidePending(state);
+  }
+  if (committedHere) {
+    notifyHostOfAll(events);
+  } else {
+    notifyHostOfThoseStillStored(state, events);  // somebody else committed it
   }
 }
 

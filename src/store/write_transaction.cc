@@ -1,7 +1,6 @@
 #include "store/write_transaction.h"
 
 #include "common/log.h"
-#include "common/sqlite_owners.h"
 #include "store/busy_wait.h"
 #include "store/database.h"
 #include "store/sqlite_failures.h"
@@ -46,18 +45,6 @@ ResultCode commitOrAbandon(MetadataDb &db) {
   // A failing ROLLBACK is printed by the executor; the work is lost either way.
   (void)rollbackIfOpen(db);
   return VELQUIN_DB_FAILURE;
-}
-
-CommitAttempt commitWithoutWaiting(MetadataDb &db) {
-  BusyWaitBudget noWait(0);
-  SqliteText error;
-  int rc = sqlite3_exec(db.mainConnection, "COMMIT;", nullptr, nullptr, error.out());
-  if (rc == SQLITE_OK) return CommitAttempt::Committed;
-  if ((rc & 0xff) == SQLITE_BUSY && transactionOpen(db)) return CommitAttempt::Blocked;
-  noteSqliteResult(db.mainConnection, rc);
-  logLine("@# SQLite3 Execute Error : %s\n", error ? error.get() : sqlite3_errmsg(db.mainConnection));
-  (void)rollbackIfOpen(db);  // a failure is printed; the work is lost either way
-  return CommitAttempt::Failed;
 }
 
 ResultCode rollbackIfOpen(MetadataDb &db) {

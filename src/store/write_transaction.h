@@ -31,14 +31,6 @@ namespace velquin {
 // the next BEGIN can run; its work is lost either way and the caller reports it.
 [[nodiscard]] ResultCode commitOrAbandon(MetadataDb &db);
 
-// "COMMIT;" without waiting for another connection's reader. Blocked: such
-// a reader kept it from going through, and the transaction stays open for
-// a later try (nothing is printed or remembered for that). Failed: printed
-// and remembered as the executor does, and the transaction rolled back as
-// commitOrAbandon does.
-enum class CommitAttempt { Committed, Blocked, Failed };
-[[nodiscard]] CommitAttempt commitWithoutWaiting(MetadataDb &db);
-
 // Counts the main connection's rollbacks into db.mainRollbacks from now on.
 void countRollbacks(MetadataDb &db);
 

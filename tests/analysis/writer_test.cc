@@ -91,42 +91,6 @@ TEST_F(Writer, ResultsWaitOutAWriteLockWithoutSpinningAndAreStoredOnce) {
   EXPECT_EQ(library.queryCount("SELECT count(*) FROM Audios WHERE mood=3"), 5);
 }
 
-// The host's callback may call into the framework, also on the writer's
-// thread while the writer's COMMIT waits for another connection's reader
-// (event 64). Here it wakes the writer from a thread of its own: the call
-// must go through while the callback runs, or a host whose own thread waits
-// in a framework call for the callback's lock would never get out.
-std::atomic<int> callFromCallback{0};  // 0 none yet, 1 answered, 2 still blocked
-
-void callsInOnLockWait(int32_t event, const char *path) {
-  EventRecorder::callback(event, path);
-  if (event != VELQUIN_EVENT_WAITING_FOR_LOCK || callFromCallback != 0) return;
-  auto answered = std::make_shared<std::atomic<bool>>(false);
-  std::thread([answered] {
-    VelquinAPI(VELQUIN_CMD_WAKE_WRITER, nullptr);
-    *answered = true;
-  }).detach();
-  waitUntil([&] { return answered->load(); }, std::chrono::seconds(10));
-  callFromCallback = *answered ? 1 : 2;
-}
-
-TEST_F(Writer, TheCallbackOfTheWritersWaitForALockMayCallIntoTheFramework) {
-  ASSERT_EQ(library.init(&callsInOnLockWait), 0);
-  std::string song = library.media("song.mp3", 2000);
-  ASSERT_EQ(import(0, {song}), 0);
-  ASSERT_TRUE(waitUntil([] { return fakes::fakeCallCount("QelMoodExtractor") == 1; }));
-  sqlite3 *reader = nullptr;
-  ASSERT_EQ(sqlite3_open(library.dbPath().c_str(), &reader), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Audios;", nullptr, nullptr, nullptr), SQLITE_OK);
-  VelquinAPI(VELQUIN_CMD_WAKE_WRITER, nullptr);
-  EXPECT_TRUE(waitUntil([] { return callFromCallback != 0; }));
-  EXPECT_EQ(callFromCallback, 1) << "the call waited for the callback to return";
-  ASSERT_EQ(sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(reader);
-  ASSERT_TRUE(storedEvents(1, 1));
-  EXPECT_EQ(library.queryValue("SELECT mood FROM Audios"), "3");
-}
-
 // Holds a writer pass open in the middle of its batch: the lookup of the
 // second of two results waits at a gate (on the lookup connection, so the
 // main connection stays free), after the first result was written.
