@@ -18,6 +18,31 @@ namespace {
 class Sweep : public StoreTest {
  protected:
   ResultCode sweep() { return VelquinAPI(VELQUIN_CMD_SWEEP, nullptr); }
+
+  // Two vanished videos in a folder that stays, with an offline one between
+  // them, and the framework started again with `callback`.
+  struct AroundAnOfflineEntry {
+    std::string first, offline, last;
+  };
+  AroundAnOfflineEntry storeAroundAnOfflineEntry() {
+    library.media("v/still-here.bin");
+    AroundAnOfflineEntry videos{library.file("v/first-gone.mp4"), library.file("unmounted/clip.mp4"),
+                                library.file("v/last-gone.mp4")};
+    storeVideo("V1", videos.first);
+    storeVideo("V2", videos.offline);
+    storeVideo("V3", videos.last);
+    return videos;
+  }
+  void restartWith(NotifyCallback callback) {
+    ASSERT_EQ(VelquinTerminate(), 0);
+    ASSERT_EQ(library.init(callback), 0);
+  }
+  static std::vector<std::string> sweptPaths() {
+    std::vector<std::string> swept;
+    for (const auto &event : EventRecorder::events())
+      if (event.code == VELQUIN_EVENT_SWEPT) swept.push_back(event.path);
+    return swept;
+  }
 };
 
 TEST_F(Sweep, VanishedFilesLoseTheirEntriesPresentOnesKeepThem) {
@@ -156,26 +181,15 @@ void rollBackAtTheOfflineEntry(int32_t event, const char *path) {
 }
 
 TEST_F(Sweep, AChunkLostUnderItIsNeitherToldNorContinuedInAutocommit) {
-  library.media("v/still-here.bin");
-  const std::string first = library.file("v/first-gone.mp4");
-  const std::string offline = library.file("unmounted/clip.mp4");
-  const std::string last = library.file("v/last-gone.mp4");
-  storeVideo("V1", first);
-  storeVideo("V2", offline);
-  storeVideo("V3", last);
-  ASSERT_EQ(VelquinTerminate(), 0);
-  ASSERT_EQ(library.init(&rollBackAtTheOfflineEntry), 0);
+  const AroundAnOfflineEntry videos = storeAroundAnOfflineEntry();
+  restartWith(&rollBackAtTheOfflineEntry);
   // A chunk was lost, and with it the first deletion.
   EXPECT_EQ(sweep(), VELQUIN_DB_FAILURE);
-  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(first)), 1);
-  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(offline)), 1);
-  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(last)), 0);
-  const auto events = EventRecorder::events();
-  std::vector<std::string> swept;
-  for (const auto &event : events)
-    if (event.code == VELQUIN_EVENT_SWEPT) swept.push_back(event.path);
+  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(videos.first)), 1);
+  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(videos.offline)), 1);
+  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(videos.last)), 0);
   // Told once committed; the undone one never. Nothing is left open.
-  EXPECT_EQ(swept, std::vector<std::string>{last});
+  EXPECT_EQ(sweptPaths(), std::vector<std::string>{videos.last});
   EXPECT_EQ(VelquinExeQuery("ROLLBACK;"), VELQUIN_DB_FAILURE);
 }
 
@@ -188,25 +202,15 @@ void commitAtTheOfflineEntry(int32_t event, const char *path) {
 }
 
 TEST_F(Sweep, AChunkCommittedUnderItIsToldAndItsFilesGo) {
-  library.media("v/still-here.bin");
-  const std::string first = library.file("v/first-gone.mp4");
-  const std::string offline = library.file("unmounted/clip.mp4");
-  const std::string last = library.file("v/last-gone.mp4");
-  storeVideo("V1", first);
-  storeVideo("V2", offline);
-  storeVideo("V3", last);
+  const AroundAnOfflineEntry videos = storeAroundAnOfflineEntry();
   const std::string firstThumb = thumbFile("first.jpg");
   storeThumbnail("V1", firstThumb.c_str());
-  ASSERT_EQ(VelquinTerminate(), 0);
-  ASSERT_EQ(library.init(&commitAtTheOfflineEntry), 0);
+  restartWith(&commitAtTheOfflineEntry);
   EXPECT_EQ(sweep(), 10);  // no album stored
   EXPECT_EQ(rows("VideoExtraInfo"), 1);
   EXPECT_EQ(rows("Thumbnails"), 0);
   EXPECT_FALSE(pathExists(firstThumb));
-  std::vector<std::string> swept;
-  for (const auto &event : EventRecorder::events())
-    if (event.code == VELQUIN_EVENT_SWEPT) swept.push_back(event.path);
-  EXPECT_EQ(swept, (std::vector<std::string>{first, last}));
+  EXPECT_EQ(sweptPaths(), (std::vector<std::string>{videos.first, videos.last}));
   EXPECT_EQ(VelquinExeQuery("ROLLBACK;"), VELQUIN_DB_FAILURE);  // nothing left open
 }
 
@@ -230,8 +234,7 @@ TEST_F(Sweep, AFileThatCannotOpenForWantOfDescriptorsIsKept) {
   storeVideo("V2", library.file("unmounted/clip.mp4"));
   storeVideo("V3", here);
   storeVideo("V4", laterGone);
-  ASSERT_EQ(VelquinTerminate(), 0);
-  ASSERT_EQ(library.init(&takeEveryDescriptorAtTheOfflineEntry), 0);
+  restartWith(&takeEveryDescriptorAtTheOfflineEntry);
   ResultCode answer = 0;
   std::string log = captureStdout([&] { answer = sweep(); });
   for (int fd : heldDescriptors) ::close(fd);
