@@ -24,36 +24,15 @@
 #include <vector>
 
 #include "extractors/sibling_entry_points.h"
+#include "support/library_files.h"
 #include "velquin.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using velquin::bench::filesUnder;
+using velquin::bench::warmPageCache;
 
 namespace {
-
-const char *const kAudioExtensions[] = {".mp3", ".flac", ".ogg", ".m4a", ".wav", ".wma"};
-
-std::vector<std::string> audioFilesUnder(const fs::path &root) {
-  std::vector<std::string> paths;
-  for (const auto &entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::string extension = entry.path().extension().string();
-    for (const char *audio : kAudioExtensions) {
-      if (extension == audio) paths.push_back(entry.path().string());
-    }
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-void warmPageCache(const std::vector<std::string> &paths) {
-  std::vector<char> buffer(1 << 16);
-  for (const std::string &path : paths) {
-    std::ifstream in(path, std::ios::binary);
-    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
-    }
-  }
-}
 
 double importAll(const fs::path &dir, const std::vector<std::string> &paths) {
   fs::remove_all(dir);
@@ -141,7 +120,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "no corpus at %s (see bench/audio_import/CMakeLists.txt)\n", corpus.c_str());
     return 1;
   }
-  std::vector<std::string> paths = audioFilesUnder(corpus);
+  std::vector<std::string> paths = filesUnder(corpus, {".mp3", ".flac", ".ogg", ".m4a", ".wav", ".wma"});
   if (paths.empty()) return 1;
   warmPageCache(paths);
   fs::path work = fs::temp_directory_path() / ("velquin-bench-audio-" + std::to_string(getpid()));

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "batch_import/in_process_batch.h"
-#include "batch_import/library_files.h"
 #include "store/schema.h"
+#include "support/library_files.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

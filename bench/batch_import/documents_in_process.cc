@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "batch_import/in_process_batch.h"
-#include "batch_import/library_files.h"
+#include "support/library_files.h"
 
 namespace fs = std::filesystem;
 

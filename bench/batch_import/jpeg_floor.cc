@@ -24,7 +24,7 @@
 
 #include <csetjmp>
 
-#include "batch_import/library_files.h"
+#include "support/library_files.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -20,34 +20,15 @@
 #include <vector>
 
 #include "extractors/sibling_entry_points.h"
+#include "support/library_files.h"
 #include "velquin.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using velquin::bench::filesUnder;
+using velquin::bench::warmPageCache;
 
 namespace {
-
-std::vector<std::string> filesUnder(const fs::path &root, std::initializer_list<const char *> extensions) {
-  std::vector<std::string> paths;
-  if (!fs::is_directory(root)) return paths;
-  for (const auto &entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::string extension = entry.path().extension().string();
-    for (const char *wanted : extensions)
-      if (extension == wanted) paths.push_back(entry.path().string());
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-void warmPageCache(const std::vector<std::string> &paths) {
-  std::vector<char> buffer(1 << 16);
-  for (const std::string &path : paths) {
-    std::ifstream in(path, std::ios::binary);
-    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
-    }
-  }
-}
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 

@@ -1,7 +1,7 @@
 // The files of a benchmark library, found and read the same way by every
-// program of the first-scan bench.
-#ifndef VELQUIN_BENCH_BATCH_IMPORT_LIBRARY_FILES_H
-#define VELQUIN_BENCH_BATCH_IMPORT_LIBRARY_FILES_H
+// bench that imports a generated library.
+#ifndef VELQUIN_BENCH_SUPPORT_LIBRARY_FILES_H
+#define VELQUIN_BENCH_SUPPORT_LIBRARY_FILES_H
 
 #include <filesystem>
 #include <initializer_list>
@@ -11,7 +11,8 @@
 namespace velquin::bench {
 
 // The regular files under `root` whose extension (compared without regard
-// to case) is one of `extensions` (".mp3"), in path order.
+// to case) is one of `extensions` (".mp3"), in path order; none when `root`
+// is no directory.
 std::vector<std::string> filesUnder(const std::filesystem::path &root, std::initializer_list<const char *> extensions);
 
 // Reads every file once, so that each run starts from a warm page cache.
@@ -19,4 +20,4 @@ void warmPageCache(const std::vector<std::string> &paths);
 
 }  // namespace velquin::bench
 
-#endif  // VELQUIN_BENCH_BATCH_IMPORT_LIBRARY_FILES_H
+#endif  // VELQUIN_BENCH_SUPPORT_LIBRARY_FILES_H

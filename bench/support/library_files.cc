@@ -1,4 +1,4 @@
-#include "batch_import/library_files.h"
+#include "support/library_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +9,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> filesUnder(const fs::path &root, std::initializer_list<const char *> extensions) {
   std::vector<std::string> paths;
+  if (!fs::is_directory(root)) return paths;
   for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     std::string extension = entry.path().extension().string();
