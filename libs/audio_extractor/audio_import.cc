@@ -9,9 +9,6 @@
 #include "audio_extractor/companion_xml.h"
 #include "audio_extractor/media_type.h"
 #include "audio_extractor/tag_reader.h"
-#include "extractors/argument_vector.h"
-#include "media/classification.h"
-#include "media/file_facts.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
 #include "sibling_support/regular_file.h"
@@ -19,29 +16,6 @@
 
 namespace velquin::audio {
 namespace {
-
-// The framework imports the first supported path whose file is not empty;
-// an earlier audio path of a missing file must not stand in for it. With a
-// single audio path (the usual request) there is nothing to choose.
-const char *audioPathOf(CommandArguments *arguments) {
-  const char *first = nullptr;
-  bool firstChecked = false;
-  int32_t count = argumentCount(arguments);
-  for (int32_t i = 1; i <= count; ++i) {
-    const char *path = argumentPath(arguments, i);
-    if (path == nullptr || classifyPath(path) != VELQUIN_KIND_AUDIO) continue;
-    if (first == nullptr) {
-      first = path;
-      continue;
-    }
-    if (!firstChecked) {
-      if (fileSizeOf(first) > 0) return first;
-      firstChecked = true;
-    }
-    if (fileSizeOf(path) > 0) return path;
-  }
-  return first;
-}
 
 void derivePreference(AudioMetadata &m) {
   if (m.preference) return;
@@ -98,7 +72,7 @@ int32_t importAudio(CommandArguments *arguments, ImportState &state, const char 
 }
 
 int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<AudioRecord> &record) {
-  const char *path = audioPathOf(arguments);
+  const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_AUDIO);
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   sibling::Deadline deadline(sibling::kImportBudget);
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);

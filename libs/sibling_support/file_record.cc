@@ -21,15 +21,25 @@ std::optional<FileRecord> fileRecordOf(const char *path) {
 }
 
 const char *firstPathOfKind(CommandArguments *arguments, MediaKind kind) {
+  // The framework passes over a missing or empty file and imports the next
+  // path: an earlier one of the kind must not stand in for it. With a single
+  // path of the kind (the usual request) there is nothing to choose, and no
+  // file is looked at.
   const char *first = nullptr;
+  bool firstChecked = false;
   int32_t count = argumentCount(arguments);
   for (int32_t i = 1; i <= count; ++i) {
     const char *path = argumentPath(arguments, i);
     if (path == nullptr || classifyPath(path) != kind) continue;
-    // The framework passes over a missing or empty file and imports the
-    // next path: an earlier one of the kind must not stand in for it.
+    if (first == nullptr) {
+      first = path;
+      continue;
+    }
+    if (!firstChecked) {
+      if (fileSizeOf(first) > 0) return first;
+      firstChecked = true;
+    }
     if (fileSizeOf(path) > 0) return path;
-    if (first == nullptr) first = path;
   }
   return first;
 }

@@ -228,8 +228,7 @@ void BatchRun::discardRead(std::size_t index) {
 }
 
 ResultCode BatchRun::importSerially(int32_t outcome, CommandArguments *arguments, const std::string &path) {
-  ExtractorArguments forExtractor(arguments, path);
-  auto extract = [&] { return runImportFunction(outcome, forExtractor.get(), env_.db.mainConnection, thumbnails_); };
+  auto extract = [&] { return runImportFunction(outcome, arguments, path, env_.db.mainConnection, thumbnails_); };
   if (env_.quarantine == nullptr || !parsesFile(outcome)) return extract();
   if (env_.quarantine->holds(path, kQuarantineImport)) return VELQUIN_QUARANTINED;
   JournalMark mark(env_.quarantine->journal(), JournalRole::Import, path);

@@ -56,7 +56,10 @@ bool importedFine(ResultCode result) { return result == 0 || result == VELQUIN_I
 
 }  // namespace
 
-ResultCode runImportFunction(int32_t outcome, CommandArguments *arguments, sqlite3 *main, const char *thumbnails) {
+ResultCode runImportFunction(int32_t outcome, CommandArguments *hostArguments, const std::string &chosen, sqlite3 *main,
+                             const char *thumbnails) {
+  ExtractorArguments forExtractor(hostArguments, chosen);
+  CommandArguments *arguments = forExtractor.get();
   switch (outcome) {
     case kImportImage:
       return ImageImport(arguments, main, thumbnails);
@@ -164,9 +167,8 @@ ResultCode importChosenPath(ImportContext &context, CommandArguments *arguments)
   if (!context.currentPath) return VELQUIN_NOT_SUPPORTED;
   const std::string path = *context.currentPath;
   const char *thumbnails = context.db.thumbnailDir ? context.db.thumbnailDir->c_str() : nullptr;
-  ExtractorArguments forExtractor(arguments, path);
   ResultCode result = importUnlessQuarantined(outcome, path, [&] {
-    return runImportFunction(outcome, forExtractor.get(), context.db.mainConnection, thumbnails);
+    return runImportFunction(outcome, arguments, path, context.db.mainConnection, thumbnails);
   });
   queueImportedForAnalysis(context.queues, context.control, outcome, result, arguments, path);
   return result;

@@ -61,9 +61,10 @@ struct ImportSelection {
 
 // The sibling's import function for the outcome (VELQUIN_UNCHANGED for an
 // unchanged file without sidecar, VELQUIN_NOT_SUPPORTED for any outcome
-// without an extractor).
-[[nodiscard]] ResultCode runImportFunction(int32_t outcome, CommandArguments *arguments, sqlite3 *main,
-                                           const char *thumbnailDir);
+// without an extractor), handed the host's vector with the `chosen` path
+// in front of the others of its kind (extractor_arguments.h).
+[[nodiscard]] ResultCode runImportFunction(int32_t outcome, CommandArguments *arguments, const std::string &chosen,
+                                           sqlite3 *main, const char *thumbnailDir);
 
 // Queues the chosen path for the analysis of its kind after the extractor's
 // answer, as every import does.
