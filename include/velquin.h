@@ -172,6 +172,38 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 #define VELQUIN_CMD_COMMIT_TRANSACTION 10 /* commit the host's transaction, wake all threads; answers 2 */
 #define VELQUIN_CMD_TERMINATE          11 /* terminate; answers 0 */
 
+/* Contract levels (command 25). A host written against the original
+ * contract, and the sibling libraries it loads, get exactly the original
+ * behaviour: that is level 1, every host's level after VelquinInit. What
+ * would change an existing command, result, event or table happens only
+ * for a host that asks for level 2, once, after VelquinInit:
+ *     CommandArguments level[1] = { (void *)(intptr_t)VELQUIN_CONTRACT_EXTENDED };
+ *     VelquinAPI(VELQUIN_CMD_SET_CONTRACT_LEVEL, level);
+ * Slot 0 of the vector holds the level. Answers 0; 11 for a null vector; 1
+ * for a value other than 1 or 2, or for 1 once level 2 is set (the level
+ * only rises; nothing changes). The level lasts until VelquinTerminate (or
+ * command 11); every VelquinInit starts at level 1, and start-up itself
+ * (the configuration file, the database) is the same at both levels.
+ *
+ * The commands that are themselves additions to the original contract (12,
+ * 14 to 25) work the same at both levels, since only a host that knows them
+ * sends them, and what such a command exists to produce it produces at both
+ * (command 14's and 15's events 8 and 16, the batch's event 128). The
+ * sibling entry points of the original contract receive the host's
+ * argument vector exactly as the host passed it, at both levels.
+ *
+ * Behaviour                          Level 1                  Level 2
+ * ---------------------------------  -----------------------  ----------------------
+ * events 8 and 16 during command 5   not sent                 sent, as for command 14
+ * event 32, an analysis without a    not sent (the file just  sent on the worker's
+ *   result                             gets no event)           thread
+ * event 64, a wait for a lock        not sent (the wait is    sent once a wait has
+ *                                      the same)                lasted a second
+ */
+#define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
+#define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */
+#define VELQUIN_CONTRACT_EXTENDED      2 /* the extensions documented in this header */
+
 /* Transactions, failed commits and a library shared by two processes.
  *
  * Every write transaction of the framework (command 0's import, command 9's
@@ -404,6 +436,8 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 #define VELQUIN_EVENT_IMAGE_STORED     4  /* result writer's thread */
 /* Events 1 and 4 are sent once the result's transaction has committed; a
  * result whose transaction was lost is stored again later and told then. */
+/* Events 8 and 16 come from commands 14 and 15 at both levels, from
+ * command 5 at level 2 only (see VELQUIN_CMD_SET_CONTRACT_LEVEL). */
 #define VELQUIN_EVENT_SWEPT            8  /* a sweep removed this entry (or would: command 15); calling thread */
 #define VELQUIN_EVENT_OFFLINE          16 /* a sweep kept this entry as offline; calling thread */
 /* A queued file's analysis gave no result (the chapter or image analyser
@@ -411,6 +445,7 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * is quarantined after a crash): no event 1, 2 or 4
  * follows for it. Sent on the worker's thread before the file stops counting
  * as in hand for command 17. */
+/* Level 2 only. */
 #define VELQUIN_EVENT_ANALYSIS_FAILED 32
 /* Waiting for another connection's lock (as a rule another process's write
  * lock) for more than a second; path: the database path. Sent once per
@@ -419,6 +454,7 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * callback runs, with the main connection held: the callback returns
  * without waiting for a call into the framework, its own or another
  * thread's, which would wait for the connection in turn. */
+/* Level 2 only. */
 #define VELQUIN_EVENT_WAITING_FOR_LOCK 64
 
 /* ------------------------------------------------------------------------ */

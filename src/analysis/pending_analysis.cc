@@ -176,7 +176,9 @@ ResultCode reportPendingAnalysis(AnalysisControl &control, AnalysisQueues &queue
   return VELQUIN_OK;
 }
 
-void notifyAnalysisFailed(const std::string &path) { notifyHost(VELQUIN_EVENT_ANALYSIS_FAILED, path.c_str()); }
+void notifyAnalysisFailed(const std::string &path) {
+  notifyHostOfExtension(VELQUIN_EVENT_ANALYSIS_FAILED, path.c_str());
+}
 
 void settlePathInHand(WorkerSync &sync) {
   MutexLock lock(sync.wakeMutex);

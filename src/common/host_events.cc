@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "common/contract_level.h"
+
 namespace velquin {
 namespace {
 
@@ -15,6 +17,10 @@ void keepHostCallback(NotifyCallback callback) {
 
 void notifyHost(int32_t event, const char *path) {
   if (NotifyCallback callback = hostCallback.load()) callback(event, path);
+}
+
+void notifyHostOfExtension(int32_t event, const char *path) {
+  if (extendedContract()) notifyHost(event, path);
 }
 
 }  // namespace velquin

@@ -18,6 +18,13 @@ void keepHostCallback(NotifyCallback callback);
 // set. No lock may be held: the callback may call into the framework.
 void notifyHost(int32_t event, const char *path);
 
+// An event that the original contract lacks (VELQUIN_EVENT_ANALYSIS_FAILED,
+// VELQUIN_EVENT_WAITING_FOR_LOCK, the sweep's events during VELQUIN_CMD_SWEEP):
+// sent as notifyHost does, but only to a host that asked for the extended
+// contract, since a host written against the original may count its events
+// or refuse an unknown code.
+void notifyHostOfExtension(int32_t event, const char *path);
+
 }  // namespace velquin
 
 #endif  // VELQUIN_COMMON_HOST_EVENTS_H

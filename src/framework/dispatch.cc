@@ -5,6 +5,7 @@
 #include "analysis/control.h"
 #include "analysis/drain.h"
 #include "analysis/pending_analysis.h"
+#include "common/contract_level.h"
 #include "extractors/argument_vector.h"
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
@@ -53,6 +54,19 @@ ResultCode setWriteLockWait(CommandArguments *arguments) {
   int32_t milliseconds = argumentCount(arguments);
   if (milliseconds < 0) return VELQUIN_NO_TARGET;
   writeLockWaitMs() = milliseconds;
+  return VELQUIN_OK;
+}
+
+// VELQUIN_CMD_SET_CONTRACT_LEVEL: slot 0 of the vector holds the level. It
+// only rises: a host that asked for the extensions keeps them until
+// VelquinTerminate, so that what it set up under them stays consistent.
+ResultCode setHostContractLevel(CommandArguments *arguments) {
+  if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  int32_t asked = argumentCount(arguments);
+  if (asked != VELQUIN_CONTRACT_ORIGINAL && asked != VELQUIN_CONTRACT_EXTENDED) return VELQUIN_NO_TARGET;
+  auto level = static_cast<ContractLevel>(asked);
+  if (level < contractLevel()) return VELQUIN_NO_TARGET;
+  setContractLevel(level);
   return VELQUIN_OK;
 }
 
@@ -118,9 +132,9 @@ ResultCode commitHostBatch(Framework &fw) {
   return committed == VELQUIN_OK ? kNoResultOfItsOwn : VELQUIN_DB_FAILURE;
 }
 
-ResultCode sweep(Framework &fw, SweepMode mode) {
+ResultCode sweep(Framework &fw, SweepMode mode, SweepEvents events = SweepEvents::Sent) {
   WriterGate writer = writerGateOf(fw.control);
-  return sweepLibrary(fw.db, writer, mode);
+  return sweepLibrary(fw.db, writer, mode, events);
 }
 
 // VELQUIN_CMD_CLEAR: the writer stays suspended until VELQUIN_CMD_CLEAR_DONE;
@@ -175,7 +189,7 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
     }
     case VELQUIN_CMD_SWEEP:
       setWriterHeld(fw, true);
-      return sweep(fw, SweepMode::Standard);
+      return sweep(fw, SweepMode::Standard, extendedContract() ? SweepEvents::Sent : SweepEvents::Withheld);
     case VELQUIN_CMD_SWEEP_DROP_OFFLINE:
       return sweep(fw, SweepMode::DropOffline);
     case VELQUIN_CMD_SWEEP_DRY_RUN:
@@ -211,6 +225,8 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return movePathCommand(arguments, fw.db, fw.control);
     case VELQUIN_CMD_IMPORT_BATCH:
       return importBatch(fw, arguments);
+    case VELQUIN_CMD_SET_CONTRACT_LEVEL:
+      return setHostContractLevel(arguments);
     default:
       return isRetired(code) ? VELQUIN_NOT_SUPPORTED : kNoResultOfItsOwn;
   }

@@ -8,6 +8,7 @@
 #include "analysis/queues.h"
 #include "analysis/result_writer.h"
 #include "analysis/workers.h"
+#include "common/contract_level.h"
 #include "common/host_events.h"
 #include "common/log.h"
 #include "extractors/sibling_entry_points.h"
@@ -23,6 +24,7 @@ namespace velquin {
 FrameworkCore *createFramework() {
   auto *core = new (std::nothrow) FrameworkCore();
   if (core == nullptr) return nullptr;
+  setContractLevel(ContractLevel::Original);  // every start begins with the original contract
   Runtime &rt = runtime();
   // Queues and coordination exist before the threads that use them; the
   // control state is created zeroed (every flag 0).
@@ -63,6 +65,7 @@ void destroyFramework(FrameworkCore *core) {
   TerminateAudioExtractor();
   TerminateVideoExtractor();
   QelAutoChapterTerminate();
+  setContractLevel(ContractLevel::Original);
   delete core;
 }
 

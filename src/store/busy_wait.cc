@@ -17,7 +17,7 @@ std::atomic<int> processWriteLockWaitMs{kDefaultWriteLockWaitMs};
 
 void noticeLongWait(const MetadataDb *db) {
   if (db == nullptr || !db->dbPath) return;
-  notifyHost(VELQUIN_EVENT_WAITING_FOR_LOCK, db->dbPath->c_str());
+  notifyHostOfExtension(VELQUIN_EVENT_WAITING_FOR_LOCK, db->dbPath->c_str());
 }
 
 }  // namespace

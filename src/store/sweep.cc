@@ -38,6 +38,7 @@ constexpr char kOrphanAlbums[] =
 struct Sweep {
   MetadataDb &db;
   SweepMode mode;
+  bool tellsHost;
   SweepTransaction *transaction;  // null for the dry run
   OfflineRule offline;
   // A file could not be judged: the sweep answers VELQUIN_DB_FAILURE.
@@ -47,7 +48,7 @@ struct Sweep {
 // Removes one entry, or in the dry run only says that it would.
 void removeEntry(Sweep &sweep, const std::string &path, MediaKind kind) {
   if (sweep.mode == SweepMode::DryRun) {
-    notifySweepEvent(VELQUIN_EVENT_SWEPT, path.c_str());
+    notifySweepEvent(sweep.tellsHost, VELQUIN_EVENT_SWEPT, path.c_str());
     return;
   }
   if (!sweep.transaction->beginDeletion()) return;  // printed; the entry stays for the next sweep
@@ -78,7 +79,7 @@ void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind) {
     return;
   }
   if (sweep.mode != SweepMode::DropOffline && sweep.offline.looksOffline(path)) {
-    notifySweepEvent(VELQUIN_EVENT_OFFLINE, path.c_str());
+    notifySweepEvent(sweep.tellsHost, VELQUIN_EVENT_OFFLINE, path.c_str());
     return;
   }
   removeEntry(sweep, path, kind);
@@ -161,18 +162,19 @@ void removeOrphanFiles(Sweep &sweep, WriterGate &writer) {
 
 }  // namespace
 
-ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode) {
+ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode, SweepEvents events) {
+  bool tellsHost = events == SweepEvents::Sent;
   if (mode == SweepMode::DryRun) {
     // Reads and status calls only: the writer is left alone.
-    Sweep sweep{db, mode, nullptr, {}};
+    Sweep sweep{db, mode, tellsHost, nullptr, {}};
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     ResultCode result = dropOrphanAlbums(sweep);
     return sweep.undecided ? VELQUIN_DB_FAILURE : result;
   }
   ResultCode result;
   {
-    SweepTransaction transaction(db, writer);
-    Sweep sweep{db, mode, &transaction, {}};
+    SweepTransaction transaction(db, writer, tellsHost);
+    Sweep sweep{db, mode, tellsHost, &transaction, {}};
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     result = dropOrphanAlbums(sweep);
     transaction.commitPending();

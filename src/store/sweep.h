@@ -20,10 +20,16 @@ enum class SweepMode {
                 //   VELQUIN_CMD_SWEEP would do
 };
 
+// Whether the host's callback hears of the entries removed and kept: the
+// commands that exist to tell always do; VELQUIN_CMD_SWEEP only under the
+// extended contract, since the original one gives it no events.
+enum class SweepEvents { Sent, Withheld };
+
 // 0 albums were listed and examined; 10 the library holds no album; 15 the
 // album list could not be read. Runs on the host's thread; the events go to
 // the host's callback on that thread.
-[[nodiscard]] ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode = SweepMode::Standard);
+[[nodiscard]] ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode = SweepMode::Standard,
+                                      SweepEvents events = SweepEvents::Sent);
 
 }  // namespace velquin
 

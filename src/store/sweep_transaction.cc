@@ -9,10 +9,12 @@
 
 namespace velquin {
 
-void notifySweepEvent(int32_t event, const char *path) { notifyHost(event, path); }
+void notifySweepEvent(bool tellsHost, int32_t event, const char *path) {
+  if (tellsHost) notifyHost(event, path);
+}
 
-SweepTransaction::SweepTransaction(MetadataDb &db, WriterGate &writer)
-    : db_(db), writer_(writer), hostOwned_(writer.hostTransactionOpen) {
+SweepTransaction::SweepTransaction(MetadataDb &db, WriterGate &writer, bool tellsHost)
+    : db_(db), writer_(writer), hostOwned_(writer.hostTransactionOpen), tellsHost_(tellsHost) {
   MutexLock transaction(writer_.transactionLock);
   writer_.writerPaused = true;
   // A batch of the writer's still open is committed first, so that the
@@ -61,7 +63,7 @@ bool SweepTransaction::beginDeletion() {
 
 void SweepTransaction::deletionDone(const char *removedPath) {
   if (hostOwned_) {
-    notifySweepEvent(VELQUIN_EVENT_SWEPT, removedPath);
+    notifySweepEvent(tellsHost_, VELQUIN_EVENT_SWEPT, removedPath);
     return;
   }
   unreported_.emplace_back(removedPath);
@@ -109,7 +111,7 @@ void SweepTransaction::commitPending() {
   }
   chunkFiles_.removeNow(db_);
   // No lock is held: the host's callback may call into the framework.
-  for (const std::string &path : removed) notifySweepEvent(VELQUIN_EVENT_SWEPT, path.c_str());
+  for (const std::string &path : removed) notifySweepEvent(tellsHost_, VELQUIN_EVENT_SWEPT, path.c_str());
 }
 
 }  // namespace velquin

@@ -28,7 +28,8 @@ class SweepTransaction {
   // main connection without being the host's (the writer's batch, left
   // open when the writer gave way), so that the sweep's chunks hold only its
   // own deletions.
-  SweepTransaction(MetadataDb &db, WriterGate &writer);
+  // `tellsHost`: whether its removals are reported to the host at all.
+  SweepTransaction(MetadataDb &db, WriterGate &writer, bool tellsHost);
   // Commits what is pending.
   ~SweepTransaction();
   SweepTransaction(const SweepTransaction &) = delete;
@@ -62,6 +63,7 @@ class SweepTransaction {
   MetadataDb &db_;
   WriterGate &writer_;
   bool hostOwned_;
+  bool tellsHost_;
   bool chunkOpen_ = false;
   bool commitFailed_ = false;
   uint64_t chunkRollbacks_ = 0;  // the main connection's rollback count when the chunk began
@@ -71,8 +73,9 @@ class SweepTransaction {
   FileRemovals chunkFiles_;
 };
 
-// Sends one sweep event to the host's callback, on the calling thread.
-void notifySweepEvent(int32_t event, const char *path);
+// Sends one sweep event to the host's callback, on the calling thread, when
+// `tellsHost`.
+void notifySweepEvent(bool tellsHost, int32_t event, const char *path);
 
 }  // namespace velquin
 

@@ -49,6 +49,7 @@ class PendingAnalysis : public FrameworkTest {
  protected:
   void SetUp() override {
     FrameworkTest::SetUp();
+    ASSERT_EQ(askForExtendedContract(), 0);  // failed analyses are told (event 32) under it
     EventRecorder::clear();
   }
 };

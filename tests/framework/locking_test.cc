@@ -182,6 +182,7 @@ class Transactions : public ::testing::Test {
 };
 
 TEST_F(Transactions, AnUpdateWaitsForAnotherConnectionsWriteLockAndTellsTheHostOnce) {
+  ASSERT_EQ(askForExtendedContract(), 0);  // event 64 is the extended contract's
   std::string song = library.media("song.mp3", 2000);
   ASSERT_EQ(import(0, song), 0);
   sqlite3 *other = nullptr;

@@ -64,9 +64,9 @@ class Quarantine : public ::testing::Test {
   }
 
   // Starts the framework here, with fresh fakes that write default rows.
-  void start() {
+  void start(bool extendedContract = false) {
     fakes::resetFakes();
-    ASSERT_EQ(library.init(), 0);
+    ASSERT_EQ(extendedContract ? library.initExtended() : library.init(), 0);
   }
 
   ResultCode importPath(const std::string &path) {
@@ -225,7 +225,7 @@ TEST_F(Quarantine, ACrashInAnAnalyserSkipsOnlyThatFilesAnalysis) {
               }),
               SIGKILL);
 
-    start();
+    start(/*extendedContract=*/true);  // which tells the skipped analysis with event 32
     EXPECT_EQ(listed(victim).size(), 1u);
     // The import itself is not in question: it runs (or finds the file
     // stored), and only the analysis is skipped. Each worker takes its

@@ -21,6 +21,11 @@ constexpr char kId[] = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
 class SweepFiles : public StoreTest {
  protected:
+  // The sweep's events are told under the extended contract.
+  void SetUp() override {
+    StoreTest::SetUp();
+    ASSERT_EQ(askForExtendedContract(), 0);
+  }
   // A file in the thumbnail directory, written two minutes ago.
   std::string oldThumb(const std::string &name) {
     std::string path = thumbFile(name);

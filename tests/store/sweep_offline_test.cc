@@ -46,6 +46,7 @@ class OfflineSweep : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    ASSERT_EQ(askForExtendedContract(), 0);  // the sweep's events are told under it
     int id = 0;
     for (const Entry &entry : kEntries) {
       std::string path = library.media(entry.name);

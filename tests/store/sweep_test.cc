@@ -17,6 +17,11 @@ namespace {
 
 class Sweep : public StoreTest {
  protected:
+  // The sweep's events are told under the extended contract.
+  void SetUp() override {
+    StoreTest::SetUp();
+    ASSERT_EQ(askForExtendedContract(), 0);
+  }
   ResultCode sweep() { return VelquinAPI(VELQUIN_CMD_SWEEP, nullptr); }
 
   // Two vanished videos in a folder that stays, with an offline one between
@@ -35,7 +40,7 @@ class Sweep : public StoreTest {
   }
   void restartWith(NotifyCallback callback) {
     ASSERT_EQ(VelquinTerminate(), 0);
-    ASSERT_EQ(library.init(callback), 0);
+    ASSERT_EQ(library.initExtended(callback), 0);
   }
   static std::vector<std::string> sweptPaths() {
     std::vector<std::string> swept;
@@ -269,7 +274,7 @@ class LargeSweep : public Sweep {
     sql += "COMMIT;";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    ASSERT_EQ(library.init(), 0);
+    ASSERT_EQ(library.initExtended(), 0);
   }
 };
 
@@ -286,7 +291,7 @@ TEST_F(LargeSweep, AnInterruptedSweepKeepsWhatItCommitted) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (library.init(&exitAtThe300thRemoval) != 0) ::_exit(2);
+    if (library.initExtended(&exitAtThe300thRemoval) != 0) ::_exit(2);
     VelquinAPI(VELQUIN_CMD_SWEEP, nullptr);
     ::_exit(3);  // the sweep ended without the 300th event
   }
@@ -301,7 +306,7 @@ TEST_F(LargeSweep, AnInterruptedSweepKeepsWhatItCommitted) {
   EXPECT_LT(removed, kEntries);
   EXPECT_EQ(rows("Audios"), kEntries - removed);  // no entry half deleted
 
-  ASSERT_EQ(library.init(), 0);
+  ASSERT_EQ(library.initExtended(), 0);
   EXPECT_EQ(sweep(), 10);
   EXPECT_EQ(rows("AudioExtraInfo") + rows("Audios"), 0);
   EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), static_cast<std::size_t>(kEntries - removed));

@@ -135,6 +135,16 @@ ResultCode TestLibrary::init(NotifyCallback callback) {
   return VelquinInit(configPath().c_str(), callback);
 }
 
+ResultCode askForExtendedContract() {
+  CommandArguments level[1] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(VELQUIN_CONTRACT_EXTENDED))};
+  return VelquinAPI(VELQUIN_CMD_SET_CONTRACT_LEVEL, level);
+}
+
+ResultCode TestLibrary::initExtended(NotifyCallback callback) {
+  ResultCode started = init(callback);
+  return started != VELQUIN_OK ? started : askForExtendedContract();
+}
+
 std::string TestLibrary::queryValue(const std::string &sql) const {
   sqlite3 *db = nullptr;
   std::string value = "<none>";

@@ -67,6 +67,10 @@ class EventRecorder {
   static std::size_t count(int32_t code);
 };
 
+// Asks the running framework for the extended contract
+// (VELQUIN_CMD_SET_CONTRACT_LEVEL); answers the command's result.
+ResultCode askForExtendedContract();
+
 // Polls `condition` until it holds or `timeout` passes; answers the last value.
 bool waitUntil(const std::function<bool()> &condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -85,6 +89,8 @@ class TestLibrary {
 
   // VelquinInit with this library's configuration and the event recorder.
   ResultCode init(NotifyCallback callback = &EventRecorder::callback);
+  // The same, then the extended contract asked for (askForExtendedContract).
+  ResultCode initExtended(NotifyCallback callback = &EventRecorder::callback);
 
   // A single value of a query on a fresh read-only connection (committed
   // data only), or "<none>" / "<null>".

@@ -28,6 +28,10 @@ Session::Session(const GlobalOptions &options) : configPath_(resolveConfig(optio
   checkConfigBeforeInit(configPath_);
   ResultCode result = VelquinInit(configPath_.c_str(), &EventInbox::callback);
   if (result != 0) fail(kExitFramework, "{}", explainInitFailure(result, configPath_));
+  // The tool is written for the extended contract: it counts on events 32
+  // and 64 and on the sweep's events.
+  CommandArguments level[1] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(VELQUIN_CONTRACT_EXTENDED))};
+  (void)VelquinAPI(VELQUIN_CMD_SET_CONTRACT_LEVEL, level);
   if (const char *file = sqlite3_db_filename(VelquinGetDBInst(), "main"); file != nullptr && *file != '\0')
     setDatabaseForExit(file);
   SupportedMediaTypes *types = GetSupportedMediaTypes();
