@@ -427,8 +427,23 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * looks the pair up by name in the library that holds the import function;
  * a library without both is called through its import function, one file
  * at a time, on the thread of VELQUIN_CMD_IMPORT_BATCH. Commands 0 and 9
- * always call the import function. The sibling libraries' own header
- * (src/extractors/sibling_entry_points.h) declares the pair. */
+ * always call the import function (or its ImportAt form, below). The
+ * sibling libraries' own header (src/extractors/sibling_entry_points.h)
+ * declares the pair.
+ *
+ * Every extractor entry point gets the host's argument vector exactly as
+ * the host passed it, at both contract levels: a sibling may choose its
+ * path by a rule of its own. Since the selection can pass over a path (a
+ * file stored already, unchanged, with its sidecar) and choose a later one
+ * of the same kind, an extractor library may also export
+ *   int32_t <Kind>ImportAt(CommandArguments *arguments, int32_t chosenSlot,
+ *                          sqlite3 *db, const char *thumbnailDir);
+ *   int32_t <Kind>ImportReadAt(CommandArguments *arguments, int32_t chosenSlot,
+ *                              const char *thumbnailDir,
+ *                              VelquinImportRecord **record);
+ * which the framework then calls in place of the import function and of
+ * the split read, with the 1-based slot of the path it chose; the call
+ * imports that path. Velquin's own extractors export both. */
 
 /* Events of the NotifyCallback. */
 #define VELQUIN_EVENT_MOOD_STORED      1  /* result writer's thread */

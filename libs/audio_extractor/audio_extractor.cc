@@ -39,11 +39,12 @@ VELQUIN_SIBLING_API int32_t TerminateAudioExtractor(void) {
 
 // Nothing may cross the C boundary; the only exception the import can meet
 // is a failed allocation.
-VELQUIN_SIBLING_API int32_t AudioImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+VELQUIN_SIBLING_API int32_t AudioImportAt(CommandArguments *arguments, int32_t chosenSlot, sqlite3 *db,
+                                          const char *thumbnailDir) {
   try {
     if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
     std::unique_ptr<velquin::audio::AudioRecord> record;
-    int32_t result = velquin::audio::readAudio(arguments, thumbnailDir, record);
+    int32_t result = velquin::audio::readAudio(arguments, thumbnailDir, record, chosenSlot);
     if (result != VELQUIN_OK) return result;
     return writeWithKeptState(*record, db);
   } catch (...) {
@@ -51,12 +52,21 @@ VELQUIN_SIBLING_API int32_t AudioImport(CommandArguments *arguments, sqlite3 *db
   }
 }
 
-VELQUIN_SIBLING_API int32_t AudioImportRead(CommandArguments *arguments, const char *thumbnailDir,
-                                            VelquinImportRecord **record) {
+VELQUIN_SIBLING_API int32_t AudioImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+  return AudioImportAt(arguments, 0, db, thumbnailDir);
+}
+
+VELQUIN_SIBLING_API int32_t AudioImportReadAt(CommandArguments *arguments, int32_t chosenSlot, const char *thumbnailDir,
+                                              VelquinImportRecord **record) {
   return velquin::sibling::handOutRecord<velquin::audio::AudioRecord>(
       record, VELQUIN_MISSING_ARGUMENT, [&](std::unique_ptr<velquin::audio::AudioRecord> &read) {
-        return velquin::audio::readAudio(arguments, thumbnailDir, read);
+        return velquin::audio::readAudio(arguments, thumbnailDir, read, chosenSlot);
       });
+}
+
+VELQUIN_SIBLING_API int32_t AudioImportRead(CommandArguments *arguments, const char *thumbnailDir,
+                                            VelquinImportRecord **record) {
+  return AudioImportReadAt(arguments, 0, thumbnailDir, record);
 }
 
 VELQUIN_SIBLING_API int32_t AudioImportWrite(VelquinImportRecord *record, sqlite3 *db) {

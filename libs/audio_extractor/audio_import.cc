@@ -71,8 +71,9 @@ int32_t importAudio(CommandArguments *arguments, ImportState &state, const char 
   return writeAudio(*record, state);
 }
 
-int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<AudioRecord> &record) {
-  const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_AUDIO);
+int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<AudioRecord> &record,
+                  int32_t chosenSlot) {
+  const char *path = sibling::pathToImport(arguments, chosenSlot, VELQUIN_KIND_AUDIO);
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   sibling::Deadline deadline(sibling::kImportBudget);
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);

@@ -101,7 +101,8 @@ struct AudioRecord : VelquinImportRecord {
 
 // Touches no connection and keeps no state; safe on any thread. 0 and the
 // record, or the import's failure (11, 21, 23, 24).
-int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<AudioRecord> &record);
+int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<AudioRecord> &record,
+                  int32_t chosenSlot = 0);
 // The rows through the connection of `state` (0, 20 or 15, as the import
 // answers).
 int32_t writeAudio(const AudioRecord &record, ImportState &state);

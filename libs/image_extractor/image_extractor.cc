@@ -7,20 +7,30 @@
 
 extern "C" {
 
-VELQUIN_SIBLING_API int32_t ImageImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+VELQUIN_SIBLING_API int32_t ImageImportAt(CommandArguments *arguments, int32_t chosenSlot, sqlite3 *db,
+                                          const char *thumbnailDir) {
   try {
-    return velquin::image::importImage(arguments, db, thumbnailDir);
+    return velquin::image::importImage(arguments, db, thumbnailDir, chosenSlot);
   } catch (...) {
     return velquin::image::kImageNotReadable;
   }
 }
 
-VELQUIN_SIBLING_API int32_t ImageImportRead(CommandArguments *arguments, const char *thumbnailDir,
-                                            VelquinImportRecord **record) {
+VELQUIN_SIBLING_API int32_t ImageImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+  return ImageImportAt(arguments, 0, db, thumbnailDir);
+}
+
+VELQUIN_SIBLING_API int32_t ImageImportReadAt(CommandArguments *arguments, int32_t chosenSlot, const char *thumbnailDir,
+                                              VelquinImportRecord **record) {
   return velquin::sibling::handOutRecord<velquin::image::ImageRecord>(
       record, velquin::image::kImageNotReadable, [&](std::unique_ptr<velquin::image::ImageRecord> &read) {
-        return velquin::image::readImage(arguments, thumbnailDir, read);
+        return velquin::image::readImage(arguments, thumbnailDir, read, chosenSlot);
       });
+}
+
+VELQUIN_SIBLING_API int32_t ImageImportRead(CommandArguments *arguments, const char *thumbnailDir,
+                                            VelquinImportRecord **record) {
+  return ImageImportReadAt(arguments, 0, thumbnailDir, record);
 }
 
 VELQUIN_SIBLING_API int32_t ImageImportWrite(VelquinImportRecord *record, sqlite3 *db) {

@@ -55,8 +55,9 @@ sibling::RgbImage thumbnailOf(const sibling::RgbImage &decoded, const std::optio
 
 }  // namespace
 
-int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<ImageRecord> &record) {
-  const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_IMAGE);
+int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<ImageRecord> &record,
+                  int32_t chosenSlot) {
+  const char *path = sibling::pathToImport(arguments, chosenSlot, VELQUIN_KIND_IMAGE);
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   sibling::Deadline deadline(sibling::kImportBudget);
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
@@ -105,11 +106,11 @@ int32_t writeImage(ImageRecord &record, sqlite3 *db) {
   return record.metadata && record.thumbnail ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
 }
 
-int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
-  if (sibling::firstPathOfKind(arguments, VELQUIN_KIND_IMAGE) == nullptr || db == nullptr)
+int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir, int32_t chosenSlot) {
+  if (sibling::pathToImport(arguments, chosenSlot, VELQUIN_KIND_IMAGE) == nullptr || db == nullptr)
     return VELQUIN_MISSING_ARGUMENT;
   std::unique_ptr<ImageRecord> record;
-  int32_t result = readImage(arguments, thumbnailDir, record);
+  int32_t result = readImage(arguments, thumbnailDir, record, chosenSlot);
   if (result != VELQUIN_OK) return result;
   return writeImage(*record, db);
 }

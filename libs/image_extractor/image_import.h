@@ -40,7 +40,7 @@ inline constexpr int32_t kImageNotReadable = 21;
 
 // Thumbnails go to `thumbnailDir` (created when missing), named from the
 // image's id; a null directory means no thumbnail (result 20).
-int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir);
+int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir, int32_t chosenSlot = 0);
 
 // What the read half learns of one image, with its thumbnail file written
 // under a staging name; the write half stores it.
@@ -56,7 +56,8 @@ struct ImageRecord : VelquinImportRecord {
 
 // Touches no connection; safe on any thread. 0 and the record, or the
 // import's failure (11, 21) with nothing left on disk.
-int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<ImageRecord> &record);
+int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<ImageRecord> &record,
+                  int32_t chosenSlot = 0);
 // The rows through `db` and the thumbnail's final name (0, 20 or 15, as the
 // import answers). The record's files go with it unless stored.
 int32_t writeImage(ImageRecord &record, sqlite3 *db);

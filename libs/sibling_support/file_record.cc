@@ -44,6 +44,14 @@ const char *firstPathOfKind(CommandArguments *arguments, MediaKind kind) {
   return first;
 }
 
+const char *pathToImport(CommandArguments *arguments, int32_t chosenSlot, MediaKind kind) {
+  if (chosenSlot >= 1 && chosenSlot <= argumentCount(arguments)) {
+    const char *chosen = argumentPath(arguments, chosenSlot);
+    if (chosen != nullptr && classifyPath(chosen) == kind) return chosen;
+  }
+  return firstPathOfKind(arguments, kind);
+}
+
 const char *firstPathEndingWith(CommandArguments *arguments, const char *suffix) {
   int32_t count = argumentCount(arguments);
   std::string_view end(suffix);

@@ -25,6 +25,11 @@ std::optional<FileRecord> fileRecordOf(const char *path);
 // classifies as `kind`, or null.
 const char *firstPathOfKind(CommandArguments *arguments, MediaKind kind);
 
+// The path an import is to read: the one in `chosenSlot` when the framework
+// named a slot (the <Kind>ImportAt entry points) and it holds a path of
+// `kind`; otherwise firstPathOfKind, the rule of the plain entry points.
+const char *pathToImport(CommandArguments *arguments, int32_t chosenSlot, MediaKind kind);
+
 // The first path of the vector whose text ends with `suffix` (for example
 // ".xml" or ".mta"), or null.
 const char *firstPathEndingWith(CommandArguments *arguments, const char *suffix);

@@ -6,18 +6,30 @@
 // is a failed allocation.
 extern "C" {
 
-VELQUIN_SIBLING_API int32_t TextImport(CommandArguments *arguments, sqlite3 *db) {
+// The text extractor makes no files: the thumbnail directory is not read.
+VELQUIN_SIBLING_API int32_t TextImportAt(CommandArguments *arguments, int32_t chosenSlot, sqlite3 *db, const char *) {
   try {
-    return velquin::text::importText(arguments, db);
+    return velquin::text::importText(arguments, db, chosenSlot);
   } catch (...) {
     return VELQUIN_MISSING_ARGUMENT;
   }
 }
 
-VELQUIN_SIBLING_API int32_t TextImportRead(CommandArguments *arguments, const char *, VelquinImportRecord **record) {
+VELQUIN_SIBLING_API int32_t TextImport(CommandArguments *arguments, sqlite3 *db) {
+  return TextImportAt(arguments, 0, db, nullptr);
+}
+
+VELQUIN_SIBLING_API int32_t TextImportReadAt(CommandArguments *arguments, int32_t chosenSlot, const char *,
+                                             VelquinImportRecord **record) {
   return velquin::sibling::handOutRecord<velquin::text::TextRecord>(
-      record, VELQUIN_MISSING_ARGUMENT,
-      [&](std::unique_ptr<velquin::text::TextRecord> &read) { return velquin::text::readText(arguments, read); });
+      record, VELQUIN_MISSING_ARGUMENT, [&](std::unique_ptr<velquin::text::TextRecord> &read) {
+        return velquin::text::readText(arguments, read, chosenSlot);
+      });
+}
+
+VELQUIN_SIBLING_API int32_t TextImportRead(CommandArguments *arguments, const char *thumbnailDir,
+                                           VelquinImportRecord **record) {
+  return TextImportReadAt(arguments, 0, thumbnailDir, record);
 }
 
 VELQUIN_SIBLING_API int32_t TextImportWrite(VelquinImportRecord *record, sqlite3 *db) {

@@ -9,8 +9,8 @@
 
 namespace velquin::text {
 
-int32_t readText(CommandArguments *arguments, std::unique_ptr<TextRecord> &record) {
-  const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_TEXT);
+int32_t readText(CommandArguments *arguments, std::unique_ptr<TextRecord> &record, int32_t chosenSlot) {
+  const char *path = sibling::pathToImport(arguments, chosenSlot, VELQUIN_KIND_TEXT);
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
   if (!file) return kTextNotReadable;
@@ -42,10 +42,10 @@ int32_t writeText(const TextRecord &record, sqlite3 *db) {
   return record.mediaType ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
 }
 
-int32_t importText(CommandArguments *arguments, sqlite3 *db) {
+int32_t importText(CommandArguments *arguments, sqlite3 *db, int32_t chosenSlot) {
   if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
   std::unique_ptr<TextRecord> record;
-  int32_t result = readText(arguments, record);
+  int32_t result = readText(arguments, record, chosenSlot);
   if (result != VELQUIN_OK) return result;
   return writeText(*record, db);
 }

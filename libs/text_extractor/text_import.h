@@ -41,10 +41,10 @@ struct TextRecord : VelquinImportRecord {
 };
 
 // The import: readText, then writeText.
-int32_t importText(CommandArguments *arguments, sqlite3 *db);
+int32_t importText(CommandArguments *arguments, sqlite3 *db, int32_t chosenSlot = 0);
 // Touches no connection; safe on any thread. 0 and the record, or the
 // import's failure (11, 21).
-int32_t readText(CommandArguments *arguments, std::unique_ptr<TextRecord> &record);
+int32_t readText(CommandArguments *arguments, std::unique_ptr<TextRecord> &record, int32_t chosenSlot = 0);
 // The row through `db` (0, 20 or 15, as the import answers).
 int32_t writeText(const TextRecord &record, sqlite3 *db);
 

@@ -19,22 +19,32 @@ VELQUIN_SIBLING_API int32_t InitVideoExtractor(void) {
 
 VELQUIN_SIBLING_API int32_t TerminateVideoExtractor(void) { return 0; }
 
-VELQUIN_SIBLING_API int32_t VideoImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+VELQUIN_SIBLING_API int32_t VideoImportAt(CommandArguments *arguments, int32_t chosenSlot, sqlite3 *db,
+                                          const char *thumbnailDir) {
   try {
-    return velquin::video::importVideo(arguments, db, thumbnailDir);
+    return velquin::video::importVideo(arguments, db, thumbnailDir, chosenSlot);
   } catch (...) {
     return velquin::video::kVideoNotReadable;
   }
 }
 
+VELQUIN_SIBLING_API int32_t VideoImport(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
+  return VideoImportAt(arguments, 0, db, thumbnailDir);
+}
+
 // Reads run on the framework's threads, after InitVideoExtractor: FFmpeg's
 // log level is set once there, and each read has contexts of its own.
-VELQUIN_SIBLING_API int32_t VideoImportRead(CommandArguments *arguments, const char *thumbnailDir,
-                                            VelquinImportRecord **record) {
+VELQUIN_SIBLING_API int32_t VideoImportReadAt(CommandArguments *arguments, int32_t chosenSlot, const char *thumbnailDir,
+                                              VelquinImportRecord **record) {
   return velquin::sibling::handOutRecord<velquin::video::VideoRecord>(
       record, velquin::video::kVideoNotReadable, [&](std::unique_ptr<velquin::video::VideoRecord> &read) {
-        return velquin::video::readVideo(arguments, thumbnailDir, read);
+        return velquin::video::readVideo(arguments, thumbnailDir, read, chosenSlot);
       });
+}
+
+VELQUIN_SIBLING_API int32_t VideoImportRead(CommandArguments *arguments, const char *thumbnailDir,
+                                            VelquinImportRecord **record) {
+  return VideoImportReadAt(arguments, 0, thumbnailDir, record);
 }
 
 VELQUIN_SIBLING_API int32_t VideoImportWrite(VelquinImportRecord *record, sqlite3 *db) {

@@ -56,8 +56,9 @@ std::vector<ChapterSpan> spansOf(const std::vector<sibling::SidecarSegment> &seg
 
 }  // namespace
 
-int32_t readVideo(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<VideoRecord> &record) {
-  const char *path = sibling::firstPathOfKind(arguments, VELQUIN_KIND_VIDEO);
+int32_t readVideo(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<VideoRecord> &record,
+                  int32_t chosenSlot) {
+  const char *path = sibling::pathToImport(arguments, chosenSlot, VELQUIN_KIND_VIDEO);
   if (path == nullptr) return VELQUIN_MISSING_ARGUMENT;
   sibling::Deadline deadline(sibling::kImportBudget);
   std::optional<sibling::FileRecord> file = sibling::fileRecordOf(path);
@@ -130,11 +131,11 @@ int32_t writeVideo(VideoRecord &record, sqlite3 *db) {
   return record.thumbnail && !record.sidecarShort ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
 }
 
-int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
-  if (sibling::firstPathOfKind(arguments, VELQUIN_KIND_VIDEO) == nullptr || db == nullptr)
+int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir, int32_t chosenSlot) {
+  if (sibling::pathToImport(arguments, chosenSlot, VELQUIN_KIND_VIDEO) == nullptr || db == nullptr)
     return VELQUIN_MISSING_ARGUMENT;
   std::unique_ptr<VideoRecord> record;
-  int32_t result = readVideo(arguments, thumbnailDir, record);
+  int32_t result = readVideo(arguments, thumbnailDir, record, chosenSlot);
   if (result != VELQUIN_OK) return result;
   return writeVideo(*record, db);
 }

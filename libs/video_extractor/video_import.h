@@ -50,7 +50,7 @@ inline constexpr int32_t kVideoNotReadable = 21;
 
 // Thumbnails and key frames go to `thumbnailDir` (created when missing),
 // named from the video's id: "<id>.jpg", "<id>-chapter<N>.jpg".
-int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir);
+int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir, int32_t chosenSlot = 0);
 
 // What the read half learns of one video, with its thumbnail and key-frame
 // files written under staging names; the write half stores it.
@@ -69,7 +69,8 @@ struct VideoRecord : VelquinImportRecord {
 
 // Touches no connection; safe on any thread. 0 and the record, or the
 // import's failure (11, 21) with nothing left on disk.
-int32_t readVideo(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<VideoRecord> &record);
+int32_t readVideo(CommandArguments *arguments, const char *thumbnailDir, std::unique_ptr<VideoRecord> &record,
+                  int32_t chosenSlot = 0);
 // The rows through `db` and the files' final names (0, 20 or 15, as the
 // import answers). The record's files go with it unless stored.
 int32_t writeVideo(VideoRecord &record, sqlite3 *db);

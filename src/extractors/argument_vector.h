@@ -5,6 +5,7 @@
 #define VELQUIN_EXTRACTORS_ARGUMENT_VECTOR_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "velquin.h"
 
@@ -21,6 +22,16 @@ inline int32_t argumentCount(CommandArguments *arguments) {
 inline const char *argumentPath(CommandArguments *arguments, int32_t index) {
   if (arguments == nullptr || index < 1) return nullptr;
   return static_cast<const char *>(arguments[index]);
+}
+
+// The first slot (1-based) that holds exactly `path`, or 0 when none does.
+inline int32_t slotOfPath(CommandArguments *arguments, const char *path) {
+  int32_t count = argumentCount(arguments);
+  for (int32_t i = 1; i <= count; ++i) {
+    const char *held = argumentPath(arguments, i);
+    if (held != nullptr && std::strcmp(held, path) == 0) return i;
+  }
+  return 0;
 }
 
 }  // namespace velquin

@@ -35,8 +35,9 @@ VELQUIN_SIBLING_API int32_t TerminateAudioExtractor(void);
 VELQUIN_SIBLING_API int32_t TerminateVideoExtractor(void);
 VELQUIN_SIBLING_API int32_t QelAutoChapterTerminate(void);
 
-// Import extractors. Each takes the host's whole argument vector, picks the
-// first path of its own kind, and writes that file's rows through the main
+// Import extractors. Each takes the host's whole argument vector, exactly as
+// the host passed it, picks the path of its own kind by its own rule (these
+// libraries: the first one that names a non-empty file), and writes that file's rows through the main
 // connection inside the transaction the framework has opened. 0 or 20 mean
 // imported (20: with a shortfall the library documents); any other value is
 // a failure that the framework hands to the host unchanged.
@@ -83,6 +84,36 @@ VELQUIN_SIBLING_API int32_t TextImportWrite(VelquinImportRecord *record, sqlite3
 // Function types of the pair, for the framework's lookup by name.
 typedef int32_t (*VelquinImportReadFunction)(CommandArguments *, const char *, VelquinImportRecord **);
 typedef int32_t (*VelquinImportWriteFunction)(VelquinImportRecord *, sqlite3 *);
+
+// Import at the chosen slot, optional. The framework's selection may pass
+// over a path of the kind (a file stored already and unchanged, with its
+// sidecar) and choose a later one, which a sibling choosing by its own rule
+// would not know. A library that exports these is called through them in
+// place of its import function (<Kind>ImportAt) and of its split read
+// (<Kind>ImportReadAt, taken only beside the whole pair), with the host's
+// vector unchanged and `chosenSlot`, the 1-based slot of the path the
+// framework chose; the call imports that path and otherwise does what the
+// plain call does (companions are still found anywhere in the vector). A
+// slot of 0, or one holding no path of the kind, means the plain rule.
+VELQUIN_SIBLING_API int32_t AudioImportAt(CommandArguments *arguments, int32_t chosenSlot, sqlite3 *db,
+                                          const char *thumbnailDir);
+VELQUIN_SIBLING_API int32_t VideoImportAt(CommandArguments *arguments, int32_t chosenSlot, sqlite3 *db,
+                                          const char *thumbnailDir);
+VELQUIN_SIBLING_API int32_t ImageImportAt(CommandArguments *arguments, int32_t chosenSlot, sqlite3 *db,
+                                          const char *thumbnailDir);
+// The text extractor makes no files: its thumbnailDir is not read.
+VELQUIN_SIBLING_API int32_t TextImportAt(CommandArguments *arguments, int32_t chosenSlot, sqlite3 *db,
+                                         const char *thumbnailDir);
+VELQUIN_SIBLING_API int32_t AudioImportReadAt(CommandArguments *arguments, int32_t chosenSlot, const char *thumbnailDir,
+                                              VelquinImportRecord **record);
+VELQUIN_SIBLING_API int32_t VideoImportReadAt(CommandArguments *arguments, int32_t chosenSlot, const char *thumbnailDir,
+                                              VelquinImportRecord **record);
+VELQUIN_SIBLING_API int32_t ImageImportReadAt(CommandArguments *arguments, int32_t chosenSlot, const char *thumbnailDir,
+                                              VelquinImportRecord **record);
+VELQUIN_SIBLING_API int32_t TextImportReadAt(CommandArguments *arguments, int32_t chosenSlot, const char *thumbnailDir,
+                                             VelquinImportRecord **record);
+typedef int32_t (*VelquinImportAtFunction)(CommandArguments *, int32_t, sqlite3 *, const char *);
+typedef int32_t (*VelquinImportReadAtFunction)(CommandArguments *, int32_t, const char *, VelquinImportRecord **);
 
 // Analysers, each called on its worker's thread, one call at a time.
 // Chapter analyser: a NUL-terminated UTF-16 path; 0 when the video's ".mta"

@@ -14,7 +14,6 @@
 #include "common/mutex.h"
 #include "extractors/argument_vector.h"
 #include "import/extraction_pool.h"
-#include "import/extractor_arguments.h"
 #include "import/import_command.h"
 #include "import/split_siblings.h"
 #include "quarantine/quarantine.h"
@@ -65,7 +64,6 @@ class RunningBatch {
 struct BatchFile {
   ImportSelection predicted;
   const SplitPair *pair = nullptr;  // set when the file is read on the pool
-  std::optional<ExtractorArguments> forExtractor;  // what job.arguments points into
   ReadJob job;
 };
 
@@ -204,10 +202,11 @@ void BatchRun::predictRefill() {
     if (!file.predicted.chosen || !parsesFile(file.predicted.outcome)) continue;
     const SplitPair *pair = env_.siblings.forOutcome(file.predicted.outcome);
     if (pair == nullptr) continue;  // a sibling without the pair: written serially
-    file.forExtractor.emplace(arguments, *file.predicted.chosen);
-    file.job.arguments = file.forExtractor->get();
+    file.job.arguments = arguments;  // the host's, unchanged, as for the import function
     file.job.path = *file.predicted.chosen;
     file.job.read = pair->read;
+    file.job.readAt = pair->readAt;
+    file.job.chosenSlot = slotOfPath(arguments, file.job.path.c_str());
     // Only a job that will reach the pool is awaited later.
     submitting_.push_back(&file.job);
     file.pair = pair;

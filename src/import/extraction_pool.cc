@@ -112,7 +112,8 @@ void ExtractionPool::read(ReadJob &job, std::size_t slot) {
       return;
     }
     ReaderMark mark(quarantine_ != nullptr ? quarantine_->journal() : nullptr, slot, job.path);
-    job.result = job.read(job.arguments, thumbnailDir_, &job.record);
+    job.result = job.readAt != nullptr ? job.readAt(job.arguments, job.chosenSlot, thumbnailDir_, &job.record)
+                                       : job.read(job.arguments, thumbnailDir_, &job.record);
   } catch (...) {
     // Memory ran short around the read; the file is answered as command 0
     // would when memory is short.

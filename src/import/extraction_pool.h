@@ -26,6 +26,9 @@ struct ReadJob {
   CommandArguments *arguments = nullptr;
   std::string path;  // the path the selection chose, for the quarantine and journal
   VelquinImportReadFunction read = nullptr;
+  // Called in place of `read` when the sibling has it, with the slot of `path`.
+  VelquinImportReadAtFunction readAt = nullptr;
+  int32_t chosenSlot = 0;
   ResultCode result = 0;                  // the read's answer, or 22 for a quarantined file
   VelquinImportRecord *record = nullptr;  // set when result is 0
   bool done = false;                      // guarded by the pool's mutex

@@ -7,7 +7,7 @@
 #include "common/text.h"
 #include "extractors/argument_vector.h"
 #include "extractors/sibling_entry_points.h"
-#include "import/extractor_arguments.h"
+#include "import/split_siblings.h"
 #include "media/classification.h"
 #include "media/file_facts.h"
 #include "quarantine/quarantine.h"
@@ -56,10 +56,13 @@ bool importedFine(ResultCode result) { return result == 0 || result == VELQUIN_I
 
 }  // namespace
 
-ResultCode runImportFunction(int32_t outcome, CommandArguments *hostArguments, const std::string &chosen, sqlite3 *main,
+ResultCode runImportFunction(int32_t outcome, CommandArguments *arguments, const std::string &chosen, sqlite3 *main,
                              const char *thumbnails) {
-  ExtractorArguments forExtractor(hostArguments, chosen);
-  CommandArguments *arguments = forExtractor.get();
+  // The host's vector goes to the extractor as the host made it: a sibling
+  // may choose its path by a rule of its own. One that takes the chosen
+  // slot is told which path the selection chose.
+  if (VelquinImportAtFunction importAt = loadedSplitSiblings().importAtFor(outcome))
+    return importAt(arguments, slotOfPath(arguments, chosen.c_str()), main, thumbnails);
   switch (outcome) {
     case kImportImage:
       return ImageImport(arguments, main, thumbnails);

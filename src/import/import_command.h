@@ -61,8 +61,8 @@ struct ImportSelection {
 
 // The sibling's import function for the outcome (VELQUIN_UNCHANGED for an
 // unchanged file without sidecar, VELQUIN_NOT_SUPPORTED for any outcome
-// without an extractor), handed the host's vector with the `chosen` path
-// in front of the others of its kind (extractor_arguments.h).
+// without an extractor), handed the host's vector unchanged; an extractor
+// with the <Kind>ImportAt entry point gets the slot of the `chosen` path too.
 [[nodiscard]] ResultCode runImportFunction(int32_t outcome, CommandArguments *arguments, const std::string &chosen,
                                            sqlite3 *main, const char *thumbnailDir);
 

@@ -1,5 +1,7 @@
 #include "import/split_siblings.h"
 
+#include <string>
+
 #include "import/import_command.h"
 
 #if defined(_WIN32)
@@ -36,12 +38,17 @@ AnyFunction functionBeside(const void *anchor, const char *name) {
 #endif
 }
 
+template <typename Function, typename ImportFunction>
+Function functionNamed(ImportFunction importFunction, const std::string &name) {
+  return reinterpret_cast<Function>(functionBeside(reinterpret_cast<const void *>(importFunction), name.c_str()));
+}
+
 template <typename ImportFunction>
-SplitPair pairBeside(ImportFunction importFunction, const char *readName, const char *writeName) {
-  const void *anchor = reinterpret_cast<const void *>(importFunction);
+SplitPair pairBeside(ImportFunction importFunction, const std::string &kind) {
   SplitPair pair;
-  pair.read = reinterpret_cast<VelquinImportReadFunction>(functionBeside(anchor, readName));
-  pair.write = reinterpret_cast<VelquinImportWriteFunction>(functionBeside(anchor, writeName));
+  pair.read = functionNamed<VelquinImportReadFunction>(importFunction, kind + "ImportRead");
+  pair.write = functionNamed<VelquinImportWriteFunction>(importFunction, kind + "ImportWrite");
+  pair.readAt = functionNamed<VelquinImportReadAtFunction>(importFunction, kind + "ImportReadAt");
   if (!pair.present()) pair = SplitPair{};
   return pair;
 }
@@ -60,12 +67,26 @@ const SplitPair *SplitSiblings::forOutcome(int32_t outcome) const {
   return pair->present() ? pair : nullptr;
 }
 
+VelquinImportAtFunction SplitSiblings::importAtFor(int32_t outcome) const {
+  switch (outcome) {
+    case kImportAudio: return audioAt;
+    case kImportVideo: return videoAt;
+    case kImportImage: return imageAt;
+    case kImportText: return textAt;
+    default: return nullptr;
+  }
+}
+
 SplitSiblings findSplitSiblings() {
   SplitSiblings siblings;
-  siblings.audio = pairBeside(&AudioImport, "AudioImportRead", "AudioImportWrite");
-  siblings.video = pairBeside(&VideoImport, "VideoImportRead", "VideoImportWrite");
-  siblings.image = pairBeside(&ImageImport, "ImageImportRead", "ImageImportWrite");
-  siblings.text = pairBeside(&TextImport, "TextImportRead", "TextImportWrite");
+  siblings.audio = pairBeside(&AudioImport, "Audio");
+  siblings.video = pairBeside(&VideoImport, "Video");
+  siblings.image = pairBeside(&ImageImport, "Image");
+  siblings.text = pairBeside(&TextImport, "Text");
+  siblings.audioAt = functionNamed<VelquinImportAtFunction>(&AudioImport, "AudioImportAt");
+  siblings.videoAt = functionNamed<VelquinImportAtFunction>(&VideoImport, "VideoImportAt");
+  siblings.imageAt = functionNamed<VelquinImportAtFunction>(&ImageImport, "ImageImportAt");
+  siblings.textAt = functionNamed<VelquinImportAtFunction>(&TextImport, "TextImportAt");
   return siblings;
 }
 
