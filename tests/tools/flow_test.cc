@@ -8,12 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <chrono>
-#include <thread>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "flow_process.h"
 #include "tool_harness.h"
@@ -365,9 +366,39 @@ TEST(ToolFlow, SweepShowsWhatItRemovesAndKeepsOfflineEntries) {
   EXPECT_NE(sweep.err.find("--drop-offline"), std::string::npos) << sweep.err;
   EXPECT_EQ(storedFiles(home), before - 1);
 
-  ToolRun dropped = home.run({"sweep", "--drop-offline"});
+  // The offline half of the library is more than a quarter of it: the
+  // sweep that would drop it stops and lists it, until --force.
+  ToolRun stopped = home.run({"sweep", "--drop-offline"});
+  EXPECT_EQ(stopped.exitCode, 1);
+  EXPECT_NE(stopped.err.find("would remove " + mount + "/media/" + kSampleTrack2 + "\n"), std::string::npos)
+      << stopped.err;
+  EXPECT_NE(stopped.err.find("--force"), std::string::npos) << stopped.err;
+  EXPECT_EQ(storedFiles(home), before - 1);
+  ToolRun dropped = home.run({"sweep", "--drop-offline", "--force"});
   ASSERT_EQ(dropped.exitCode, 0) << dropped.err;
   EXPECT_EQ(storedFiles(home), kSampleFiles - 1);
+}
+
+TEST(ToolFlow, ASweepThatWouldEmptyTheLibraryStopsUntilForced) {
+  ToolHome home;
+  std::string library = home.copySampleLibrary();
+  ASSERT_EQ(home.run({"import", "--no-wait", library}).exitCode, 0);
+  // Every media file gone, each folder still there with something in it.
+  std::vector<fs::path> media;
+  for (const auto &entry : fs::recursive_directory_iterator(library))
+    if (entry.is_regular_file()) media.push_back(entry.path());
+  for (const fs::path &file : media) {
+    fs::remove(file);
+    std::ofstream(file.parent_path() / "folder.nfo") << "kept\n";
+  }
+  ToolRun stopped = home.run({"sweep"});
+  EXPECT_EQ(stopped.exitCode, 1);
+  EXPECT_NE(stopped.err.find("nothing removed"), std::string::npos) << stopped.err;
+  EXPECT_NE(stopped.err.find("would remove " + library + "/" + kSampleTrack1 + "\n"), std::string::npos) << stopped.err;
+  EXPECT_EQ(storedFiles(home), kSampleFiles);
+  ToolRun forced = home.run({"sweep", "--force"});
+  ASSERT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(storedFiles(home), 0);
 }
 
 TEST(ToolFlow, QuarantineIsListedAndLifted) {

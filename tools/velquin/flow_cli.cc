@@ -72,6 +72,9 @@ void addFlowCommands(CLI::App &app, FlowArguments &a) {
   sweep->add_flag("-n,--dry-run", a.sweep.dryRun, "Show what would be removed and kept, and remove nothing");
   sweep->add_flag("--drop-offline", a.sweep.dropOffline,
                   "Also remove entries whose drive or folder is not there (kept by default)");
+  sweep->add_flag("--force", a.sweep.force,
+                  "Remove the entries even when they are more than a quarter of the library (otherwise the "
+                  "sweep stops and lists them)");
   addFormatFlags(sweep, a);
 
   CLI::App *clear = app.add_subcommand("clear", "Delete every entry of the library");

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include "commands.h"
 #include "console.h"
@@ -49,6 +50,40 @@ long long countOf(const Table &table, const char *column) {
 
 [[noreturn]] void failed(const std::string &what, ResultCode result) {
   fail(result == VELQUIN_DB_FAILURE ? kExitFramework : kExitPartialFailure, "{}: {}", what, failureWords(result));
+}
+
+long long storedEntries(const Table &counts) {
+  long long entries = 0;
+  for (const SweepCount &count : kSweepCounts)
+    if (std::string_view(count.column) != "albums") entries += countOf(counts, count.column);
+  return entries;
+}
+
+// A sweep that would take more than a quarter of the library is as a rule a
+// drive unplugged in a way the framework cannot tell, or a folder renamed:
+// the dry run says first what would go, and the sweep needs --force for it.
+// On a terminal the user may say yes instead.
+bool tooMuchToSweep(const SweepOptions &options, long long entries) {
+  if (options.dryRun || options.force || entries == 0) return false;
+  EventInbox::take(std::chrono::milliseconds(0));
+  ResultCode result = VelquinAPI(VELQUIN_CMD_SWEEP_DRY_RUN, nullptr);
+  if (result != 0 && result != VELQUIN_NO_ROW) failed("the sweep's dry run failed", result);
+  std::vector<std::string> wouldGo;
+  for (const FrameworkEvent &event : EventInbox::take(std::chrono::milliseconds(0))) {
+    if (event.code == VELQUIN_EVENT_SWEEP_REMOVED || (options.dropOffline && event.code == VELQUIN_EVENT_SWEEP_OFFLINE))
+      wouldGo.push_back(event.path);
+  }
+  auto going = static_cast<long long>(wouldGo.size());
+  if (going * 4 <= entries) return false;
+  for (const std::string &path : wouldGo) fmt::print(stderr, "would remove {}\n", path);
+  std::string question =
+      fmt::format("The sweep would remove {} of the {} entries of the library. Remove them?", going, entries);
+  if (::isatty(STDIN_FILENO) == 1 && confirmed(question, false, "sweep")) return false;
+  fmt::print(stderr,
+             "velquin: nothing removed: the sweep would remove {} of the {} entries (more than a quarter); check "
+             "that every drive and folder is there, then run 'velquin sweep --force'\n",
+             going, entries);
+  return true;
 }
 
 }  // namespace
@@ -125,6 +160,7 @@ int runSweep(Session &, const SweepOptions &options) {
                                       : VELQUIN_CMD_SWEEP;
   RunReport report(options.format, {"removed", "offline"});
   Table before = sweepCounts();
+  if (tooMuchToSweep(options, storedEntries(before))) return kExitPartialFailure;
   EventInbox::take(std::chrono::milliseconds(0));  // nothing earlier belongs to the sweep
   ResultCode result = VelquinAPI(command, nullptr);
   if (result == VELQUIN_NOT_INITIALISED && command != VELQUIN_CMD_SWEEP)

@@ -38,6 +38,7 @@ int runClear(Session &session, bool yes);
 struct SweepOptions {
   bool dryRun = false;      // command 15: show what would happen
   bool dropOffline = false; // command 14: remove offline entries too
+  bool force = false;       // remove even when the sweep would take more than a quarter of the library
   OutputFormat format = OutputFormat::Human;
 };
 int runSweep(Session &session, const SweepOptions &options);
