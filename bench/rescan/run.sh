@@ -85,7 +85,7 @@ declare -A result
 measure() {
   local name=$1 target=$2 home
   home=$(mktemp -d "$work/home-XXXXXX")
-  result[$name,count]=$(find "$target" -type f -name '*.*' ! -name '.*' | wc -l)
+  result[$name,count]=$(find "$target" -type f -name '*.*' ! -name '.*' ! -name '*.mta' | wc -l)
   find "$target" -type f -exec cat {} + > /dev/null  # warm, as a daily rescan usually is
   read -r result[$name,first] result[$name,first_mb] < <(in_home "$home" import --no-wait -j "$threads" "$target")
   echo "$name: first import ${result[$name,first]} s" >&2
