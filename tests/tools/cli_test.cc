@@ -43,7 +43,7 @@ TEST(ToolCli, BadRequestsGetAPlainMessageAndTheirExitCode) {
       {{"--config", home.path("missing.conf"), "stats"}, 3, "cannot read the configuration file"},
       {{"--config", home.path("nothumbs.conf"), "stats"}, 3, "has no THUMBNAIL_PATH= line"},
       {{"--config", home.path("deep.conf"), "stats"}, 3, "the directory " + home.path("no/such/dir") +
-                                                             " does not exist (result 15)"},
+                                                             " does not exist"},
       {{"--config", home.path("longthumbs.conf"), "stats"}, 3, "longer than 127 bytes"},
   };
   for (const Case &c : cases) {
@@ -74,6 +74,7 @@ TEST(ToolCli, FirstUseCreatesTheConfigurationUnderXdgDirectories) {
   // The user's own edits are kept.
   writeText(home.path("config/velquin/velquin.conf"),
             "DB_PATH=" + home.path("elsewhere.db") + "\nTHUMBNAIL_PATH=" + home.root() + "\n");
+  ASSERT_EQ(home.run({"init"}).exitCode, 0);
   ASSERT_EQ(home.run({"stats"}).exitCode, 0);
   EXPECT_TRUE(fs::is_regular_file(home.path("elsewhere.db")));
 }

@@ -8,6 +8,7 @@
 #include "console.h"
 #include "errors.h"
 #include "interrupt.h"
+#include "library_access.h"
 #include "progress.h"
 #include "result_table.h"
 #include "wait.h"
@@ -165,6 +166,7 @@ void ImportCounts::remove(ImportOutcome outcome) {
 
 int runImport(const ImportOptions &options, Session &session) {
   auto started = std::chrono::steady_clock::now();
+  requireWritableLibrary("nothing can be imported");
   RunReport report(options.format, {"file", "analysis"});
   WalkResult walk = walkPaths(options.paths, session.mediaTypes());
   for (const std::string &missing : walk.missing) fmt::print(stderr, "velquin: no such file or directory: {}\n", missing);
@@ -343,6 +345,7 @@ int runImport(const ImportOptions &options, Session &session) {
 
 int runAnalyse(const AnalyseOptions &options, Session &) {
   auto started = std::chrono::steady_clock::now();
+  requireWritableLibrary("no analysis result could be stored");
   RunReport report(options.format, {"file", "analysis"});
   AnalysisRun analysis{report, {}};
   analysis.run(options.waitTimeoutSeconds);

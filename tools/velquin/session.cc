@@ -24,8 +24,10 @@ std::string failureWords(ResultCode result, bool import) {
   return words + ": " + sqliteReasonWords(reason);
 }
 
-Session::Session(const GlobalOptions &options) : configPath_(resolveConfig(options.configPath)) {
-  checkConfigBeforeInit(configPath_);
+Session::Session(const GlobalOptions &options) {
+  ResolvedConfig config = resolveConfig(options.configPath);
+  configPath_ = config.path;
+  checkConfigBeforeInit(configPath_, options.createLibrary || config.toolsOwnDatabase);
   ResultCode result = VelquinInit(configPath_.c_str(), &EventInbox::callback);
   if (result != 0) fail(kExitFramework, "{}", explainInitFailure(result, configPath_));
   // The tool is written for the extended contract: it counts on events 32

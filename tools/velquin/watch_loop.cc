@@ -24,6 +24,7 @@
 #include "errors.h"
 #include "file_descriptor.h"
 #include "interrupt.h"
+#include "library_access.h"
 #include "wait.h"
 #include "walk.h"
 #include "watch_changes.h"
@@ -804,6 +805,7 @@ std::string thumbnailDirectoryOf(const std::string &configPath) {
 }  // namespace
 
 int runWatch(const WatchOptions &options, Session &session, std::unique_ptr<WatchBackend> backend) {
+  requireWritableLibrary("no change could be stored");
   Watcher watcher(options, session.mediaTypes(), backend.get(), thumbnailDirectoryOf(session.configPath()));
   return watcher.run();
 }
