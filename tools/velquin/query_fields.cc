@@ -29,7 +29,7 @@ ItemArms buildItemArms() {
   arms.audio =
       "SELECT a.id, 'audio', x.filePath, x.fileName, a.title, a.performer, al.title, al.artistName, al.id,"
       " (SELECT trackNo FROM Audio_Album WHERE Audio_Album.audio_id = a.id LIMIT 1), " +
-      yearOf("a.date") +
+      yearOf("coalesce(NULLIF(a.originalYear, ''), a.date)") +
       ", a.date,"
       " (SELECT group_concat(genres, ', ') FROM Audio_Genres WHERE Audio_Genres.audio_id = a.id), " +
       secondsOf("a.playLength") + ", " + integerOf("x.fileSize") +
@@ -107,7 +107,7 @@ const std::vector<QueryField> &fieldsOf(Scope scope) {
       {"albumartist", FieldType::Text, "the artist of a track's album"},
       {"album_id", FieldType::Text, "the id of a track's album"},
       {"track", FieldType::Integer, "a track's number on its album"},
-      {"year", FieldType::Integer, "the year of the date"},
+      {"year", FieldType::Integer, "the year: a track's original year where it has one, else the year of the date"},
       {"date", FieldType::Date, "release or capture date"},
       {"genre", FieldType::Text, "genres, comma-separated"},
       {"length", FieldType::Real, "duration in seconds (a query takes 3:30 too)"},
