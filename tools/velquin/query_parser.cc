@@ -74,6 +74,15 @@ Term parseTerm(const std::string &original, Scope scope) {
     term.match = Match::Missing;
     return term;
   }
+  if (std::string(term.field->name) == "kind") {
+    std::string kind = value[0] == '=' ? value.substr(1) : value;
+    std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (kind != "audio" && kind != "video" && kind != "image" && kind != "text")
+      fail(kExitUsage, "'{}': there is no kind '{}'; kinds: audio, video, image, text", original, kind);
+    term.match = Match::Exact;
+    term.value = kind;
+    return term;
+  }
   if (term.field->type == FieldType::Text) {
     term.match = value[0] == '=' ? Match::Exact : Match::Contains;
     term.value = value[0] == '=' ? value.substr(1) : value;
@@ -149,6 +158,12 @@ Query parseQuery(const std::vector<std::string> &words, Scope scope) {
       continue;
     }
     if (word.empty()) continue;
+    // "a OR b" would look for the word OR; "a , b" given as one argument
+    // for the three words "a", ",", "b".
+    if (word == "OR" || word == "or" || word == "|" || word == "||")
+      fail(kExitUsage, "'{}' is no operator here: a lone ',' separates alternatives (a , b)", word);
+    if (word.find(" , ") != std::string::npos)
+      fail(kExitUsage, "'{}': give ',' as a word of its own, with a term on each side (a , b)", word);
     current.push_back(parseTerm(word, scope));
   }
   if (current.empty() && separated) fail(kExitUsage, "a ',' needs a term on each side");
