@@ -43,12 +43,12 @@ void checkValue(const QueryField &field, const std::string &text, const std::str
   switch (field.type) {
     case FieldType::Text: break;
     case FieldType::Integer: valid = parseInteger(text, integer); break;
-    case FieldType::Real: valid = parseSeconds(text, seconds); break;
+    case FieldType::Real: valid = parseFieldNumber(field, text, seconds); break;
     case FieldType::Date: valid = parseDate(text, date); break;
   }
   if (!valid) {
     const char *wanted = field.type == FieldType::Integer ? "a whole number"
-                         : field.type == FieldType::Real  ? "a number of seconds or m:ss"
+                         : field.type == FieldType::Real  ? numberFormWanted(field.form)
                                                           : "a date such as 2023, 2023-05 or 2023-05-01";
     fail(kExitUsage, "'{}': {} needs {}, not '{}'", word, field.name, wanted, text);
   }
@@ -64,6 +64,12 @@ Term parseTerm(const std::string &original, Scope scope) {
   std::string name, value;
   if (!splitField(word, name, value)) {
     term.value = word;
+    return term;
+  }
+  if (name == "near" && scope == Scope::Items) {
+    if (!parseNear(value, term.near))
+      fail(kExitUsage, "'{}': near needs LATITUDE,LONGITUDE,KILOMETRES, such as near:51.5,-0.12,10", original);
+    term.match = Match::Near;
     return term;
   }
   term.field = findField(scope, name);

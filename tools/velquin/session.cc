@@ -9,6 +9,7 @@
 #include "console.h"
 #include "errors.h"
 #include "interrupt.h"
+#include "photo_sql.h"
 #include "result_words.h"
 #include "wait.h"
 
@@ -34,6 +35,8 @@ Session::Session(const GlobalOptions &options) {
   // and 64 and on the sweep's events.
   CommandArguments level[1] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(VELQUIN_CONTRACT_EXTENDED))};
   (void)VelquinAPI(VELQUIN_CMD_SET_CONTRACT_LEVEL, level);
+  // The queries of photographs call the tool's own SQL functions.
+  (void)registerPhotoFunctions(VelquinGetDBInst());
   if (const char *file = sqlite3_db_filename(VelquinGetDBInst(), "main"); file != nullptr && *file != '\0')
     setDatabaseForExit(file);
   SupportedMediaTypes *types = GetSupportedMediaTypes();
