@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "interrupt.h"
 #include "library_access.h"
+#include "sidecar_place.h"
 #include "progress.h"
 #include "result_table.h"
 #include "wait.h"
@@ -105,8 +106,12 @@ struct AnalysisRun {
   }
 
   // Named on standard error, whatever the output format.
-  void warnings(int waitTimeoutSeconds) const {
-    for (const std::string &path : counts.failed) warn("no analysis result for {}", path);
+  void warnings(int waitTimeoutSeconds, const MediaTypes &types) const {
+    for (const std::string &path : counts.failed) {
+      std::optional<std::string> problem = sidecarFolderProblem(path);
+      if (problem && types.classify(path) == VELQUIN_KIND_VIDEO) warn("no analysis result for {}: {}", path, *problem);
+      else warn("no analysis result for {}", path);
+    }
     if (end == WaitEnd::IdleTimeout)
       warn("stopped waiting: no analysis result came for {} s; the rest is analysed by 'velquin analyse'",
            waitTimeoutSeconds);
@@ -331,7 +336,7 @@ int runImport(const ImportOptions &options, Session &session) {
     print("time: {:.1f} s\n", seconds);
   }
   std::fflush(Console::out());
-  analysis.warnings(options.waitTimeoutSeconds);
+  analysis.warnings(options.waitTimeoutSeconds, session.mediaTypes());
   if (!analysis.waited && !interrupted() && Console::verbosity() != Verbosity::Quiet && !report.typed())
     fmt::print(stderr, "velquin: analysis left for later: run 'velquin analyse'\n");
 
@@ -343,7 +348,7 @@ int runImport(const ImportOptions &options, Session &session) {
   return failures ? kExitPartialFailure : kExitSuccess;
 }
 
-int runAnalyse(const AnalyseOptions &options, Session &) {
+int runAnalyse(const AnalyseOptions &options, Session &session) {
   auto started = std::chrono::steady_clock::now();
   requireWritableLibrary("no analysis result could be stored");
   RunReport report(options.format, {"file", "analysis"});
@@ -361,7 +366,7 @@ int runAnalyse(const AnalyseOptions &options, Session &) {
     print("time: {:.1f} s\n", seconds);
   }
   std::fflush(Console::out());
-  analysis.warnings(options.waitTimeoutSeconds);
+  analysis.warnings(options.waitTimeoutSeconds, session.mediaTypes());
   if (interrupted()) {
     warn("interrupted; the results stored so far are kept");
     return interruptExitCode();

@@ -30,6 +30,7 @@
 #include "serve_html.h"
 #include "serve_photos.h"
 #include "serve_reader.h"
+#include "walk.h"
 
 namespace velquin::tool {
 
@@ -253,7 +254,7 @@ std::map<std::string, std::vector<Json>> chaptersOf(const ReadConnections::Lease
 // chapter lines are compared; nothing of it is served.
 bool automaticChapters(const std::string &videoPath, const std::vector<Json> &chapters) {
   if (chapters.empty() || videoPath.empty()) return false;
-  std::string sidecar = videoPath + ".mta";
+  std::string sidecar = sidecarOf(videoPath);
   int fd = ::open(sidecar.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   std::string content(kMaxSidecar, '\0');

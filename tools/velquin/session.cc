@@ -11,6 +11,7 @@
 #include "interrupt.h"
 #include "photo_sql.h"
 #include "result_words.h"
+#include "sidecar_place.h"
 #include "wait.h"
 
 namespace velquin::tool {
@@ -29,6 +30,9 @@ Session::Session(const GlobalOptions &options) {
   ResolvedConfig config = resolveConfig(options.configPath);
   configPath_ = config.path;
   checkConfigBeforeInit(configPath_, options.createLibrary || config.toolsOwnDatabase);
+  // The framework keeps the chapter sidecars there for a host of level 2.
+  std::optional<ConfigValue> sidecars = readConfigKey(configPath_, "CHAPTER_SIDECAR_DIR=", kDbPathPiece);
+  setSidecarFolder(sidecars ? std::optional<std::string>(sidecars->value) : std::nullopt);
   ResultCode result = VelquinInit(configPath_.c_str(), &EventInbox::callback);
   if (result != 0) fail(kExitFramework, "{}", explainInitFailure(result, configPath_));
   // The tool is written for the extended contract: it counts on events 32
