@@ -25,8 +25,8 @@ TEST(ToolLibraryPlace, ALibraryThatCannotBeWrittenFailsTheImportAtOnce) {
   ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
   std::string library = home.copySampleLibrary();
 
-  for (const std::vector<std::string> &command : {std::vector<std::string>{"import", library},
-                                                  {"analyse"}, {"watch", "--once", library}}) {
+  for (const std::vector<std::string> &command :
+       {std::vector<std::string>{"import", library}, {"analyse"}, {"watch", "--once", library}}) {
     SCOPED_TRACE(command.front());
     std::vector<std::string> arguments{"--config", config};
     arguments.insert(arguments.end(), command.begin(), command.end());

@@ -18,12 +18,17 @@ TEST(ToolOutputUnits, CutsKeepWholeCharactersAndMarkTheCut) {
     std::string expected;
   };
   const Case cases[] = {
-      {"Harbour", 7, false, "Harbour"},      {"Harbour", 6, false, "Harbo\u2026"},
-      {"Café Noir", 5, false, "Café\u2026"}, {"Café Noir", 4, false, "Caf\u2026"},
-      {"日本語の歌", 3, false, "日\u2026"},    {"/a/b/Café.mp3", 9, true, "\u2026Café.mp3"},
-      {"日本語の歌", 4, false, "日\u2026"},    {"/写真/東京.jpg", 7, true, "\u2026京.jpg"},
+      {"Harbour", 7, false, "Harbour"},
+      {"Harbour", 6, false, "Harbo\u2026"},
+      {"Café Noir", 5, false, "Café\u2026"},
+      {"Café Noir", 4, false, "Caf\u2026"},
+      {"日本語の歌", 3, false, "日\u2026"},
+      {"/a/b/Café.mp3", 9, true, "\u2026Café.mp3"},
+      {"日本語の歌", 4, false, "日\u2026"},
+      {"/写真/東京.jpg", 7, true, "\u2026京.jpg"},
       {"NIKON CORPORATION", 16, false, "NIKON CORPORATI\u2026"},
-      {"x", 0, false, ""},                   {"abc", 1, false, "\u2026"},
+      {"x", 0, false, ""},
+      {"abc", 1, false, "\u2026"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text + " " + std::to_string(c.width));

@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <iostream>
-#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -222,10 +222,9 @@ void makeShoot(const std::string &directory, int count) {
     exiftool.insert(exiftool.end(), {fmt::format("-DateTimeOriginal=2024:05:{:02} 10:00:00", i + 1), file});
     if (i + 1 < count) exiftool.emplace_back("-execute");
   }
-  exiftool.insert(exiftool.end(), {"-common_args", "-Make=NIKON CORPORATION", "-Model=NIKON D70",
-                                   "-ExposureTime=1/60", "-FNumber=2.8", "-FocalLength=35", "-ISO=200",
-                                   "-GPSLatitude=51.5", "-GPSLatitudeRef=N", "-GPSLongitude=0.1278",
-                                   "-GPSLongitudeRef=W"});
+  exiftool.insert(exiftool.end(), {"-common_args", "-Make=NIKON CORPORATION", "-Model=NIKON D70", "-ExposureTime=1/60",
+                                   "-FNumber=2.8", "-FocalLength=35", "-ISO=200", "-GPSLatitude=51.5",
+                                   "-GPSLatitudeRef=N", "-GPSLongitude=0.1278", "-GPSLongitudeRef=W"});
   ToolRun tagged = runProgram("/usr/bin/exiftool", exiftool, {}, directory);
   ASSERT_EQ(tagged.exitCode, 0) << tagged.err;
 }

@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "flow_process.h"
-#include "watch_network.h"
 #include "tool_harness.h"
+#include "watch_network.h"
 
 namespace velquin::testing {
 namespace {
@@ -350,8 +350,13 @@ TEST_F(Watch, AFolderOnAFuseMountIsPolledAndChangesMadeBehindItAreFound) {
 
 TEST(WatchNetwork, TheFileSystemsInotifyCannotFollowAreToldByTheirType) {
   const std::pair<long long, const char *> cases[] = {
-      {0x6969, "NFS"},       {0x517B, "SMB"}, {0xFF534D42LL, "CIFS"}, {0xFE534D42LL, "SMB2"},
-      {0x65735546, "FUSE"},  {0xEF53, nullptr} /* ext4 */,           {0x01021994, nullptr} /* tmpfs */,
+      {0x6969, "NFS"},
+      {0x517B, "SMB"},
+      {0xFF534D42LL, "CIFS"},
+      {0xFE534D42LL, "SMB2"},
+      {0x65735546, "FUSE"},
+      {0xEF53, nullptr} /* ext4 */,
+      {0x01021994, nullptr} /* tmpfs */,
   };
   for (auto [type, name] : cases) {
     std::optional<std::string> told = tool::unwatchableFileSystem(type);

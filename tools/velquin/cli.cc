@@ -7,8 +7,8 @@
 #include <iostream>
 
 #include "command_docs.h"
-#include "config.h"
 #include "commands.h"
+#include "config.h"
 #include "console.h"
 #include "errors.h"
 #include "flow_cli.h"

@@ -124,8 +124,8 @@ void checkDatabasePlace(const std::string &configPath, const std::string &dbPath
          dbPath, dir);
   if (fs::exists(dbPath, error)) return;
   if (!mayCreate)
-    fail(kExitFramework, "there is no library at {} (named by {}); 'velquin --config {} init' makes a new one",
-         dbPath, configPath, configPath);
+    fail(kExitFramework, "there is no library at {} (named by {}); 'velquin --config {} init' makes a new one", dbPath,
+         configPath, configPath);
   if (::access(dir.c_str(), W_OK) != 0)
     fail(kExitFramework, "cannot create the database {}: the directory {} is not writable: {}", dbPath, dir,
          std::strerror(errno));

@@ -19,20 +19,26 @@ struct Mapping {
 
 // Only the names that differ; every other field has the column's name.
 constexpr Mapping kRecordFields[] = {
-    {VELQUIN_KIND_AUDIO, "artist", "performer"},   {VELQUIN_KIND_AUDIO, "comment", "description"},
-    {VELQUIN_KIND_AUDIO, "year", "originalYear"},  {VELQUIN_KIND_AUDIO, "playcount", "playbackCount"},
-    {VELQUIN_KIND_VIDEO, "artist", "creator"},     {VELQUIN_KIND_VIDEO, "comment", "description"},
+    {VELQUIN_KIND_AUDIO, "artist", "performer"},
+    {VELQUIN_KIND_AUDIO, "comment", "description"},
+    {VELQUIN_KIND_AUDIO, "year", "originalYear"},
+    {VELQUIN_KIND_AUDIO, "playcount", "playbackCount"},
+    {VELQUIN_KIND_VIDEO, "artist", "creator"},
+    {VELQUIN_KIND_VIDEO, "comment", "description"},
     {VELQUIN_KIND_VIDEO, "playcount", "playbackCount"},
-    {VELQUIN_KIND_IMAGE, "comment", "description"}, {VELQUIN_KIND_IMAGE, "latitude", "gpsLatitude"},
-    {VELQUIN_KIND_IMAGE, "longitude", "gpsLongitude"}, {VELQUIN_KIND_IMAGE, "colour", "color"},
+    {VELQUIN_KIND_IMAGE, "comment", "description"},
+    {VELQUIN_KIND_IMAGE, "latitude", "gpsLatitude"},
+    {VELQUIN_KIND_IMAGE, "longitude", "gpsLongitude"},
+    {VELQUIN_KIND_IMAGE, "colour", "color"},
     {VELQUIN_KIND_IMAGE, "playcount", "playbackCount"},
-    {VELQUIN_KIND_ALBUM, "album", "title"},        {VELQUIN_KIND_ALBUM, "artist", "artistName"},
+    {VELQUIN_KIND_ALBUM, "album", "title"},
+    {VELQUIN_KIND_ALBUM, "artist", "artistName"},
     {VELQUIN_KIND_ALBUM, "albumartist", "artistName"},
 };
 
 constexpr Mapping kWriteAliases[] = {
-    {VELQUIN_KIND_AUDIO, "performer", "artist"}, {VELQUIN_KIND_AUDIO, "description", "comment"},
-    {VELQUIN_KIND_AUDIO, "originalYear", "year"}, {VELQUIN_KIND_AUDIO, "albumartistname", "albumartist"},
+    {VELQUIN_KIND_AUDIO, "performer", "artist"},    {VELQUIN_KIND_AUDIO, "description", "comment"},
+    {VELQUIN_KIND_AUDIO, "originalYear", "year"},   {VELQUIN_KIND_AUDIO, "albumartistname", "albumartist"},
     {VELQUIN_KIND_IMAGE, "description", "comment"},
 };
 
@@ -68,7 +74,8 @@ const Rule kRules[] = {
        return std::regex_match(v, parts, form) && std::stol(parts[1].str()) >= 1;
      },
      "a track number from 1 to 9999 (or N/TOTAL)"},
-    {{"year", "originalYear", nullptr}, [](const std::string &v) { return wholeIn(v, 1, 9999); },
+    {{"year", "originalYear", nullptr},
+     [](const std::string &v) { return wholeIn(v, 1, 9999); },
      "a year from 1 to 9999"},
     {{"date", nullptr, nullptr},
      [](const std::string &v) {
@@ -76,21 +83,29 @@ const Rule kRules[] = {
        return std::regex_match(v, form);
      },
      "a date as YYYY, YYYY-MM or YYYY-MM-DD"},
-    {{"bpm", nullptr, nullptr}, [](const std::string &v) { return wholeIn(v, 1, 999); },
+    {{"bpm", nullptr, nullptr},
+     [](const std::string &v) { return wholeIn(v, 1, 999); },
      "beats per minute, a whole number from 1 to 999"},
-    {{"mood", nullptr, nullptr}, [](const std::string &v) { return wholeIn(v, 1, 5); },
+    {{"mood", nullptr, nullptr},
+     [](const std::string &v) { return wholeIn(v, 1, 5); },
      "a mood class from 1 to 5 (1 calm, 2 sad, 3 neutral, 4 happy, 5 energetic)"},
-    {{"color", "colour", nullptr}, [](const std::string &v) { return wholeIn(v, 1, 12); },
+    {{"color", "colour", nullptr},
+     [](const std::string &v) { return wholeIn(v, 1, 12); },
      "a colour class from 1 to 12"},
-    {{"composition", nullptr, nullptr}, [](const std::string &v) { return wholeIn(v, 1, 6); },
+    {{"composition", nullptr, nullptr},
+     [](const std::string &v) { return wholeIn(v, 1, 6); },
      "a composition class from 1 to 6"},
-    {{"playcount", "playbackCount", nullptr}, [](const std::string &v) { return wholeIn(v, 0, 2147483646); },
+    {{"playcount", "playbackCount", nullptr},
+     [](const std::string &v) { return wholeIn(v, 0, 2147483646); },
      "a count, a whole number of 0 or more"},
-    {{"preference", nullptr, nullptr}, [](const std::string &v) { return wholeIn(v, 0, 2147483646); },
+    {{"preference", nullptr, nullptr},
+     [](const std::string &v) { return wholeIn(v, 0, 2147483646); },
      "a whole number of 0 or more"},
-    {{"latitude", "gpsLatitude", nullptr}, [](const std::string &v) { return realIn(v, -90.0, 90.0); },
+    {{"latitude", "gpsLatitude", nullptr},
+     [](const std::string &v) { return realIn(v, -90.0, 90.0); },
      "a latitude in degrees from -90 to 90"},
-    {{"longitude", "gpsLongitude", nullptr}, [](const std::string &v) { return realIn(v, -180.0, 180.0); },
+    {{"longitude", "gpsLongitude", nullptr},
+     [](const std::string &v) { return realIn(v, -180.0, 180.0); },
      "a longitude in degrees from -180 to 180"},
 };
 

@@ -9,9 +9,9 @@
 #include "errors.h"
 #include "interrupt.h"
 #include "library_access.h"
-#include "sidecar_place.h"
 #include "progress.h"
 #include "result_table.h"
+#include "sidecar_place.h"
 #include "wait.h"
 #include "walk.h"
 
@@ -109,8 +109,10 @@ struct AnalysisRun {
   void warnings(int waitTimeoutSeconds, const MediaTypes &types) const {
     for (const std::string &path : counts.failed) {
       std::optional<std::string> problem = sidecarFolderProblem(path);
-      if (problem && types.classify(path) == VELQUIN_KIND_VIDEO) warn("no analysis result for {}: {}", path, *problem);
-      else warn("no analysis result for {}", path);
+      if (problem && types.classify(path) == VELQUIN_KIND_VIDEO)
+        warn("no analysis result for {}: {}", path, *problem);
+      else
+        warn("no analysis result for {}", path);
     }
     if (end == WaitEnd::IdleTimeout)
       warn("stopped waiting: no analysis result came for {} s; the rest is analysed by 'velquin analyse'",

@@ -47,8 +47,10 @@ void requireWritableLibrary(const std::string &what) {
 
 int runInit(Session &, bool existedBefore) {
   std::string file = databaseFile();
-  if (existedBefore) print("the library {} exists already\n", file);
-  else print("created the library {}\n", file);
+  if (existedBefore)
+    print("the library {} exists already\n", file);
+  else
+    print("created the library {}\n", file);
   return kExitSuccess;
 }
 

@@ -3,12 +3,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <locale.h>
+#include <wchar.h>
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
-#include <locale.h>
-#include <wchar.h>
 #include <numeric>
 
 #include "console.h"

@@ -76,15 +76,19 @@ std::optional<std::string> pathArgument(sqlite3_value *value) {
 void lensFunction(sqlite3_context *context, int, sqlite3_value **arguments) {
   std::optional<std::string> path = pathArgument(arguments[0]);
   std::optional<std::string> lens = path ? lensFactsOf(*path).lens : std::nullopt;
-  if (lens) sqlite3_result_text(context, lens->c_str(), static_cast<int>(lens->size()), SQLITE_TRANSIENT);
-  else sqlite3_result_null(context);
+  if (lens)
+    sqlite3_result_text(context, lens->c_str(), static_cast<int>(lens->size()), SQLITE_TRANSIENT);
+  else
+    sqlite3_result_null(context);
 }
 
 void focalFunction(sqlite3_context *context, int, sqlite3_value **arguments) {
   std::optional<std::string> path = pathArgument(arguments[0]);
   std::optional<double> focal = path ? lensFactsOf(*path).focal : std::nullopt;
-  if (focal) sqlite3_result_double(context, *focal);
-  else sqlite3_result_null(context);
+  if (focal)
+    sqlite3_result_double(context, *focal);
+  else
+    sqlite3_result_null(context);
 }
 
 void distanceFunction(sqlite3_context *context, int, sqlite3_value **arguments) {
@@ -99,8 +103,8 @@ void distanceFunction(sqlite3_context *context, int, sqlite3_value **arguments) 
 int registerPhotoFunctions(sqlite3 *db) {
   if (db == nullptr) return SQLITE_MISUSE;
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  int result = sqlite3_create_function(db, "velquin_distance_km", 4, flags, nullptr, distanceFunction, nullptr,
-                                       nullptr);
+  int result =
+      sqlite3_create_function(db, "velquin_distance_km", 4, flags, nullptr, distanceFunction, nullptr, nullptr);
   // Not deterministic: the file may change between two statements.
   if (result == SQLITE_OK)
     result = sqlite3_create_function(db, "velquin_lens", 1, SQLITE_UTF8, nullptr, lensFunction, nullptr, nullptr);

@@ -138,10 +138,9 @@ const std::vector<QueryField> &fieldsOf(Scope scope) {
       {"focal", T::Real, "a photo's focal length in mm (a query takes 35mm), read from its EXIF", "", "",
        "velquin_focal(x.filePath)", "", NumberForm::Focal},
       {"taken", T::Date, "when a photo was taken", "", "", "i.date", ""},
-      {"latitude", T::Real, "where a photo was taken: degrees north (a query takes 51.5N)", "", "", "i.gpsLatitude",
-       "", NumberForm::Latitude},
-      {"longitude", T::Real, "degrees east (a query takes 0.12W)", "", "", "i.gpsLongitude", "",
-       NumberForm::Longitude},
+      {"latitude", T::Real, "where a photo was taken: degrees north (a query takes 51.5N)", "", "", "i.gpsLatitude", "",
+       NumberForm::Latitude},
+      {"longitude", T::Real, "degrees east (a query takes 0.12W)", "", "", "i.gpsLongitude", "", NumberForm::Longitude},
   };
   static const std::vector<QueryField> albums{
       {"id", FieldType::Text, "the album's id"},
@@ -205,8 +204,9 @@ bool parseFieldNumber(const QueryField &field, const std::string &text, double &
 
 NumberSpan spanOf(const QueryField &field, double value) {
   switch (field.form) {
-    case NumberForm::Seconds: return {0, 1};  // whole seconds to a person
-    // 1/60 is stored as 0.016666...; 1/125 may be 0.008 exactly.
+    // Durations are whole seconds to a person; 1/60 is stored as
+    // 0.016666..., and 1/125 may be 0.008 exactly.
+    case NumberForm::Seconds: return {0, 1};
     case NumberForm::Exposure: return {value * 0.03, value * 0.03};
     case NumberForm::Aperture: return {0.05, 0.05};
     case NumberForm::Focal: return {0.5, 0.5};

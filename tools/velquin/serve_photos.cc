@@ -21,15 +21,33 @@ struct Label {
 // In the order an item page lists them; fields of other kinds are simply
 // missing from an item.
 constexpr Label kLabels[] = {
-    {"title", "Title"},       {"artist", "Artist"},     {"album", "Album"},
-    {"albumartist", "Album artist"}, {"track", "Track"}, {"date", "Date"},
-    {"taken", "Taken"},       {"genre", "Genre"},       {"length", "Length"},
-    {"camera", "Camera"},     {"lens", "Lens"},         {"exposure", "Exposure"},
-    {"aperture", "Aperture"}, {"focal", "Focal length"}, {"iso", "ISO"},
-    {"place", "Place"},       {"dimensions", "Dimensions"}, {"mood", "Mood"},
-    {"color", "Colour"},      {"composition", "Composition"}, {"bitrate", "Bit rate"},
-    {"comment", "Comment"},   {"composer", "Composer"}, {"format", "Format"},
-    {"size", "Size"},         {"modified", "Modified"}, {"path", "File"},
+    {"title", "Title"},
+    {"artist", "Artist"},
+    {"album", "Album"},
+    {"albumartist", "Album artist"},
+    {"track", "Track"},
+    {"date", "Date"},
+    {"taken", "Taken"},
+    {"genre", "Genre"},
+    {"length", "Length"},
+    {"camera", "Camera"},
+    {"lens", "Lens"},
+    {"exposure", "Exposure"},
+    {"aperture", "Aperture"},
+    {"focal", "Focal length"},
+    {"iso", "ISO"},
+    {"place", "Place"},
+    {"dimensions", "Dimensions"},
+    {"mood", "Mood"},
+    {"color", "Colour"},
+    {"composition", "Composition"},
+    {"bitrate", "Bit rate"},
+    {"comment", "Comment"},
+    {"composer", "Composer"},
+    {"format", "Format"},
+    {"size", "Size"},
+    {"modified", "Modified"},
+    {"path", "File"},
 };
 
 std::string plain(const Json &value) {
@@ -41,8 +59,7 @@ std::string plain(const Json &value) {
 
 std::string factHtml(const char *label, const std::string &value) {
   // The title attribute keeps the whole text where the line is cut.
-  return value.empty() ? ""
-                       : fmt::format("<dt>{}</dt><dd title=\"{}\">{}</dd>", label, escaped(value), escaped(value));
+  return value.empty() ? "" : fmt::format("<dt>{}</dt><dd title=\"{}\">{}</dd>", label, escaped(value), escaped(value));
 }
 
 std::string dayOf(const Json &photo) {

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "coded_values.h"
-#include "photo_values.h"
 #include "column_types.h"
 #include "commands.h"
 #include "console.h"
@@ -14,6 +13,7 @@
 #include "output_csv.h"
 #include "output_json.h"
 #include "output_table.h"
+#include "photo_values.h"
 #include "result_table.h"
 
 namespace velquin::tool {
@@ -88,9 +88,12 @@ std::string explained(const std::string &column, const Cell &cell, ColumnTypes &
   // A photograph's facts as photographers write them: 1/60 s, f/2.8, 51.5° N.
   if (table == "Images") {
     double number = 0;
-    if (const double *real = std::get_if<double>(&value)) number = *real;
-    else if (const int64_t *whole = std::get_if<int64_t>(&value)) number = static_cast<double>(*whole);
-    else return cell.value_or("");
+    if (const double *real = std::get_if<double>(&value))
+      number = *real;
+    else if (const int64_t *whole = std::get_if<int64_t>(&value))
+      number = static_cast<double>(*whole);
+    else
+      return cell.value_or("");
     if (std::optional<std::string> photo = formatPhotoColumn(column, number)) return *photo;
   }
   return cell.value_or("");

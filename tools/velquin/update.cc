@@ -13,10 +13,10 @@
 #include "errors.h"
 #include "field_vocabulary.h"
 #include "file_tags.h"
-#include "library_access.h"
-#include "walk.h"
 #include "item_key.h"
+#include "library_access.h"
 #include "update_fields.h"
+#include "walk.h"
 
 namespace velquin::tool {
 
@@ -53,7 +53,8 @@ std::string fieldNames(MediaKind kind) {
   std::string names;
   for (const RecordLayout &layout : recordLayouts())
     if (layout.kind == kind)
-      for (const FieldLayout &field : layout.fields) names += (names.empty() ? "" : ", ") + vocabularyNameOf(kind, field.name);
+      for (const FieldLayout &field : layout.fields)
+        names += (names.empty() ? "" : ", ") + vocabularyNameOf(kind, field.name);
   return names;
 }
 

@@ -115,7 +115,6 @@ std::string absolutePath(const std::string &path) {
   return normal;
 }
 
-
 std::vector<std::string> companionsOf(const std::string &path, MediaKind kind) {
   std::vector<std::string> companions;
   if (kind == VELQUIN_KIND_AUDIO) {

@@ -25,10 +25,10 @@
 #include "file_descriptor.h"
 #include "interrupt.h"
 #include "library_access.h"
-#include "watch_network.h"
 #include "wait.h"
 #include "walk.h"
 #include "watch_changes.h"
+#include "watch_network.h"
 
 namespace velquin::tool {
 

@@ -11,8 +11,7 @@ std::optional<std::string> unwatchableFileSystem(long long type) {
     const char *name;
   };
   static constexpr Known kKnown[] = {
-      {0x6969, "NFS"},        {0x517B, "SMB"},        {0xFF534D42LL, "CIFS"},
-      {0xFE534D42LL, "SMB2"}, {0x65735546, "FUSE"},
+      {0x6969, "NFS"}, {0x517B, "SMB"}, {0xFF534D42LL, "CIFS"}, {0xFE534D42LL, "SMB2"}, {0x65735546, "FUSE"},
   };
   for (const Known &known : kKnown)
     if (type == known.type) return known.name;
