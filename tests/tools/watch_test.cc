@@ -311,7 +311,7 @@ TEST_F(Watch, BeyondTheWatchLimitTheFoldersAreScanned) {
 // makes on a network share does.
 class FuseMirror {
  public:
-  FuseMirror(std::string source, std::string mountPoint) : mountPoint_(std::move(mountPoint)) {
+  FuseMirror(const std::string &source, std::string mountPoint) : mountPoint_(std::move(mountPoint)) {
     fs::create_directories(source);
     fs::create_directories(mountPoint_);
     if (::access("/usr/bin/bindfs", X_OK) != 0) return;

@@ -34,7 +34,7 @@ class Builder {
 
   std::string condition(const Term &term, Scope scope) {
     if (term.match == Match::Near)
-      return "velquin_distance_km(\"latitude\", \"longitude\", " + parameter(term.near.latitude) + ", " +
+      return R"(velquin_distance_km("latitude", "longitude", )" + parameter(term.near.latitude) + ", " +
              parameter(term.near.longitude) + ") <= " + parameter(term.near.kilometres);
     if (term.field == nullptr) {
       std::string pattern = parameter(likePattern(term.value));

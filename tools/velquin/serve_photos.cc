@@ -76,7 +76,7 @@ std::string photoCardHtml(const Json &photo, const std::string &dayLabel) {
   for (const char *field : {"exposure", "aperture", "focal", "iso"}) {
     std::string value = formattedField(photo, field);
     if (value.empty()) continue;
-    if (std::string(field) == "iso") value = "ISO " + value;
+    if (std::string(field) == "iso") value.insert(0, "ISO ");
     settings += (settings.empty() ? "" : " \u00b7 ") + value;
   }
   std::string html = "<article class=\"card photo\">";
