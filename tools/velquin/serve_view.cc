@@ -30,7 +30,7 @@
 #include "serve_html.h"
 #include "serve_photos.h"
 #include "serve_reader.h"
-#include "walk.h"
+#include "sidecar_place.h"
 
 namespace velquin::tool {
 

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "walk.h"
-
 namespace velquin::tool {
 
 namespace {

@@ -14,6 +14,10 @@ namespace velquin::tool {
 void setSidecarFolder(std::optional<std::string> folder);
 const std::optional<std::string> &sidecarFolder();
 
+// The video's sidecar: its path followed by ".mta", or, with the folder,
+// the folder, the video's path and ".mta".
+std::string sidecarOf(const std::string &videoPath);
+
 // Why a video's chapter analysis could leave no sidecar when its folder
 // cannot take one (a read-only media folder), in words that name the
 // folder and the way out; nothing when the folder is writable.

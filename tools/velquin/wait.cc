@@ -14,6 +14,7 @@
 #include "console.h"
 #include "interrupt.h"
 #include "session.h"
+#include "sidecar_place.h"
 #include "walk.h"
 
 namespace velquin::tool {

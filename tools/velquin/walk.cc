@@ -12,6 +12,7 @@
 #include <set>
 
 #include "console.h"
+#include "sidecar_place.h"
 
 namespace velquin::tool {
 
