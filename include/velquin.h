@@ -199,6 +199,8 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *   result                             gets no event)           thread
  * event 64, a wait for a lock        not sent (the wait is    sent once a wait has
  *                                      the same)                lasted a second
+ * chapter sidecars with              beside the videos        in that folder, under
+ *   CHAPTER_SIDECAR_DIR= set           ("<video>.mta")        the video's path
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */
@@ -402,6 +404,39 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 #define VELQUIN_CMD_CANCEL_BATCH       21
 #define VELQUIN_CANCELLED              25 /* batch import: not imported, the batch was cancelled */
 #define VELQUIN_EVENT_BATCH_FILE_DONE 128 /* batch import: a file's answer is known; calling thread */
+
+/* Chapter sidecars in a folder of the library's own.
+ *
+ * The configuration line "CHAPTER_SIDECAR_DIR=<folder>" names a folder
+ * where the chapter analyser's sidecars are kept instead of beside the
+ * videos, so that analysis writes nothing into the media folders (which
+ * may be read-only, or shared). It takes effect at contract level 2 only
+ * (VELQUIN_CMD_SET_CONTRACT_LEVEL); at level 1 the line is read and not
+ * used, and every sidecar lies at "<video>.mta" as before. Without the
+ * line, or with an empty value, nothing changes at either level.
+ *
+ * At level 2 the sidecar of the video at PATH is "<folder>PATH.mta" (the
+ * video's absolute path appended to the folder, a Windows drive's colon
+ * dropped): "/media/v/a.mp4" with the folder "/lib/chapters" has
+ * "/lib/chapters/media/v/a.mp4.mta". The video worker creates the folders
+ * above it as needed. Every reader in the framework looks there: the
+ * import's freshness check (an unchanged video whose sidecar exists answers
+ * 19), and command 16 (a video without its sidecar is queued). The video
+ * extractor reads the sidecar a host names in the argument vector (as
+ * always: the first path ending in ".mta"), so a host that re-imports a
+ * video with its chapters names the sidecar's path in the folder.
+ *
+ * The chapter analyser learns the path through an optional entry point
+ * that its build exports beside QelAutoChapterExtractor:
+ *   int32_t QelAutoChapterExtractorTo(const char16_t *utf16Path,
+ *                                     const char *utf8SidecarPath);
+ * the same analysis, with the sidecar written at utf8SidecarPath. An
+ * analyser without it keeps its sidecars beside the videos, and the folder
+ * is then not used at all, so that the readers and the writer agree.
+ *
+ * The line is read at VelquinInit, at most 1023 bytes, as DB_PATH= is; a
+ * folder that cannot be created makes each video's analysis fail (event 32
+ * at level 2). */
 
 /* The configuration line "IMPORT_THREADS=<n>" sets command 20's default
  * thread count; older configurations lack it (the number of cores). The

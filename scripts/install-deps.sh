@@ -13,6 +13,7 @@ packages=(
   chromium
   ffmpeg libimage-exiftool-perl sox imagemagick file
   zsh fish
+  bindfs
 )
 if [ -n "${VELQUIN_EXTRA_PACKAGES:-}" ]; then
   read -r -a extra <<<"$VELQUIN_EXTRA_PACKAGES"

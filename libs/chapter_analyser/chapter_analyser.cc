@@ -9,14 +9,17 @@
 
 namespace {
 
-int32_t analyse(const char16_t *utf16Path) {
+// `sidecarAt`: where the sidecar goes; null for beside the video.
+int32_t analyse(const char16_t *utf16Path, const char *sidecarAt) {
   if (utf16Path == nullptr) return kChapterNoPath;
   // FFmpeg opens narrow paths; on Linux that form is UTF-8.
   std::optional<std::string> path = velquin::narrowPathOfWide(utf16Path);
   if (!path || path->empty()) return kChapterNoPath;
   // Known before the scan, which may take minutes: the result could not be
   // written over another program's file anyway.
-  std::string sidecarPath = *velquin::sidecarPathOf(path->c_str());  // not empty: checked above
+  std::string sidecarPath = sidecarAt != nullptr && *sidecarAt != '\0'
+                                ? std::string(sidecarAt)
+                                : *velquin::sidecarPathOf(path->c_str());  // not empty: checked above
   if (velquin::sibling::sidecarOwnerAt(sidecarPath) == velquin::sibling::SidecarOwner::kForeign)
     return kChapterForeignSidecar;
   velquin::chapters::SceneScan scan;
@@ -37,8 +40,17 @@ extern "C" {
 
 VELQUIN_SIBLING_API int32_t QelAutoChapterExtractor(const char16_t *utf16Path) {
   try {
-    return analyse(utf16Path);
+    return analyse(utf16Path, nullptr);
   } catch (...) {  // std::bad_alloc from the buffers; nothing may cross
+    return kChapterInternalError;
+  }
+}
+
+VELQUIN_SIBLING_API int32_t QelAutoChapterExtractorTo(const char16_t *utf16Path, const char *utf8SidecarPath) {
+  if (utf8SidecarPath == nullptr || *utf8SidecarPath == '\0') return kChapterNoPath;
+  try {
+    return analyse(utf16Path, utf8SidecarPath);
+  } catch (...) {
     return kChapterInternalError;
   }
 }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/chapter_sidecars.h"
 #include "common/file_helpers.h"
 #include "common/host_events.h"
 #include "common/sqlite_owners.h"
@@ -137,7 +138,7 @@ bool hasWmvMark(const std::string &path) {
 
 bool lacksSidecar(const std::string &path) {
   if (hasWmvMark(path)) return false;
-  std::optional<std::string> sidecar = sidecarPathOf(path.c_str());
+  std::optional<std::string> sidecar = chapterSidecarPathOf(path.c_str());
   return sidecar && !fileExists(sidecar->c_str());
 }
 

@@ -6,6 +6,7 @@
 
 #include "analysis/control.h"
 #include "analysis/pending_analysis.h"
+#include "common/chapter_sidecars.h"
 #include "common/host_events.h"
 #include "common/log.h"
 #include "common/platform.h"
@@ -22,12 +23,35 @@ struct WorkerPlan {
   void (*process)(AnalysisControl &control, AnalysisQueues &queues, const std::string &path);
 };
 
+// The analyser's entry point that writes the sidecar where it is told, if
+// its build has one.
+VelquinChapterToPathFunction chapterToPath() {
+  static const VelquinChapterToPathFunction function = reinterpret_cast<VelquinChapterToPathFunction>(
+      functionBeside(reinterpret_cast<const void *>(&QelAutoChapterExtractor), "QelAutoChapterExtractorTo"));
+  return function;
+}
+
+}  // namespace
+
+bool chapterAnalyserTakesPath() { return chapterToPath() != nullptr; }
+
+namespace {
+
 void processVideo(AnalysisControl &, AnalysisQueues &, const std::string &path) {
   auto wide = utf8ToWide(path.c_str());
   if (!wide || wide->empty()) return notifyAnalysisFailed(path);
   // Paths of up to three characters cannot name a video file.
   if (wide->size() <= 3) return notifyAnalysisFailed(path);
-  if (QelAutoChapterExtractor(wide->c_str()) != 0) return notifyAnalysisFailed(path);
+  int32_t result = 0;
+  if (chapterSidecarFolder()) {
+    // The library's own folder (level 2): the sidecar under the video's path there.
+    std::optional<std::string> sidecar = chapterSidecarPathOf(path.c_str());
+    if (!sidecar || !makeSidecarFolders(*sidecar)) return notifyAnalysisFailed(path);
+    result = chapterToPath()(wide->c_str(), sidecar->c_str());
+  } else {
+    result = QelAutoChapterExtractor(wide->c_str());
+  }
+  if (result != 0) return notifyAnalysisFailed(path);
   notifyHost(VELQUIN_EVENT_CHAPTERS_READY, path.c_str());
 }
 

@@ -9,6 +9,10 @@
 namespace velquin {
 
 void videoWorkerMain(AnalysisControl &control, AnalysisQueues &queues);
+
+// Whether the chapter analyser's build can write its sidecar at a path it
+// is given (its optional QelAutoChapterExtractorTo).
+bool chapterAnalyserTakesPath();
 void audioWorkerMain(AnalysisControl &control, AnalysisQueues &queues);
 void imageWorkerMain(AnalysisControl &control, AnalysisQueues &queues);
 

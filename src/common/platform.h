@@ -87,6 +87,12 @@ NoReplaceRename renameWithoutReplacing(const char *utf8From, const char *utf8To)
 // Removes a file named by a UTF-8 path (its wide form on Windows).
 bool removeFileAt(const char *utf8Path);
 
+// The function named `name` in the loaded library that holds `anchor` (a
+// function of that library), or null. Never loads anything: an optional
+// entry point of a sibling is found beside one it must have.
+using AnyFunction = void (*)();
+AnyFunction functionBeside(const void *anchor, const char *name);
+
 // The process's id, for names that must differ between processes.
 unsigned long currentProcessId();
 

@@ -1,5 +1,6 @@
 #include "common/platform.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
@@ -311,5 +312,17 @@ bool replaceWholeFile(const char *utf8Path, const std::string &content) {
 }
 
 bool writableByThisProcess(const char *utf8Path) { return utf8Path != nullptr && ::access(utf8Path, W_OK) == 0; }
+
+AnyFunction functionBeside(const void *anchor, const char *name) {
+  Dl_info info{};
+  if (dladdr(anchor, &info) == 0 || info.dli_fname == nullptr) return nullptr;
+  void *library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return nullptr;
+  void *symbol = dlsym(library, name);
+  // The reference RTLD_NOLOAD added; the library stays loaded through the
+  // framework's own link to it.
+  dlclose(library);
+  return reinterpret_cast<AnyFunction>(symbol);
+}
 
 }  // namespace velquin

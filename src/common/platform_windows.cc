@@ -328,4 +328,12 @@ bool writableByThisProcess(const char *utf8Path) {
   return wide && _waccess(asWide(*wide), 2) == 0;
 }
 
+AnyFunction functionBeside(const void *anchor, const char *name) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<LPCWSTR>(anchor), &module))
+    return nullptr;
+  return reinterpret_cast<AnyFunction>(reinterpret_cast<void *>(GetProcAddress(module, name)));
+}
+
 }  // namespace velquin

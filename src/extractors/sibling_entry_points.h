@@ -119,6 +119,15 @@ typedef int32_t (*VelquinImportReadAtFunction)(CommandArguments *, int32_t, cons
 // Chapter analyser: a NUL-terminated UTF-16 path; 0 when the video's ".mta"
 // sidecar was written.
 VELQUIN_SIBLING_API int32_t QelAutoChapterExtractor(const char16_t *utf16Path);
+// Optional, found by name beside QelAutoChapterExtractor: the same analysis
+// with the sidecar written at `utf8SidecarPath` (whose folder exists)
+// instead of beside the video. The framework calls it only when the
+// configuration keeps the sidecars in a folder of the library's own
+// ("CHAPTER_SIDECAR_DIR=", contract level 2); a build of the analyser
+// without it keeps its sidecars beside the videos, and the folder is then
+// not used.
+typedef int32_t (*VelquinChapterToPathFunction)(const char16_t *utf16Path, const char *utf8SidecarPath);
+VELQUIN_SIBLING_API int32_t QelAutoChapterExtractorTo(const char16_t *utf16Path, const char *utf8SidecarPath);
 // Mood analyser: the narrow form of the path (UTF-8 bytes on Linux, the ANSI
 // code page on Windows); *mood arrives preset to 5. Only 1 to 5 is stored.
 VELQUIN_SIBLING_API int32_t QelMoodExtractor(const char *narrowPath, int32_t *mood);

@@ -16,6 +16,8 @@ inline constexpr const char kThumbnailPathKey[] = "THUMBNAIL_PATH=";
 inline constexpr std::size_t kDbPathPieceLength = 1023;
 inline constexpr std::size_t kThumbnailPathPieceLength = 127;
 inline constexpr const char kImportThreadsKey[] = "IMPORT_THREADS=";
+// The folder of the library's own that keeps the chapter sidecars (level 2).
+inline constexpr const char kChapterSidecarDirKey[] = "CHAPTER_SIDECAR_DIR=";
 
 // The file is read in pieces of at most `pieceLength` bytes, a piece ending
 // after a line feed; the first piece that contains the key anywhere gives the

@@ -8,6 +8,7 @@
 #include "analysis/queues.h"
 #include "analysis/result_writer.h"
 #include "analysis/workers.h"
+#include "common/chapter_sidecars.h"
 #include "common/contract_level.h"
 #include "common/host_events.h"
 #include "common/log.h"
@@ -66,6 +67,7 @@ void destroyFramework(FrameworkCore *core) {
   TerminateVideoExtractor();
   QelAutoChapterTerminate();
   setContractLevel(ContractLevel::Original);
+  setChapterSidecarFolder(std::nullopt);
   delete core;
 }
 
@@ -116,6 +118,11 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   if (openDatabase(*db) != VELQUIN_OK) return failStartUp(std::move(db), VELQUIN_DB_FAILURE);
   db->thumbnailDir = std::move(*thumbnailValue);
   rt.core->importThreads = configuredImportThreads(configPath, maximumImportThreads());
+  // Read at both levels, used at level 2 only (chapter_sidecars.h).
+  auto sidecarDir = readConfigValue(configPath, kChapterSidecarDirKey, kDbPathPieceLength, "r");
+  auto *sidecarValue = std::get_if<std::string>(&sidecarDir);
+  setChapterSidecarFolder(sidecarValue ? std::optional<std::string>(*sidecarValue) : std::nullopt);
+  setChapterAnalyserTakesPath(chapterAnalyserTakesPath());
   startQuarantine(*db->dbPath);  // files a crashed process was parsing join the list
 
   db->configPath = nullptr;  // the host's text is not used after VelquinInit returns

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "analysis/control.h"
+#include "common/chapter_sidecars.h"
 #include "common/file_helpers.h"
 #include "common/text.h"
 #include "extractors/argument_vector.h"
@@ -140,7 +141,7 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
       outcome = kind;
       chosen = path;
     } else {
-      auto sidecar = sidecarPathOf(path);
+      auto sidecar = chapterSidecarPathOf(path);
       if (sidecar && fileExists(sidecar->c_str())) {
         outcome = kUnchangedWithSidecar;
       } else {

@@ -35,15 +35,17 @@ TEST(ToolCli, BadRequestsGetAPlainMessageAndTheirExitCode) {
       {{"import", "--batch-size", "0", library}, 2, "batch-size"},
       {{"show", home.path("readme.md")}, 2, "neither a supported media file nor an album id"},
       {{"update", track, "loudness=3"}, 2, "has no field 'loudness'"},
-      {{"update", track, "mood=high"}, 2, "mood needs a whole number"},
-      {{"update", track, "mood=-1"}, 2, "cannot be set to -1"},
+      {{"update", track, "mood=high"}, 2, "mood needs a mood class from 1 to 5"},
+      {{"update", track, "mood=-1"}, 2, "mood needs a mood class from 1 to 5"},
+      {{"update", track, "playbackCount=-1"}, 2, "needs a count"},
       {{"update", track, "title"}, 2, "is not FIELD=VALUE"},
       {{"show", track}, 1, "is not in the library"},
       {{"sql", "SELEC 1"}, 3, "syntax error"},
       {{"--config", home.path("missing.conf"), "stats"}, 3, "cannot read the configuration file"},
       {{"--config", home.path("nothumbs.conf"), "stats"}, 3, "has no THUMBNAIL_PATH= line"},
-      {{"--config", home.path("deep.conf"), "stats"}, 3, "the directory " + home.path("no/such/dir") +
-                                                             " does not exist (result 15)"},
+      {{"--config", home.path("deep.conf"), "stats"},
+       3,
+       "the directory " + home.path("no/such/dir") + " does not exist"},
       {{"--config", home.path("longthumbs.conf"), "stats"}, 3, "longer than 127 bytes"},
   };
   for (const Case &c : cases) {
@@ -74,6 +76,7 @@ TEST(ToolCli, FirstUseCreatesTheConfigurationUnderXdgDirectories) {
   // The user's own edits are kept.
   writeText(home.path("config/velquin/velquin.conf"),
             "DB_PATH=" + home.path("elsewhere.db") + "\nTHUMBNAIL_PATH=" + home.root() + "\n");
+  ASSERT_EQ(home.run({"init"}).exitCode, 0);
   ASSERT_EQ(home.run({"stats"}).exitCode, 0);
   EXPECT_TRUE(fs::is_regular_file(home.path("elsewhere.db")));
 }

@@ -454,6 +454,7 @@ TEST(ToolFlow, AFullDiskFailsWhatWasNotStoredAndALaterRunStoresIt) {
   std::string config = home.path("small.conf");
   writeText(config, "DB_PATH=" + home.path("small/lib.db") + "\nTHUMBNAIL_PATH=" + home.path("small/thumbs") + "\n");
 
+  ASSERT_EQ(home.run({"--config", config, "init"}).exitCode, 0);
   ToolRun full = home.run({"--config", config, "import", "--no-wait", library});
   EXPECT_EQ(full.exitCode, 1) << full.out << full.err;
   ASSERT_GT(full.count("failed").value_or(0), 0) << full.out;
@@ -566,7 +567,7 @@ TEST(ToolFlowCli, VersionUnknownCommandsQuietAndTheThumbnailDirectory) {
 
   std::string thumbnails = home.path("not/yet/thumbs");
   writeText(home.path("own.conf"), "DB_PATH=" + home.path("own.db") + "\nTHUMBNAIL_PATH=" + thumbnails + "\n");
-  ToolRun created = home.run({"--config", home.path("own.conf"), "stats"});
+  ToolRun created = home.run({"--config", home.path("own.conf"), "init"});
   EXPECT_EQ(created.exitCode, 0) << created.err;
   EXPECT_EQ(created.err.find("thumbnail"), std::string::npos) << "no warning about a directory it can make: "
                                                                << created.err;

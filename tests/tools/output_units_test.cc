@@ -18,16 +18,37 @@ TEST(ToolOutputUnits, CutsKeepWholeCharactersAndMarkTheCut) {
     std::string expected;
   };
   const Case cases[] = {
-      {"Harbour", 7, false, "Harbour"},      {"Harbour", 6, false, "Harbo\u2026"},
-      {"Café Noir", 5, false, "Café\u2026"}, {"Café Noir", 4, false, "Caf\u2026"},
-      {"日本語の歌", 3, false, "日本\u2026"},  {"/a/b/Café.mp3", 9, true, "\u2026Café.mp3"},
-      {"x", 0, false, ""},                   {"abc", 1, false, "\u2026"},
+      {"Harbour", 7, false, "Harbour"},
+      {"Harbour", 6, false, "Harbo\u2026"},
+      {"Café Noir", 5, false, "Café\u2026"},
+      {"Café Noir", 4, false, "Caf\u2026"},
+      {"日本語の歌", 3, false, "日\u2026"},
+      {"/a/b/Café.mp3", 9, true, "\u2026Café.mp3"},
+      {"日本語の歌", 4, false, "日\u2026"},
+      {"/写真/東京.jpg", 7, true, "\u2026京.jpg"},
+      {"NIKON CORPORATION", 16, false, "NIKON CORPORATI\u2026"},
+      {"x", 0, false, ""},
+      {"abc", 1, false, "\u2026"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text + " " + std::to_string(c.width));
     std::string cut = cutToWidth(c.text, c.width, c.atStart);
     EXPECT_EQ(cut, c.expected);
     EXPECT_LE(displayWidth(cut), c.width);
+  }
+}
+
+TEST(ToolOutputUnits, WideCharactersKeepTheColumnsAligned) {
+  // Two columns each on screen for CJK, none for a combining accent.
+  EXPECT_EQ(displayWidth("日本語"), 6u);
+  EXPECT_EQ(displayWidth("Cafe\u0301"), 4u);
+  TextTable table{{"title", "artist"}, {{"東京の夜", "Tide"}, {"Cafe\u0301", "Velvet"}, {"Harbour", "x"}}, {}};
+  std::vector<std::string> lines = fitTable(table, 200);
+  ASSERT_EQ(lines.size(), 4u);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    std::size_t second = line.find_first_not_of(' ', line.find("  "));
+    EXPECT_EQ(displayWidth(line.substr(0, second)), displayWidth(lines[0].substr(0, lines[0].find("artist")))) << line;
   }
 }
 

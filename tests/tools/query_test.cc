@@ -131,6 +131,11 @@ TEST(ToolQuery, BadQueriesAreRefusedWithTheirCause) {
       {{"ls", "date:2023-13"}, "date needs a date"},
       {{"ls", "year:.."}, "a range needs at least one end"},
       {{"ls", "a", ","}, "a ',' needs a term on each side"},
+      {{"ls", ",", "a"}, "a ',' needs a term on each side"},
+      {{"ls", "lantern", "OR", "tide"}, "a lone ',' separates alternatives"},
+      {{"ls", "lantern , tide"}, "give ',' as a word of its own"},
+      {{"ls", "kind:foo"}, "there is no kind 'foo'; kinds: audio, video, image, text"},
+      {{"ls", "^kind:images"}, "there is no kind 'images'"},
       {{"ls", "-s", "loudness"}, "cannot sort on 'loudness'"},
       {{"ls", "-f", "$nosuch"}, "there is no field 'nosuch'"},
       {{"ls", "-f", "${title"}, "without its '}'"},
@@ -259,6 +264,20 @@ std::string onTerminal(const QueryLibrary &library, unsigned short columns, cons
   ::close(terminal);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
   return screen;
+}
+
+TEST(ToolQuery, PipedTheTableKeepsItsFullWidth) {
+  QueryLibrary library;
+  // Neither a terminal nor COLUMNS: nothing is cut, whatever the length.
+  ToolRun run = library.run({"ls", "-s", "path"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.find("\u2026"), std::string::npos) << run.out;
+  std::size_t widest = 0;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) widest = std::max(widest, line.size());
+  EXPECT_GT(widest, 80u) << run.out;
+  // And kind: with its own letter case still finds the kind.
+  EXPECT_EQ(library.names({"kind:Audio"}), library.names({"kind:audio"}));
 }
 
 TEST(ToolQuery, OnATerminalTheTableFitsItsWidth) {

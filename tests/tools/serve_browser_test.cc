@@ -2,11 +2,13 @@
 // library imported from the generated sample files, the server's request
 // log tells what it fetched, and screenshots of the main pages are kept in
 // build/test-artefacts/. Skipped, saying so, where Chromium is absent.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <regex>
@@ -53,12 +55,12 @@ class Browser {
   }
 
   // Answers the picture's path in the build's test artefacts.
-  std::string screenshot(const std::string &url, const std::string &name) {
+  std::string screenshot(const std::string &url, const std::string &name, const std::string &window = "1100,800") {
     fs::path directory = fs::path(VELQUIN_BINARY_DIR) / "test-artefacts";
     fs::create_directories(directory);
     std::string file = (directory / (name + ".png")).string();
     fs::remove(file);
-    ToolRun run = chromium({"--screenshot=" + file, "--window-size=1100,800", "--hide-scrollbars", url});
+    ToolRun run = chromium({"--screenshot=" + file, "--window-size=" + window, "--hide-scrollbars", url});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(file) && fs::file_size(file) > 0) << "no screenshot of " << url;
     std::cout << "screenshot of " << url << ": " << file << "\n";
@@ -205,6 +207,98 @@ TEST_F(ServeBrowserTest, ScriptInATitleIsShownAndNeverRun) {
   }
   EXPECT_EQ(lib.log().find("/canary"), std::string::npos) << lib.log();
   browser.screenshot(lib.url("/albums"), "serve-escaped-title");
+}
+
+// Photos of a uniform colour that a screenshot can tell from the page:
+// `count` of them, each taken on a day of its own (the worst case for a
+// page that gives every day a row), with the EXIF facts a camera writes.
+void makeShoot(const std::string &directory, int count) {
+  fs::create_directories(directory);
+  std::vector<std::string> exiftool{"-q", "-overwrite_original"};
+  for (int i = 0; i < count; ++i) {
+    std::string file = directory + "/shot" + std::to_string(10 + i) + ".jpg";
+    ToolRun made = runProgram("/usr/bin/convert", {"-size", "640x480", "xc:#ff00ff", file}, {}, directory);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    exiftool.insert(exiftool.end(), {fmt::format("-DateTimeOriginal=2024:05:{:02} 10:00:00", i + 1), file});
+    if (i + 1 < count) exiftool.emplace_back("-execute");
+  }
+  exiftool.insert(exiftool.end(), {"-common_args", "-Make=NIKON CORPORATION", "-Model=NIKON D70", "-ExposureTime=1/60",
+                                   "-FNumber=2.8", "-FocalLength=35", "-ISO=200", "-GPSLatitude=51.5",
+                                   "-GPSLatitudeRef=N", "-GPSLongitude=0.1278", "-GPSLongitudeRef=W"});
+  ToolRun tagged = runProgram("/usr/bin/exiftool", exiftool, {}, directory);
+  ASSERT_EQ(tagged.exitCode, 0) << tagged.err;
+}
+
+// The regions of the screenshot in the photos' colour that lie wholly in
+// the window: the thumbnails a person sees without scrolling.
+int wholeThumbnailsIn(const std::string &png) {
+  std::string ppm = png + ".ppm";
+  ToolRun converted = runProgram("/usr/bin/convert", {png, "-depth", "8", "ppm:" + ppm}, {}, "/");
+  EXPECT_EQ(converted.exitCode, 0) << converted.err;
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  in >> magic >> width >> height >> maximum;
+  in.get();
+  if (magic != "P6" || width <= 0 || height <= 0) return -1;
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+  in.read(reinterpret_cast<char *>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  auto magenta = [&](int x, int y) {
+    const unsigned char *p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+    return p[0] > 200 && p[1] < 90 && p[2] > 200;
+  };
+  std::vector<char> seen(static_cast<std::size_t>(width) * height, 0);
+  int whole = 0;
+  for (int y0 = 0; y0 < height; ++y0)
+    for (int x0 = 0; x0 < width; ++x0) {
+      if (seen[static_cast<std::size_t>(y0) * width + x0] || !magenta(x0, y0)) continue;
+      std::vector<std::pair<int, int>> stack{{x0, y0}};
+      seen[static_cast<std::size_t>(y0) * width + x0] = 1;
+      long area = 0;
+      int top = y0, bottom = y0, left = x0, right = x0;
+      while (!stack.empty()) {
+        auto [x, y] = stack.back();
+        stack.pop_back();
+        ++area;
+        top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+          std::size_t at = static_cast<std::size_t>(ny) * width + nx;
+          if (seen[at] || !magenta(nx, ny)) continue;
+          seen[at] = 1;
+          stack.emplace_back(nx, ny);
+        }
+      }
+      bool inside = top > 0 && left > 0 && bottom < height - 1 && right < width - 1;
+      if (inside && area > 4000) ++whole;
+    }
+  return whole;
+}
+
+TEST_F(ServeBrowserTest, ThePhotoGridFillsTheWindowAcrossDaysWithFormattedFacts) {
+  ServedLibrary lib;
+  std::string shoot = lib.library() + "/shoot";
+  makeShoot(shoot, 24);
+  lib.tool({"import", shoot});
+  lib.start();
+  Browser browser(binary);
+
+  std::string png = browser.screenshot(lib.url("/photos"), "serve-photo-grid", "1280,900");
+  EXPECT_GE(wholeThumbnailsIn(png), 12) << "photos on one screen of 1280 x 900: " << png;
+
+  std::string dom = browser.dom(lib.url("/photos"));
+  for (const char *value : {"1/60 s", "f/2.8", "35 mm", "ISO 200", "51.5\u00b0 N, 0.1278\u00b0 W", "2024-05-01",
+                            "2024-05-24", "NIKON CORPORATION NIKON D70"})
+    EXPECT_NE(dom.find(value), std::string::npos) << value;
+  EXPECT_EQ(dom.find("0.0166"), std::string::npos) << "no raw exposure time";
+
+  std::string id = lib.scalar("SELECT image_id FROM ImageExtraInfo WHERE fileName = 'shot10.jpg';");
+  std::string item = browser.dom(lib.url("/item/" + id));
+  for (const char *value : {"<dt>Exposure</dt>", "1/60 s", "<dt>Aperture</dt>", "f/2.8", "<dt>Focal length</dt>",
+                            "35 mm", "<dt>Place</dt>", "51.5\u00b0 N", "<dt>Taken</dt>", "2024-05-01 10:00:00"})
+    EXPECT_NE(item.find(value), std::string::npos) << value;
+  browser.screenshot(lib.url("/item/" + id), "serve-photo-item", "1280,900");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "flow_process.h"
 #include "tool_harness.h"
+#include "watch_network.h"
 
 namespace velquin::testing {
 namespace {
@@ -303,6 +304,64 @@ TEST_F(Watch, BeyondTheWatchLimitTheFoldersAreScanned) {
   // And a file deleted there leaves the library at the next scan.
   fs::remove(tree + "/a/b/deep.txt");
   ASSERT_TRUE(eventually([&] { return !library.stored(tree + "/a/b/deep.txt"); })) << explain();
+}
+
+// A FUSE mount of a folder (bindfs): what is changed in the folder itself
+// reaches the mount without an inotify event, as a change another machine
+// makes on a network share does.
+class FuseMirror {
+ public:
+  FuseMirror(const std::string &source, std::string mountPoint) : mountPoint_(std::move(mountPoint)) {
+    fs::create_directories(source);
+    fs::create_directories(mountPoint_);
+    if (::access("/usr/bin/bindfs", X_OK) != 0) return;
+    mounted_ = runProgram("/usr/bin/bindfs", {source, mountPoint_}, {}, "/").exitCode == 0;
+  }
+  ~FuseMirror() {
+    if (mounted_) runProgram("/usr/bin/fusermount", {"-u", "-z", mountPoint_}, {}, "/");
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string mountPoint_;
+  bool mounted_ = false;
+};
+
+TEST_F(Watch, AFolderOnAFuseMountIsPolledAndChangesMadeBehindItAreFound) {
+  std::string source = home.path("share"), share = home.path("mnt/share");
+  FuseMirror mirror(source, share);
+  if (!mirror.mounted()) GTEST_SKIP() << "bindfs cannot mount a FUSE file system here";
+  writeText(source + "/first.txt", "first");
+  start({"--poll-interval", "1", share}, 1);
+  ASSERT_TRUE(eventually([&] { return tool->out().find("polling " + share + " every 1 s") != std::string::npos; }))
+      << explain();
+  EXPECT_NE(tool->out().find("it is on FUSE"), std::string::npos) << tool->out();
+
+  // Written to the folder behind the mount: no inotify event on the mount.
+  auto written = Clock::now();
+  writeText(source + "/second.txt", "second");
+  ASSERT_TRUE(eventually([&] { return library.stored(share + "/second.txt"); })) << explain();
+  // One poll interval, the settle time and the import: well within a few.
+  EXPECT_LT(Clock::now() - written, 6s);
+  fs::remove(source + "/first.txt");
+  ASSERT_TRUE(eventually([&] { return !library.stored(share + "/first.txt"); })) << explain();
+  stop();
+}
+
+TEST(WatchNetwork, TheFileSystemsInotifyCannotFollowAreToldByTheirType) {
+  const std::pair<long long, const char *> cases[] = {
+      {0x6969, "NFS"},
+      {0x517B, "SMB"},
+      {0xFF534D42LL, "CIFS"},
+      {0xFE534D42LL, "SMB2"},
+      {0x65735546, "FUSE"},
+      {0xEF53, nullptr} /* ext4 */,
+      {0x01021994, nullptr} /* tmpfs */,
+  };
+  for (auto [type, name] : cases) {
+    std::optional<std::string> told = tool::unwatchableFileSystem(type);
+    EXPECT_EQ(told.value_or("local"), name != nullptr ? name : "local") << std::hex << type;
+  }
 }
 
 TEST_F(Watch, OnceBringsTheLibraryInStepWithWhatChangedMeanwhile) {

@@ -3,15 +3,18 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "command_docs.h"
 #include "commands.h"
+#include "config.h"
 #include "console.h"
 #include "errors.h"
 #include "flow_cli.h"
 #include "import_runner.h"
 #include "interrupt.h"
+#include "library_access.h"
 #include "listing.h"
 #include "serve_command.h"
 #include "session.h"
@@ -42,6 +45,16 @@ int generateDocsCommand(CLI::App &app, const std::string &form) {
   return kExitSuccess;
 }
 
+int initCommand(GlobalOptions global) {
+  global.createLibrary = true;
+  ResolvedConfig config = resolveConfig(global.configPath);
+  std::optional<ConfigValue> db = readConfigKey(config.path, "DB_PATH=", kDbPathPiece);
+  std::error_code error;
+  bool existed = db && std::filesystem::exists(db->value, error);
+  Session session(global);
+  return runInit(session, existed);
+}
+
 int run(CLI::App &app, Arguments &a) {
   CLI::App *command = app.get_subcommands().front();
   const std::string name = command->get_name();
@@ -50,6 +63,7 @@ int run(CLI::App &app, Arguments &a) {
   Console::setVerbosity(a.global.quiet ? Verbosity::Quiet : a.global.verbose ? Verbosity::Verbose : Verbosity::Normal);
   installInterruptHandler();
   if (std::optional<int> exitCode = runFlowCommand(name, a.flow, a.global)) return *exitCode;
+  if (name == "init") return initCommand(a.global);
   Session session(a.global);
   if (name == "update" && a.write) return runUpdate(session, a.key, a.assignments, true);
   if (name == "ls") return runList(session, a.list);
@@ -77,6 +91,8 @@ int main(int argc, char **argv) {
   app.add_option("--log", a.global.logPath, "Append the framework's diagnostic log to FILE ('-': standard error)");
   addGlobalConventions(app, a.global);
   addFlowCommands(app, a.flow);
+
+  app.add_subcommand("init", "Make a new, empty library where the configuration's DB_PATH= says");
 
   CLI::App *list = app.add_subcommand("ls", "List the items a query selects (albums with -a)")->alias("list");
   addListOptions(list, a.list, false);

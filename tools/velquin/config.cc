@@ -3,7 +3,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -51,8 +53,8 @@ XdgDirectories xdgDirectories() {
           xdgOr("XDG_CACHE_HOME", ".cache")};
 }
 
-std::string resolveConfig(const std::string &explicitPath) {
-  if (!explicitPath.empty()) return explicitPath;
+ResolvedConfig resolveConfig(const std::string &explicitPath) {
+  if (!explicitPath.empty()) return {explicitPath, false};
   XdgDirectories xdg = xdgDirectories();
   std::string configDir = xdg.config + "/velquin";
   std::string configPath = configDir + "/velquin.conf";
@@ -72,14 +74,13 @@ std::string resolveConfig(const std::string &explicitPath) {
     out.close();
     if (!out) fail(kExitFramework, "cannot write the configuration file {}", configPath);
   }
-  // The default configuration is the tool's own: keep the directories it
-  // names in place, also after the user removed them.
-  for (auto [key, piece] : {std::pair{"DB_PATH=", kDbPathPiece}, std::pair{"THUMBNAIL_PATH=", kThumbnailPathPiece}}) {
-    std::optional<ConfigValue> value = readConfigKey(configPath, key, piece);
-    if (!value || value->value.empty()) continue;
-    createDirectories(std::string(key) == "DB_PATH=" ? directoryOf(value->value) : value->value);
-  }
-  return configPath;
+  // The default database is the tool's own: its directory is kept in place,
+  // also after the user removed it. A path the user wrote into the file is
+  // the user's, as with --config: a missing disk is not made anew.
+  std::optional<ConfigValue> db = readConfigKey(configPath, "DB_PATH=", kDbPathPiece);
+  bool toolsOwn = db && db->value == dbDir + "/library.db";
+  if (toolsOwn) createDirectories(dbDir);
+  return {configPath, toolsOwn};
 }
 
 std::optional<ConfigValue> readConfigKey(const std::string &configPath, const std::string &key,
@@ -107,7 +108,32 @@ std::optional<ConfigValue> readConfigKey(const std::string &configPath, const st
   return std::nullopt;
 }
 
-void checkConfigBeforeInit(const std::string &configPath) {
+namespace {
+
+// The framework would create the database (and one missing directory level
+// above it) wherever the configuration points, so a disk that is not
+// mounted would turn into a new, empty library. Only `velquin init` and the
+// tool's own default database may be new.
+void checkDatabasePlace(const std::string &configPath, const std::string &dbPath, bool mayCreate) {
+  std::string dir = directoryOf(dbPath);
+  std::error_code error;
+  if (!fs::is_directory(dir, error))
+    fail(kExitFramework,
+         "cannot open the database {}: the directory {} does not exist (is its disk mounted?); "
+         "nothing was created",
+         dbPath, dir);
+  if (fs::exists(dbPath, error)) return;
+  if (!mayCreate)
+    fail(kExitFramework, "there is no library at {} (named by {}); 'velquin --config {} init' makes a new one", dbPath,
+         configPath, configPath);
+  if (::access(dir.c_str(), W_OK) != 0)
+    fail(kExitFramework, "cannot create the database {}: the directory {} is not writable: {}", dbPath, dir,
+         std::strerror(errno));
+}
+
+}  // namespace
+
+void checkConfigBeforeInit(const std::string &configPath, bool mayCreateLibrary) {
   std::ifstream probe(configPath);
   if (!probe) fail(kExitFramework, "cannot read the configuration file {}", configPath);
   probe.close();
@@ -118,6 +144,11 @@ void checkConfigBeforeInit(const std::string &configPath) {
     fail(kExitFramework,
          "the THUMBNAIL_PATH= line of {} is longer than {} bytes; the framework would cut the directory short",
          configPath, kThumbnailPathPiece);
+  std::optional<ConfigValue> db = readConfigKey(configPath, "DB_PATH=", kDbPathPiece);
+  if (db && db->truncated)
+    fail(kExitFramework, "the DB_PATH= line of {} is longer than {} bytes; the framework would cut the path short",
+         configPath, kDbPathPiece);
+  checkDatabasePlace(configPath, db ? db->value : "mirel.db", mayCreateLibrary);
   // Created first, so that a warning is given only when it cannot be.
   std::error_code created;
   if (!thumbnails->value.empty() && !fs::is_directory(thumbnails->value))
@@ -126,11 +157,7 @@ void checkConfigBeforeInit(const std::string &configPath) {
     warn("the thumbnail directory '{}' cannot be created{}; thumbnails cannot be written", thumbnails->value,
          created ? ": " + created.message() : "");
 
-  std::optional<ConfigValue> db = readConfigKey(configPath, "DB_PATH=", kDbPathPiece);
   if (!db) warn("{} has no DB_PATH= line; the database is mirel.db in the current directory", configPath);
-  else if (db->truncated)
-    fail(kExitFramework, "the DB_PATH= line of {} is longer than {} bytes; the framework would cut the path short",
-         configPath, kDbPathPiece);
 }
 
 std::string explainInitFailure(int result, const std::string &configPath) {

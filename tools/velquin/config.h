@@ -21,7 +21,13 @@ XdgDirectories xdgDirectories();
 
 // The configuration path to use; creates the default file and its
 // directories when needed. Throws ToolError when that is impossible.
-std::string resolveConfig(const std::string &explicitPath);
+// `toolsOwnDatabase`: the default file names the default database, which
+// the tool makes when it is missing.
+struct ResolvedConfig {
+  std::string path;
+  bool toolsOwnDatabase = false;
+};
+ResolvedConfig resolveConfig(const std::string &explicitPath);
 
 // A key's value as the framework reads it: the first line holding the key,
 // with every occurrence of the key and the line feed removed. `pieceLength`
@@ -39,10 +45,13 @@ inline constexpr std::size_t kDbPathPiece = 1023;
 inline constexpr std::size_t kThumbnailPathPiece = 127;
 
 // Checks what the framework would silently get wrong: an unreadable file
-// (it would then create "mirel.db" in the current directory) and a
-// thumbnail line it would cut short. Creates a missing thumbnail directory
-// and warns only when that fails; warns about a missing DB_PATH= line.
-void checkConfigBeforeInit(const std::string &configPath);
+// (it would then create "mirel.db" in the current directory), a line it
+// would cut short, and a database it would create where none is wanted: a
+// missing database directory is always refused (a disk that is not
+// mounted), a missing database file unless `mayCreateLibrary`. Then creates
+// a missing thumbnail directory and warns only when that fails; warns about
+// a missing DB_PATH= line.
+void checkConfigBeforeInit(const std::string &configPath, bool mayCreateLibrary);
 
 // A plain-words explanation of a VelquinInit result.
 std::string explainInitFailure(int result, const std::string &configPath);

@@ -99,6 +99,12 @@ void addFlowCommands(CLI::App &app, FlowArguments &a) {
       ->add_option("--scan-interval", a.watch.scanIntervalSeconds,
                    "Seconds between scans of the folders that no watch covers (beyond the watch limit)")
       ->check(CLI::Range(1, 86400));
+  watch
+      ->add_option("--poll-interval", a.watch.pollIntervalSeconds,
+                   "Seconds between rescans of the folders on network and FUSE file systems (NFS, SMB/CIFS, FUSE), "
+                   "whose changes made elsewhere inotify does not report")
+      ->check(CLI::Range(1, 86400));
+  watch->add_flag("--poll", a.watch.poll, "Poll every folder by rescanning it, as for a network file system");
   watch->add_option("--batch-size", a.watch.batchSize, "Changes per committed transaction")
       ->check(CLI::Range(1, 1000000));
   watch->add_option("--max-watches", a.watch.maxWatches,

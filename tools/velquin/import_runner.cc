@@ -8,8 +8,10 @@
 #include "console.h"
 #include "errors.h"
 #include "interrupt.h"
+#include "library_access.h"
 #include "progress.h"
 #include "result_table.h"
+#include "sidecar_place.h"
 #include "wait.h"
 #include "walk.h"
 
@@ -104,8 +106,14 @@ struct AnalysisRun {
   }
 
   // Named on standard error, whatever the output format.
-  void warnings(int waitTimeoutSeconds) const {
-    for (const std::string &path : counts.failed) warn("no analysis result for {}", path);
+  void warnings(int waitTimeoutSeconds, const MediaTypes &types) const {
+    for (const std::string &path : counts.failed) {
+      std::optional<std::string> problem = sidecarFolderProblem(path);
+      if (problem && types.classify(path) == VELQUIN_KIND_VIDEO)
+        warn("no analysis result for {}: {}", path, *problem);
+      else
+        warn("no analysis result for {}", path);
+    }
     if (end == WaitEnd::IdleTimeout)
       warn("stopped waiting: no analysis result came for {} s; the rest is analysed by 'velquin analyse'",
            waitTimeoutSeconds);
@@ -165,6 +173,7 @@ void ImportCounts::remove(ImportOutcome outcome) {
 
 int runImport(const ImportOptions &options, Session &session) {
   auto started = std::chrono::steady_clock::now();
+  requireWritableLibrary("nothing can be imported");
   RunReport report(options.format, {"file", "analysis"});
   WalkResult walk = walkPaths(options.paths, session.mediaTypes());
   for (const std::string &missing : walk.missing) fmt::print(stderr, "velquin: no such file or directory: {}\n", missing);
@@ -329,7 +338,7 @@ int runImport(const ImportOptions &options, Session &session) {
     print("time: {:.1f} s\n", seconds);
   }
   std::fflush(Console::out());
-  analysis.warnings(options.waitTimeoutSeconds);
+  analysis.warnings(options.waitTimeoutSeconds, session.mediaTypes());
   if (!analysis.waited && !interrupted() && Console::verbosity() != Verbosity::Quiet && !report.typed())
     fmt::print(stderr, "velquin: analysis left for later: run 'velquin analyse'\n");
 
@@ -341,8 +350,9 @@ int runImport(const ImportOptions &options, Session &session) {
   return failures ? kExitPartialFailure : kExitSuccess;
 }
 
-int runAnalyse(const AnalyseOptions &options, Session &) {
+int runAnalyse(const AnalyseOptions &options, Session &session) {
   auto started = std::chrono::steady_clock::now();
+  requireWritableLibrary("no analysis result could be stored");
   RunReport report(options.format, {"file", "analysis"});
   AnalysisRun analysis{report, {}};
   analysis.run(options.waitTimeoutSeconds);
@@ -358,7 +368,7 @@ int runAnalyse(const AnalyseOptions &options, Session &) {
     print("time: {:.1f} s\n", seconds);
   }
   std::fflush(Console::out());
-  analysis.warnings(options.waitTimeoutSeconds);
+  analysis.warnings(options.waitTimeoutSeconds, session.mediaTypes());
   if (interrupted()) {
     warn("interrupted; the results stored so far are kept");
     return interruptExitCode();

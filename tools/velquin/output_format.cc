@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "errors.h"
+#include "photo_values.h"
 
 namespace velquin::tool {
 
@@ -25,8 +26,10 @@ std::string sizeText(int64_t bytes) {
 }
 
 std::string humanValue(const std::string &field, const Value &value) {
-  if (field == "length")
-    if (const double *seconds = std::get_if<double>(&value)) return durationText(*seconds);
+  if (const double *number = std::get_if<double>(&value)) {
+    if (field == "length") return durationText(*number);
+    if (std::optional<std::string> photo = formatPhotoColumn(field, *number)) return *photo;
+  }
   return valueText(value);
 }
 

@@ -3,8 +3,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <locale.h>
+#include <wchar.h>
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
+#include <cwchar>
 #include <numeric>
 
 #include "console.h"
@@ -16,8 +20,6 @@ namespace {
 constexpr std::size_t kGap = 2;
 constexpr std::size_t kNarrowest = 4;  // a column keeps a few characters and the ellipsis
 const std::string kEllipsis = "\u2026";
-
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 std::string padded(const std::string &text, std::size_t width) {
   std::size_t shown = displayWidth(text);
@@ -34,11 +36,48 @@ std::size_t outputWidth() {
     long value = std::strtol(columns, &end, 10);
     if (end != columns && *end == '\0' && value > 0) return static_cast<std::size_t>(value);
   }
-  return 80;
+  // Piped into a file or another program: nothing to fit, nothing is cut.
+  return kUnlimitedWidth;
 }
 
+namespace {
+
+// The characters of a UTF-8 text, each with the columns a terminal gives
+// it (wcwidth in a UTF-8 locale: two for CJK and most emoji, none for a
+// combining mark). A byte that starts no valid sequence counts as one
+// column, as terminals show a replacement character for it.
+template <typename Visit>
+void eachCharacter(const std::string &text, Visit visit) {
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  locale_t previous = utf8 != static_cast<locale_t>(nullptr) ? ::uselocale(utf8) : static_cast<locale_t>(nullptr);
+  std::mbstate_t state{};
+  std::size_t at = 0;
+  while (at < text.size()) {
+    wchar_t character = 0;
+    std::size_t length = std::mbrtowc(&character, text.data() + at, text.size() - at, &state);
+    int columns = 1;
+    if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2) || length == 0) {
+      length = 1;
+      state = std::mbstate_t{};
+    } else {
+      int width = ::wcwidth(character);
+      columns = width < 0 ? 1 : width;
+    }
+    if (!visit(at, length, static_cast<std::size_t>(columns))) break;
+    at += length;
+  }
+  if (previous != static_cast<locale_t>(nullptr)) ::uselocale(previous);
+}
+
+}  // namespace
+
 std::size_t displayWidth(const std::string &text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !continuation(c); }));
+  std::size_t width = 0;
+  eachCharacter(text, [&](std::size_t, std::size_t, std::size_t columns) {
+    width += columns;
+    return true;
+  });
+  return width;
 }
 
 std::string oneLine(std::string text) {
@@ -52,21 +91,28 @@ std::string cutToWidth(const std::string &text, std::size_t width, bool atStart)
   std::size_t shown = displayWidth(text);
   if (shown <= width) return text;
   if (width == 0) return {};
+  std::size_t room = width - 1;  // the ellipsis takes one column
   if (atStart) {
-    // Skip the first characters so that width - 1 remain after the ellipsis.
-    std::size_t skip = shown - (width - 1), seen = 0, begin = 0;
-    for (; begin < text.size(); ++begin)
-      if (!continuation(text[begin]) && seen++ == skip) break;
+    // Skip characters from the start until what is left fits beside the ellipsis.
+    std::size_t left = shown, begin = text.size();
+    eachCharacter(text, [&](std::size_t at, std::size_t, std::size_t columns) {
+      if (left <= room) {
+        begin = at;
+        return false;
+      }
+      left -= columns;
+      return true;
+    });
     return kEllipsis + text.substr(begin);
   }
-  std::size_t keep = width - 1, seen = 0, end = 0;
-  // Cut before the first character past `keep`, never inside a sequence.
-  for (; end < text.size(); ++end) {
-    if (!continuation(text[end])) {
-      if (seen == keep) break;
-      ++seen;
-    }
-  }
+  // Cut before the first character that would pass `room`, never inside one.
+  std::size_t used = 0, end = 0;
+  eachCharacter(text, [&](std::size_t at, std::size_t length, std::size_t columns) {
+    if (used + columns > room) return false;
+    used += columns;
+    end = at + length;
+    return true;
+  });
   return text.substr(0, end) + kEllipsis;
 }
 

@@ -11,14 +11,16 @@
 namespace velquin::tool {
 
 // The terminal's width (TIOCGWINSZ on the tool's output), else $COLUMNS,
-// else 80.
+// else kUnlimitedWidth: output for a file or a program is never cut.
+inline constexpr std::size_t kUnlimitedWidth = static_cast<std::size_t>(1) << 30;
 std::size_t outputWidth();
 
-// Characters on screen: a UTF-8 sequence counts once.
+// Columns on screen, by wcwidth: a CJK character takes two, a combining
+// mark none.
 std::size_t displayWidth(const std::string &text);
 // Newlines and tabs as spaces.
 std::string oneLine(std::string text);
-// At most `width` characters; a longer text ends in "…" (or, cut at its
+// At most `width` columns; a longer text ends in "…" (or, cut at its
 // start, begins with it: the end of a path says more than its start).
 std::string cutToWidth(const std::string &text, std::size_t width, bool atStart = false);
 

@@ -1,5 +1,8 @@
 #include "query_fields.h"
 
+#include "photo_values.h"
+#include "query_parser.h"
+
 namespace velquin::tool {
 
 namespace {
@@ -21,36 +24,24 @@ struct ItemArms {
   std::string names, audio, video, image, text;
 };
 
+std::string armOf(const std::string QueryField::*expression, const char *from) {
+  std::string arm;
+  for (const QueryField &field : fieldsOf(Scope::Items)) {
+    const std::string &value = field.*expression;
+    arm += std::string(arm.empty() ? "SELECT " : ", ") + (value.empty() ? "NULL" : value);
+  }
+  return arm + " FROM " + from;
+}
+
 ItemArms buildItemArms() {
-  // Each kind lists the item fields in the order of kItemFields; a track's
-  // album is its first Audio_Album row, as the framework's reads take it.
-  const std::string album = "(SELECT album_id FROM Audio_Album WHERE Audio_Album.audio_id = a.id LIMIT 1)";
+  // A track's album is its first Audio_Album row, as the framework's reads take it.
   ItemArms arms;
-  arms.audio =
-      "SELECT a.id, 'audio', x.filePath, x.fileName, a.title, a.performer, al.title, al.artistName, al.id,"
-      " (SELECT trackNo FROM Audio_Album WHERE Audio_Album.audio_id = a.id LIMIT 1), " +
-      yearOf("a.date") +
-      ", a.date,"
-      " (SELECT group_concat(genres, ', ') FROM Audio_Genres WHERE Audio_Genres.audio_id = a.id), " +
-      secondsOf("a.playLength") + ", " + integerOf("x.fileSize") +
-      ", x.fileMediaType, a.mood, NULL, NULL, NULL, NULL, a.bitrate, a.description, a.composer, x.modificationDate"
-      " FROM Audios a JOIN AudioExtraInfo x ON x.audio_id = a.id LEFT JOIN Albums al ON al.id = " +
-      album;
-  arms.video =
-      "SELECT v.id, 'video', x.filePath, x.fileName, v.title, v.creator, NULL, NULL, NULL, NULL, " + yearOf("v.date") +
-      ", v.date, v.genre, " + secondsOf("v.playLength") + ", " + integerOf("x.fileSize") +
-      ", x.fileMediaType, NULL, NULL, NULL, v.width, v.height, v.bitrate, v.description, NULL, x.modificationDate"
-      " FROM Videos v JOIN VideoExtraInfo x ON x.video_id = v.id";
-  arms.image = "SELECT i.id, 'image', x.filePath, x.fileName, i.title, i.artist, NULL, NULL, NULL, NULL, " +
-               yearOf("i.date") + ", i.date, NULL, NULL, " + integerOf("x.fileSize") +
-               ", x.fileMediaType, NULL, i.color, i.composition, i.width, i.height, NULL, i.description, NULL,"
-               " x.modificationDate FROM Images i JOIN ImageExtraInfo x ON x.image_id = i.id";
-  arms.text =
-      "SELECT t.id, 'text', t.filePath, t.fileName, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-      "NULL, NULL, " +
-      integerOf("t.fileSize") +
-      ", t.fileMediaType, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, t.modificationDate"
-      " FROM Texts t";
+  arms.audio = armOf(&QueryField::audio,
+                     "Audios a JOIN AudioExtraInfo x ON x.audio_id = a.id LEFT JOIN Albums al ON al.id = "
+                     "(SELECT album_id FROM Audio_Album WHERE Audio_Album.audio_id = a.id LIMIT 1)");
+  arms.video = armOf(&QueryField::video, "Videos v JOIN VideoExtraInfo x ON x.video_id = v.id");
+  arms.image = armOf(&QueryField::image, "Images i JOIN ImageExtraInfo x ON x.image_id = i.id");
+  arms.text = armOf(&QueryField::text, "Texts t");
   // The first SELECT of a compound names its columns: an empty one that
   // only names them keeps the four kinds alike.
   for (const QueryField &field : fieldsOf(Scope::Items))
@@ -96,32 +87,60 @@ constexpr Alias kAliases[] = {
 }  // namespace
 
 const std::vector<QueryField> &fieldsOf(Scope scope) {
+  using T = FieldType;
+  // The camera: EXIF's make and model, the make left out where the model
+  // repeats it ("Canon" "Canon EOS 20D").
+  const std::string camera =
+      "NULLIF(trim(CASE WHEN i.model LIKE i.make || '%' THEN i.model"
+      " ELSE coalesce(i.make, '') || ' ' || coalesce(i.model, '') END), '')";
   static const std::vector<QueryField> items{
-      {"id", FieldType::Text, "the item's id in the library"},
-      {"kind", FieldType::Text, "audio, video, image or text"},
-      {"path", FieldType::Text, "the file's path"},
-      {"name", FieldType::Text, "the file's name"},
-      {"title", FieldType::Text, "title"},
-      {"artist", FieldType::Text, "a track's performer, a video's creator, an image's artist"},
-      {"album", FieldType::Text, "a track's album"},
-      {"albumartist", FieldType::Text, "the artist of a track's album"},
-      {"album_id", FieldType::Text, "the id of a track's album"},
-      {"track", FieldType::Integer, "a track's number on its album"},
-      {"year", FieldType::Integer, "the year of the date"},
-      {"date", FieldType::Date, "release or capture date"},
-      {"genre", FieldType::Text, "genres, comma-separated"},
-      {"length", FieldType::Real, "duration in seconds (a query takes 3:30 too)"},
-      {"size", FieldType::Integer, "file size in bytes"},
-      {"format", FieldType::Text, "media type, such as audio/mpeg"},
-      {"mood", FieldType::Integer, "a track's mood: 1 calm, 2 sad, 3 neutral, 4 happy, 5 energetic"},
-      {"color", FieldType::Integer, "an image's main colour class (see show)"},
-      {"composition", FieldType::Integer, "an image's composition class (see show)"},
-      {"width", FieldType::Integer, "width in pixels"},
-      {"height", FieldType::Integer, "height in pixels"},
-      {"bitrate", FieldType::Integer, "bits per second"},
-      {"comment", FieldType::Text, "comment or description"},
-      {"composer", FieldType::Text, "a track's composer"},
-      {"modified", FieldType::Date, "the file's modification time when it was imported (UTC)"},
+      {"id", T::Text, "the item's id in the library", "a.id", "v.id", "i.id", "t.id"},
+      {"kind", T::Text, "audio, video, image or text", "'audio'", "'video'", "'image'", "'text'"},
+      {"path", T::Text, "the file's path", "x.filePath", "x.filePath", "x.filePath", "t.filePath"},
+      {"name", T::Text, "the file's name", "x.fileName", "x.fileName", "x.fileName", "t.fileName"},
+      {"title", T::Text, "title", "a.title", "v.title", "i.title", ""},
+      {"artist", T::Text, "a track's performer, a video's creator, an image's artist", "a.performer", "v.creator",
+       "i.artist", ""},
+      {"album", T::Text, "a track's album", "al.title", "", "", ""},
+      {"albumartist", T::Text, "the artist of a track's album", "al.artistName", "", "", ""},
+      {"album_id", T::Text, "the id of a track's album", "al.id", "", "", ""},
+      {"track", T::Integer, "a track's number on its album",
+       "(SELECT trackNo FROM Audio_Album WHERE Audio_Album.audio_id = a.id LIMIT 1)", "", "", ""},
+      {"year", T::Integer, "the year: a track's original year where it has one, else the year of the date",
+       yearOf("coalesce(NULLIF(a.originalYear, ''), a.date)"), yearOf("v.date"), yearOf("i.date"), ""},
+      {"date", T::Date, "release or capture date", "a.date", "v.date", "i.date", ""},
+      {"genre", T::Text, "genres, comma-separated",
+       "(SELECT group_concat(genres, ', ') FROM Audio_Genres WHERE Audio_Genres.audio_id = a.id)", "v.genre", "", ""},
+      {"length", T::Real, "duration in seconds (a query takes 3:30 too)", secondsOf("a.playLength"),
+       secondsOf("v.playLength"), "", ""},
+      {"size", T::Integer, "file size in bytes", integerOf("x.fileSize"), integerOf("x.fileSize"),
+       integerOf("x.fileSize"), integerOf("t.fileSize")},
+      {"format", T::Text, "media type, such as audio/mpeg", "x.fileMediaType", "x.fileMediaType", "x.fileMediaType",
+       "t.fileMediaType"},
+      {"mood", T::Integer, "a track's mood: 1 calm, 2 sad, 3 neutral, 4 happy, 5 energetic", "a.mood", "", "", ""},
+      {"color", T::Integer, "an image's main colour class (see show)", "", "", "i.color", ""},
+      {"composition", T::Integer, "an image's composition class (see show)", "", "", "i.composition", ""},
+      {"width", T::Integer, "width in pixels", "", "v.width", "i.width", ""},
+      {"height", T::Integer, "height in pixels", "", "v.height", "i.height", ""},
+      {"bitrate", T::Integer, "bits per second", "a.bitrate", "v.bitrate", "", ""},
+      {"comment", T::Text, "comment or description", "a.description", "v.description", "i.description", ""},
+      {"composer", T::Text, "a track's composer", "a.composer", "", "", ""},
+      {"modified", T::Date, "the file's modification time when it was imported (UTC)", "x.modificationDate",
+       "x.modificationDate", "x.modificationDate", "t.modificationDate"},
+      // A photograph's facts.
+      {"camera", T::Text, "a photo's camera: EXIF's make and model", "", "", camera, ""},
+      {"lens", T::Text, "a photo's lens, read from its EXIF", "", "", "velquin_lens(x.filePath)", ""},
+      {"iso", T::Integer, "a photo's ISO speed", "", "", "NULLIF(i.isoSpeedRatings, 0)", ""},
+      {"aperture", T::Real, "a photo's f-number (a query takes f/2.8)", "", "", "NULLIF(i.fNumber, 0)", "",
+       NumberForm::Aperture},
+      {"exposure", T::Real, "a photo's exposure time in seconds (a query takes 1/60)", "", "",
+       "NULLIF(i.exposureTime, 0)", "", NumberForm::Exposure},
+      {"focal", T::Real, "a photo's focal length in mm (a query takes 35mm), read from its EXIF", "", "",
+       "velquin_focal(x.filePath)", "", NumberForm::Focal},
+      {"taken", T::Date, "when a photo was taken", "", "", "i.date", ""},
+      {"latitude", T::Real, "where a photo was taken: degrees north (a query takes 51.5N)", "", "", "i.gpsLatitude", "",
+       NumberForm::Latitude},
+      {"longitude", T::Real, "degrees east (a query takes 0.12W)", "", "", "i.gpsLongitude", "", NumberForm::Longitude},
   };
   static const std::vector<QueryField> albums{
       {"id", FieldType::Text, "the album's id"},
@@ -170,6 +189,44 @@ std::string itemsOfKindWhere(const std::string &kind, const std::string &conditi
 }
 
 std::string albumsWithIds(const std::string &idList) { return buildAlbumsSource(idList); }
+
+bool parseFieldNumber(const QueryField &field, const std::string &text, double &value) {
+  switch (field.form) {
+    case NumberForm::Seconds: return parseSeconds(text, value);
+    case NumberForm::Exposure: return parseExposure(text, value);
+    case NumberForm::Aperture: return parseAperture(text, value);
+    case NumberForm::Focal: return parseFocal(text, value);
+    case NumberForm::Latitude: return parseDegrees(text, value, true);
+    case NumberForm::Longitude: return parseDegrees(text, value, false);
+  }
+  return false;
+}
+
+NumberSpan spanOf(const QueryField &field, double value) {
+  switch (field.form) {
+    // Durations are whole seconds to a person; 1/60 is stored as
+    // 0.016666..., and 1/125 may be 0.008 exactly.
+    case NumberForm::Seconds: return {0, 1};
+    case NumberForm::Exposure: return {value * 0.03, value * 0.03};
+    case NumberForm::Aperture: return {0.05, 0.05};
+    case NumberForm::Focal: return {0.5, 0.5};
+    case NumberForm::Latitude:
+    case NumberForm::Longitude: return {0.00005, 0.00005};
+  }
+  return {};
+}
+
+const char *numberFormWanted(NumberForm form) {
+  switch (form) {
+    case NumberForm::Seconds: return "a number of seconds or m:ss";
+    case NumberForm::Exposure: return "an exposure time such as 1/60 or 2s";
+    case NumberForm::Aperture: return "an f-number such as f/2.8";
+    case NumberForm::Focal: return "a focal length such as 35mm";
+    case NumberForm::Latitude: return "a latitude such as 51.5 or 51.5N";
+    case NumberForm::Longitude: return "a longitude such as -0.12 or 0.12W";
+  }
+  return "a number";
+}
 
 std::string fieldList(Scope scope) {
   std::string names;

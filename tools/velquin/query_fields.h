@@ -17,11 +17,34 @@ enum class FieldType { Text, Integer, Real, Date };
 
 enum class Scope { Items, Albums };
 
+// How a query writes the numbers of a real field: durations as seconds or
+// m:ss, the facts of a photograph as photographers write them (1/60 s,
+// f/2.8, 35 mm, 51.5° N).
+enum class NumberForm { Seconds, Exposure, Aperture, Focal, Latitude, Longitude };
+
+// One field and where each kind of item keeps it: an SQL expression over
+// the kind's table aliases (a for Audios, v Videos, i Images, t Texts; x
+// the extra-information table; al a track's album), empty where the kind
+// has no such field. A new field is one more row of the table.
 struct QueryField {
   const char *name;
   FieldType type;
   const char *meaning;  // for the help text, the manual and the docs
+  std::string audio = {}, video = {}, image = {}, text = {};
+  NumberForm form = NumberForm::Seconds;
 };
+
+// A real field's value as a query writes it (its NumberForm); false when
+// the text is none.
+bool parseFieldNumber(const QueryField &field, const std::string &text, double &value);
+// How far a stored value may lie from the value a query writes and still
+// be that value: 3:05 is 185.0 to 185.999 s, f/2.8 is 2.75 to 2.85.
+struct NumberSpan {
+  double below = 0, above = 0;
+};
+NumberSpan spanOf(const QueryField &field, double value);
+// What a value of the form looks like, for a refusal.
+const char *numberFormWanted(NumberForm form);
 
 const std::vector<QueryField> &fieldsOf(Scope scope);
 

@@ -43,12 +43,12 @@ void checkValue(const QueryField &field, const std::string &text, const std::str
   switch (field.type) {
     case FieldType::Text: break;
     case FieldType::Integer: valid = parseInteger(text, integer); break;
-    case FieldType::Real: valid = parseSeconds(text, seconds); break;
+    case FieldType::Real: valid = parseFieldNumber(field, text, seconds); break;
     case FieldType::Date: valid = parseDate(text, date); break;
   }
   if (!valid) {
     const char *wanted = field.type == FieldType::Integer ? "a whole number"
-                         : field.type == FieldType::Real  ? "a number of seconds or m:ss"
+                         : field.type == FieldType::Real  ? numberFormWanted(field.form)
                                                           : "a date such as 2023, 2023-05 or 2023-05-01";
     fail(kExitUsage, "'{}': {} needs {}, not '{}'", word, field.name, wanted, text);
   }
@@ -66,12 +66,27 @@ Term parseTerm(const std::string &original, Scope scope) {
     term.value = word;
     return term;
   }
+  if (name == "near" && scope == Scope::Items) {
+    if (!parseNear(value, term.near))
+      fail(kExitUsage, "'{}': near needs LATITUDE,LONGITUDE,KILOMETRES, such as near:51.5,-0.12,10", original);
+    term.match = Match::Near;
+    return term;
+  }
   term.field = findField(scope, name);
   if (term.field == nullptr)
     fail(kExitUsage, "'{}': there is no field '{}'{}; fields: {}", original, name,
          scope == Scope::Albums ? " for albums" : "", fieldList(scope));
   if (value.empty()) {
     term.match = Match::Missing;
+    return term;
+  }
+  if (std::string(term.field->name) == "kind") {
+    std::string kind = value[0] == '=' ? value.substr(1) : value;
+    std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (kind != "audio" && kind != "video" && kind != "image" && kind != "text")
+      fail(kExitUsage, "'{}': there is no kind '{}'; kinds: audio, video, image, text", original, kind);
+    term.match = Match::Exact;
+    term.value = kind;
     return term;
   }
   if (term.field->type == FieldType::Text) {
@@ -149,6 +164,12 @@ Query parseQuery(const std::vector<std::string> &words, Scope scope) {
       continue;
     }
     if (word.empty()) continue;
+    // "a OR b" would look for the word OR; "a , b" given as one argument
+    // for the three words "a", ",", "b".
+    if (word == "OR" || word == "or" || word == "|" || word == "||")
+      fail(kExitUsage, "'{}' is no operator here: a lone ',' separates alternatives (a , b)", word);
+    if (word.find(" , ") != std::string::npos)
+      fail(kExitUsage, "'{}': give ',' as a word of its own, with a term on each side (a , b)", word);
     current.push_back(parseTerm(word, scope));
   }
   if (current.empty() && separated) fail(kExitUsage, "a ',' needs a term on each side");

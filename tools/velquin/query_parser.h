@@ -7,6 +7,8 @@
 //   mood:5  kind:image      a number or a kind
 //   date:2023-05            a date: a year, a month or a day (and a time)
 //   length:3:00..4:30       seconds, or m:ss
+//   exposure:1/250..1/60    a photo's facts as photographers write them
+//   near:51.5,-0.12,10      a photo taken within 10 km of a place
 //   comment:                the field is empty
 //   ^kind:text              not: the term must not match
 //   a , b                   either: a lone comma separates alternatives
@@ -19,11 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "photo_values.h"
 #include "query_fields.h"
 
 namespace velquin::tool {
 
-enum class Match { Contains, Exact, Equals, Range, Missing };
+// Near: near:LAT,LON,KM, a photo taken within KM kilometres of the place.
+enum class Match { Contains, Exact, Equals, Range, Missing, Near };
 
 struct Term {
   const QueryField *field = nullptr;  // null for free text
@@ -31,6 +35,7 @@ struct Term {
   std::string value;      // Contains, Exact, Equals
   std::string low, high;  // Range; an open end is empty
   bool negated = false;
+  NearPlace near;  // Near
 };
 
 struct Query {

@@ -33,6 +33,9 @@ class Builder {
   }
 
   std::string condition(const Term &term, Scope scope) {
+    if (term.match == Match::Near)
+      return R"(velquin_distance_km("latitude", "longitude", )" + parameter(term.near.latitude) + ", " +
+             parameter(term.near.longitude) + ") <= " + parameter(term.near.kilometres);
     if (term.field == nullptr) {
       std::string pattern = parameter(likePattern(term.value));
       std::string any;
@@ -48,6 +51,7 @@ class Builder {
       case Match::Exact: return c + " = " + parameter(term.value);
       case Match::Equals: return range(field, term.value, term.value);
       case Match::Range: return range(field, term.low, term.high);
+      case Match::Near: break;
     }
     return "1";
   }
@@ -65,10 +69,14 @@ class Builder {
         if (!high.empty()) parts.push_back(c + " <= " + parameter(static_cast<int64_t>(std::stoll(high))));
         break;
       case FieldType::Real: {
-        // Durations are whole seconds to a person: 3:05 is 185.0 to 185.999.
+        // Each end as wide as the value a person writes: 3:05 is 185.0
+        // to 185.999 s, 1/60 is 0.01666... s.
         double from = 0, to = 0;
-        if (!low.empty() && parseSeconds(low, from)) parts.push_back(c + " >= " + parameter(from));
-        if (!high.empty() && parseSeconds(high, to)) parts.push_back(c + " < " + parameter(to + 1));
+        if (!low.empty() && parseFieldNumber(field, low, from))
+          parts.push_back(c + " >= " + parameter(from - spanOf(field, from).below));
+        if (!high.empty() && parseFieldNumber(field, high, to))
+          parts.push_back(c + (field.form == NumberForm::Seconds ? " < " : " <= ") +
+                          parameter(to + spanOf(field, to).above));
         break;
       }
       case FieldType::Date: {

@@ -66,7 +66,13 @@ main { padding: 1em; }
 .card img.cover { width: 100%; aspect-ratio: 1; object-fit: cover; background: #ccd; display: block; }
 .card img.thumb { width: 100%; object-fit: contain; background: #ccd; display: block; }
 .nocover { width: 100%; aspect-ratio: 1; background: #ccd; display: flex; align-items: center; justify-content: center; color: #667; }
-.card h2 { font-size: 1em; margin: .4em 0 .2em; }
+.card h2 { font-size: 1em; margin: .4em 0 .2em; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
+.grid.photos { grid-template-columns: repeat(auto-fill, minmax(150px, 1fr)); gap: .6em; }
+.card.photo { padding: .4em; }
+.card.photo img.thumb { aspect-ratio: 4 / 3; object-fit: cover; }
+.card.photo h2 { font-size: .85em; margin: .3em 0 .1em; }
+.card.photo dl.facts { font-size: .75em; grid-template-columns: max-content minmax(0, 1fr); }
+.photo-day { margin: 0 0 .3em; font-size: .8em; font-weight: 600; color: #446; }
 .meta { color: #666; font-size: .85em; }
 table.tracks { width: 100%; border-collapse: collapse; font-size: .85em; }
 table.tracks td { padding: .1em .2em; vertical-align: top; }
@@ -80,8 +86,12 @@ table.tracks td { padding: .1em .2em; vertical-align: top; }
 .detail img.thumb { max-width: 480px; }
 .day { margin: 1.2em 0 .4em; font-size: 1.1em; }
 .pager { margin: 1.2em 0; }
-dl.facts { display: grid; grid-template-columns: max-content 1fr; gap: .1em .8em; font-size: .85em; margin: .3em 0; }
+dl.facts { display: grid; grid-template-columns: max-content minmax(0, 1fr); gap: .1em .8em; font-size: .85em; margin: .3em 0; }
 dl.facts dt { color: #666; }
+dl.facts dd { margin: 0; min-width: 0; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
+dl.item-facts { font-size: .95em; grid-template-columns: max-content minmax(0, 1fr); max-width: 48em; }
+dl.item-facts dd { white-space: normal; overflow-wrap: anywhere; }
+details.stored { margin-top: 1em; }
 .error { color: #a00; }
 )css";
 

@@ -1,5 +1,7 @@
 #include "serve_reader.h"
 
+#include "photo_sql.h"
+
 #include "errors.h"
 
 namespace velquin::tool {
@@ -28,6 +30,7 @@ ReadConnections::Lease ReadConnections::lease() {
     fail(kExitFramework, "cannot open the library {} to read it: {}", path_, reason);
   }
   sqlite3_busy_timeout(db, kReadBusyTimeoutMs);
+  (void)registerPhotoFunctions(db);
   return {*this, db};
 }
 

@@ -28,7 +28,9 @@
 #include "serve_edit.h"
 #include "serve_files.h"
 #include "serve_html.h"
+#include "serve_photos.h"
 #include "serve_reader.h"
+#include "sidecar_place.h"
 
 namespace velquin::tool {
 
@@ -252,7 +254,7 @@ std::map<std::string, std::vector<Json>> chaptersOf(const ReadConnections::Lease
 // chapter lines are compared; nothing of it is served.
 bool automaticChapters(const std::string &videoPath, const std::vector<Json> &chapters) {
   if (chapters.empty() || videoPath.empty()) return false;
-  std::string sidecar = videoPath + ".mta";
+  std::string sidecar = sidecarOf(videoPath);
   int fd = ::open(sidecar.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   std::string content(kMaxSidecar, '\0');
@@ -314,43 +316,6 @@ std::string albumCard(const Json &album, bool hasArtwork) {
         escaped(text(track, "artist")), lengthText(track), moodBadge(track));
   }
   return html + "</table></article>\n";
-}
-
-std::string coordinate(double value, char positive, char negative) {
-  return fmt::format("{:.5f}° {}", std::abs(value), value < 0 ? negative : positive);
-}
-
-std::string codedFact(const Json &object, const char *column) {
-  std::optional<int64_t> code = integer(object, column);
-  if (!code) return "";
-  const char *word = codeMeaning(column, *code);
-  std::string swatch =
-      std::strcmp(column, "color") == 0 ? fmt::format("<span class=\"{}\"></span> ", colourClass(*code)) : "";
-  return fmt::format("<dt>{}</dt><dd>{}{}</dd>", column, swatch, escaped(word ? word : std::to_string(*code)));
-}
-
-std::string fact(const char *name, const std::string &value) {
-  return value.empty() ? "" : fmt::format("<dt>{}</dt><dd>{}</dd>", name, escaped(value));
-}
-
-std::string photoCard(const Json &photo, const Json &exif) {
-  std::string html = fmt::format(
-      "<article class=\"card photo\"><img class=\"thumb\" src=\"/thumb/{}\" alt=\"{}\" loading=\"lazy\">"
-      "<h2>{}</h2><dl class=\"facts\">",
-      urlEncoded(text(photo, "id")), escaped(text(photo, "name")),
-      escaped(text(photo, "title").empty() ? text(photo, "name") : text(photo, "title")));
-  html += fact("date", text(photo, "date"));
-  if (photo.contains("width")) html += fact("size", text(photo, "width") + " × " + text(photo, "height"));
-  html += fact("camera", (text(exif, "make") + " " + text(exif, "model")));
-  if (std::optional<double> t = real(exif, "exposureTime"); t && *t > 0)
-    html += fact("exposure", *t < 1 ? fmt::format("1/{:.0f} s", 1 / *t) : fmt::format("{} s", *t));
-  if (std::optional<double> f = real(exif, "fNumber"); f && *f > 0) html += fact("aperture", fmt::format("f/{}", *f));
-  html += fact("ISO", text(exif, "isoSpeedRatings"));
-  std::optional<double> latitude = real(exif, "gpsLatitude"), longitude = real(exif, "gpsLongitude");
-  if (latitude && longitude)
-    html += fact("GPS", coordinate(*latitude, 'N', 'S') + ", " + coordinate(*longitude, 'E', 'W'));
-  html += codedFact(photo, "color") + codedFact(photo, "composition");
-  return html + "</dl></article>\n";
 }
 
 std::string chapterStrip(const std::vector<Json> &chapters, bool automatic) {
@@ -469,31 +434,8 @@ struct WebView::State {
   void photos(const httplib::Request &request, httplib::Response &response) {
     ReadConnections::Lease db = reads.lease();
     Page result = itemPage(db, "image", after(request), kPageSize);
-    std::vector<std::string> ids;
-    for (const Json &photo : result.entries) ids.push_back(text(photo, "id"));
-    std::vector<Json> exif;
-    if (!ids.empty())
-      exif = inOrder(ids,
-                     objectsOf(db.rows("SELECT id, make, model, exposureTime, fNumber, isoSpeedRatings, gpsLatitude, "
-                                       "gpsLongitude FROM Images WHERE id IN " +
-                                           parameterList(ids.size()) + ";",
-                                       std::vector<Binding>(ids.begin(), ids.end()))),
-                     "id");
-    // Grouped by the day they were taken, in the order they were imported
-    // (a folder's order): a new heading wherever the day changes.
-    std::string body, day = "\x01";
-    for (std::size_t i = 0; i < result.entries.size(); ++i) {
-      std::string date = text(result.entries[i], "date").substr(0, 10);
-      if (date != day) {
-        if (day != "\x01") body += "</section>";
-        day = date;
-        body +=
-            fmt::format(R"(<h2 class="day">{}</h2><section class="grid">)", escaped(date.empty() ? "no date" : date));
-      }
-      body += photoCard(result.entries[i], i < exif.size() ? exif[i] : Json::object());
-    }
-    if (day != "\x01") body += "</section>";
-    if (result.entries.empty()) body = "<p>no photos</p>";
+    // The items carry the photos' facts (camera, exposure, place...).
+    std::string body = photoGridHtml(result.entries);
     body += pager("/photos", result.next, after(request) > 0);
     html(response, page("Photos", body));
   }
@@ -598,6 +540,22 @@ struct WebView::State {
     }
   }
 
+  // The item as `ls --json` gives it, or nothing for an album.
+  std::optional<Json> itemFields(const ItemKey &key, const std::string &id) {
+    const char *kind = key.kind == VELQUIN_KIND_AUDIO   ? "audio"
+                       : key.kind == VELQUIN_KIND_VIDEO ? "video"
+                       : key.kind == VELQUIN_KIND_IMAGE ? "image"
+                       : key.kind == VELQUIN_KIND_TEXT  ? "text"
+                                                        : nullptr;
+    if (kind == nullptr) return std::nullopt;
+    const char *alias = kind[0] == 'a' ? "a.id" : kind[0] == 'v' ? "v.id" : kind[0] == 'i' ? "i.id" : "t.id";
+    ReadConnections::Lease db = reads.lease();
+    std::vector<Json> found =
+        objectsOf(db.rows("SELECT * FROM (" + itemsOfKindWhere(kind, std::string(alias) + " = ?1") + ");", {id}));
+    if (found.empty()) return std::nullopt;
+    return found.front();
+  }
+
   void item(const httplib::Request &request, httplib::Response &response) {
     std::string id = request.matches[1];
     std::optional<ItemKey> key = validId(id) ? itemOf(id) : std::nullopt;
@@ -612,6 +570,10 @@ struct WebView::State {
     const Json &tables = (*shown)["tables"];
     if (key->kind == VELQUIN_KIND_VIDEO || key->kind == VELQUIN_KIND_IMAGE)
       body += fmt::format(R"(<img class="thumb" src="/thumb/{}" alt="thumbnail">)", urlEncoded(id));
+    // The item's fields under their labels, formatted; the stored columns
+    // follow as they are.
+    std::optional<Json> fields = itemFields(*key, id);
+    if (fields) body += itemFactsHtml(*fields);
     if (key->kind == VELQUIN_KIND_VIDEO && tables.contains("Chapters")) {
       std::vector<Json> chapters;
       for (const Json &row : tables["Chapters"]) {
@@ -627,6 +589,7 @@ struct WebView::State {
           "<label>rating <input type=\"number\" name=\"rating\" min=\"0\" max=\"5\"></label> "
           "<button>Save</button></form>",
           escaped(id));
+    body += "<details class=\"stored\"><summary>Stored columns</summary>";
     for (const auto &[name, rows] : tables.items()) {
       if (rows.empty()) continue;
       body += fmt::format("<h2>{}</h2>", escaped(name));
@@ -642,8 +605,9 @@ struct WebView::State {
         body += "</dl>";
       }
     }
-    body += "</div>";
+    body += "</details></div>";
     std::string title = text(*shown, "path");
+    if (fields) title = !text(*fields, "title").empty() ? text(*fields, "title") : text(*fields, "name");
     if (tables.contains("Audios") && !tables["Audios"].empty()) title = text(tables["Audios"][0], "title");
     if (tables.contains("Videos") && !tables["Videos"].empty() && !text(tables["Videos"][0], "title").empty())
       title = text(tables["Videos"][0], "title");

@@ -9,7 +9,9 @@
 #include "console.h"
 #include "errors.h"
 #include "interrupt.h"
+#include "photo_sql.h"
 #include "result_words.h"
+#include "sidecar_place.h"
 #include "wait.h"
 
 namespace velquin::tool {
@@ -24,14 +26,21 @@ std::string failureWords(ResultCode result, bool import) {
   return words + ": " + sqliteReasonWords(reason);
 }
 
-Session::Session(const GlobalOptions &options) : configPath_(resolveConfig(options.configPath)) {
-  checkConfigBeforeInit(configPath_);
+Session::Session(const GlobalOptions &options) {
+  ResolvedConfig config = resolveConfig(options.configPath);
+  configPath_ = config.path;
+  checkConfigBeforeInit(configPath_, options.createLibrary || config.toolsOwnDatabase);
+  // The framework keeps the chapter sidecars there for a host of level 2.
+  std::optional<ConfigValue> sidecars = readConfigKey(configPath_, "CHAPTER_SIDECAR_DIR=", kDbPathPiece);
+  setSidecarFolder(sidecars ? std::optional<std::string>(sidecars->value) : std::nullopt);
   ResultCode result = VelquinInit(configPath_.c_str(), &EventInbox::callback);
   if (result != 0) fail(kExitFramework, "{}", explainInitFailure(result, configPath_));
   // The tool is written for the extended contract: it counts on events 32
   // and 64 and on the sweep's events.
   CommandArguments level[1] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(VELQUIN_CONTRACT_EXTENDED))};
   (void)VelquinAPI(VELQUIN_CMD_SET_CONTRACT_LEVEL, level);
+  // The queries of photographs call the tool's own SQL functions.
+  (void)registerPhotoFunctions(VelquinGetDBInst());
   if (const char *file = sqlite3_db_filename(VelquinGetDBInst(), "main"); file != nullptr && *file != '\0')
     setDatabaseForExit(file);
   SupportedMediaTypes *types = GetSupportedMediaTypes();

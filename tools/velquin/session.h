@@ -18,6 +18,9 @@ struct GlobalOptions {
   std::string logPath;     // --log; empty for a discarded log
   bool verbose = false;    // -v
   bool quiet = false;      // -q
+  // `velquin init`: the one command (besides the first run with the
+  // default configuration) that may make a new database.
+  bool createLibrary = false;
 };
 
 // The framework's command that answers SQLite's code for its last failure;

@@ -13,6 +13,7 @@
 #include "output_csv.h"
 #include "output_json.h"
 #include "output_table.h"
+#include "photo_values.h"
 #include "result_table.h"
 
 namespace velquin::tool {
@@ -84,6 +85,17 @@ std::string explained(const std::string &column, const Cell &cell, ColumnTypes &
   Value value = types.typed(table, column, cell);
   if (const int64_t *code = std::get_if<int64_t>(&value))
     if (const char *meaning = codeMeaning(column, *code)) return fmt::format("{} ({})", *code, meaning);
+  // A photograph's facts as photographers write them: 1/60 s, f/2.8, 51.5° N.
+  if (table == "Images") {
+    double number = 0;
+    if (const double *real = std::get_if<double>(&value))
+      number = *real;
+    else if (const int64_t *whole = std::get_if<int64_t>(&value))
+      number = static_cast<double>(*whole);
+    else
+      return cell.value_or("");
+    if (std::optional<std::string> photo = formatPhotoColumn(column, number)) return *photo;
+  }
   return cell.value_or("");
 }
 

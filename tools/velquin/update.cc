@@ -11,10 +11,12 @@
 #include "commands.h"
 #include "console.h"
 #include "errors.h"
+#include "field_vocabulary.h"
 #include "file_tags.h"
-#include "import_runner.h"
 #include "item_key.h"
+#include "library_access.h"
 #include "update_fields.h"
+#include "walk.h"
 
 namespace velquin::tool {
 
@@ -51,7 +53,8 @@ std::string fieldNames(MediaKind kind) {
   std::string names;
   for (const RecordLayout &layout : recordLayouts())
     if (layout.kind == kind)
-      for (const FieldLayout &field : layout.fields) names += (names.empty() ? "" : ", ") + std::string(field.name);
+      for (const FieldLayout &field : layout.fields)
+        names += (names.empty() ? "" : ", ") + vocabularyNameOf(kind, field.name);
   return names;
 }
 
@@ -70,22 +73,34 @@ std::vector<FieldValue> splitAssignments(const std::vector<std::string> &assignm
 }
 
 // The file first, then its import: a changed file is imported again like
-// any other, with its companions, and its analysis queued.
+// any other, with its companions, and its analysis queued. Every value is
+// checked before the file is touched, and the library must be able to
+// store the import.
 int writeAndImport(Session &session, const ItemKey &item, const std::vector<std::string> &assignments) {
   if (item.kind != VELQUIN_KIND_AUDIO && item.kind != VELQUIN_KIND_IMAGE)
     fail(kExitUsage, "--write changes audio files and images only; {} is {}", item.key,
          item.kind == VELQUIN_KIND_ALBUM ? "an album (write its tracks)" : std::string("a ") + kindName(item.kind) + " file");
   std::vector<FieldValue> fields = splitAssignments(assignments);
   if (fields.empty()) fail(kExitUsage, "nothing to write: give FIELD=VALUE pairs; fields: {}", writableFields(item.kind));
+  for (FieldValue &field : fields) field.first = writeFieldOf(item.kind, field.first);
   checkWritable(item.kind, fields);
+  for (const auto &[name, value] : fields)
+    if (!value.empty()) checkFieldValue(name, value);
+  requireWritableLibrary("the file was not changed");
   writeFileFields(item.key, item.kind, fields);
   std::string names;
   for (const auto &field : fields) names += (names.empty() ? "" : ", ") + field.first;
-  print("wrote {} into {}\n", names, item.key);
-  ImportOptions import;
-  import.paths = {item.key};
-  import.noWait = true;  // the edit is stored once the import is; analysis follows later
-  return runImport(import, session);
+
+  WalkResult walk = walkPaths({item.key}, session.mediaTypes());
+  std::vector<std::string> paths = walk.files.empty() ? std::vector<std::string>{} : walk.files.front().companions;
+  paths.push_back(item.key);
+  ArgumentVector arguments(paths);
+  ResultCode result = VelquinAPI(VELQUIN_CMD_IMPORT, arguments.get());
+  if (result != 0 && result != VELQUIN_IMPORTED_PARTLY)
+    fail(kExitPartialFailure, "wrote {} into {}, but its import failed: {}; 'velquin import' reads it again", names,
+         item.key, failureWords(result, true));
+  print("wrote {} into {} and imported it again\n", names, item.key);
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -103,14 +118,16 @@ int runUpdate(Session &session, const std::string &argument, const std::vector<s
   for (const std::string &assignment : assignments) {
     std::size_t equals = assignment.find('=');
     if (equals == std::string::npos || equals == 0) fail(kExitUsage, "'{}' is not FIELD=VALUE", assignment);
-    std::string name = assignment.substr(0, equals), value = assignment.substr(equals + 1);
+    std::string given = assignment.substr(0, equals), value = assignment.substr(equals + 1);
+    std::string name = recordFieldOf(kind, given);
+    if (!value.empty()) checkFieldValue(given, value);
     const RecordLayout *found = nullptr;
     const FieldLayout *field = nullptr;
     for (const RecordLayout &layout : recordLayouts())
       if (layout.kind == kind)
         for (const FieldLayout &candidate : layout.fields)
           if (name == candidate.name) found = &layout, field = &candidate;
-    if (field == nullptr) fail(kExitUsage, "{} has no field '{}'; fields: {}", kindName(kind), name, fieldNames(kind));
+    if (field == nullptr) fail(kExitUsage, "{} has no field '{}'; fields: {}", kindName(kind), given, fieldNames(kind));
     RecordBuffer &record = records.try_emplace(found, *found).first->second;
     switch (field->type) {
       case FieldType::Text:

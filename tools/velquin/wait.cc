@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "console.h"
 #include "interrupt.h"
 #include "session.h"
+#include "sidecar_place.h"
 #include "walk.h"
 
 namespace velquin::tool {
@@ -119,7 +121,10 @@ std::size_t handleAnalysisEvents(AnalysisSink &sink, std::chrono::milliseconds t
         break;
       }
       case VELQUIN_EVENT_ANALYSIS_FAILED:
-        sink.counts.failed.push_back(event.path);
+        // A file queued again while its first analysis failed fails twice;
+        // it is one file without a result.
+        if (std::find(sink.counts.failed.begin(), sink.counts.failed.end(), event.path) == sink.counts.failed.end())
+          sink.counts.failed.push_back(event.path);
         sink.progress.step("no result", event.path);
         tell(sink, "failed", event.path, "the analyser found no result");
         break;

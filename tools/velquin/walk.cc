@@ -12,6 +12,7 @@
 #include <set>
 
 #include "console.h"
+#include "sidecar_place.h"
 
 namespace velquin::tool {
 
@@ -114,8 +115,6 @@ std::string absolutePath(const std::string &path) {
   while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
   return normal;
 }
-
-std::string sidecarOf(const std::string &videoPath) { return videoPath + ".mta"; }
 
 std::vector<std::string> companionsOf(const std::string &path, MediaKind kind) {
   std::vector<std::string> companions;

@@ -35,9 +35,6 @@ struct WalkResult {
 // The absolute, lexically normal form of a path, as the tool stores it.
 std::string absolutePath(const std::string &path);
 
-// The video's sidecar: its path followed by ".mta".
-std::string sidecarOf(const std::string &videoPath);
-
 WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &types);
 
 // The companions of one media file that exist on disk.

@@ -9,6 +9,7 @@
 #include "interrupt.h"
 #include "result_table.h"
 #include "session.h"
+#include "sidecar_place.h"
 #include "walk.h"
 
 namespace velquin::tool {

@@ -24,9 +24,11 @@
 #include "errors.h"
 #include "file_descriptor.h"
 #include "interrupt.h"
+#include "library_access.h"
 #include "wait.h"
 #include "walk.h"
 #include "watch_changes.h"
+#include "watch_network.h"
 
 namespace velquin::tool {
 
@@ -205,6 +207,7 @@ class Watcher {
     if (options_.once) return finishOnce();
 
     auto lastScan = Clock::now();
+    auto lastPoll = Clock::now();
     auto lastWake = Clock::now();
     bool more = false;
     while (!interrupted()) {
@@ -219,6 +222,10 @@ class Watcher {
         lastWake = now;
         if (std::optional<PendingAnalysis> pending = pendingAnalysis(); pending && pending->waiting > 0)
           VelquinAPI(VELQUIN_CMD_WAKE_WRITER, nullptr);
+      }
+      if (!polled_.empty() && now - lastPoll >= std::chrono::seconds(options_.pollIntervalSeconds)) {
+        pollTrees();
+        lastPoll = Clock::now();
       }
       if (!uncovered_.empty() && now - lastScan >= std::chrono::seconds(options_.scanIntervalSeconds)) {
         scanUncovered();
@@ -245,6 +252,7 @@ class Watcher {
       std::string dir = std::move(stack.back());
       stack.pop_back();
       if (excluded(dir)) continue;
+      if (polledInstead(dir)) continue;
       int watch = backend_->addWatch(dir);
       if (watch == -ENOSPC) {
         limitReached(dir);
@@ -276,6 +284,37 @@ class Watcher {
           noteFile(path, false, false);
       }
     }
+  }
+
+  // A folder inotify cannot follow (a network file system, a FUSE mount,
+  // or every folder with --poll) is polled instead: rescanned every poll
+  // interval, with all below it. Said once per folder, at once.
+  bool polledInstead(const std::string &dir) {
+    for (const std::string &polled : polled_)
+      if (atOrUnder(dir, polled)) return true;
+    std::optional<std::string> system = options_.poll ? std::nullopt : unwatchableFileSystemOf(dir);
+    if (!options_.poll && !system) return false;
+    polled_.insert(dir);
+    logLine(LogLevel::Normal,
+            system ? fmt::format("polling {} every {} s: it is on {} (a network or FUSE file system), whose changes "
+                                 "made elsewhere inotify does not report",
+                                 dir, options_.pollIntervalSeconds, *system)
+                   : fmt::format("polling {} every {} s", dir, options_.pollIntervalSeconds));
+    return true;
+  }
+
+  // The polled trees brought in step: new and changed files imported, and
+  // entries whose files are gone there removed.
+  void pollTrees() {
+    std::vector<std::string> present;
+    for (const std::string &dir : polled_)
+      if (!emptyOrMissing(dir)) present.push_back(dir);
+    if (present.empty()) return;
+    logLine(LogLevel::Verbose, fmt::format("polling {}", fmt::join(present, ", ")));
+    bringInStep(present, false);
+    for (const std::string &dir : present)
+      for (const std::string &stored : storedPathsUnder(dir))
+        if (!entryExists(stored)) fileRemoved(stored, false);
   }
 
   // The files of a tree that has no watch, taken as new.
@@ -779,6 +818,7 @@ class Watcher {
   std::map<std::string, int> watchOf_;            // directory -> watch
   std::unordered_map<int, Identity> identities_;  // watch -> the directory it was made for
   std::set<std::string> uncovered_;               // trees without a watch, scanned
+  std::set<std::string> polled_;                  // trees inotify cannot follow, polled
   MountTable mounts_;
   bool toldLimit_ = false;
   bool rescan_ = false;
@@ -804,6 +844,7 @@ std::string thumbnailDirectoryOf(const std::string &configPath) {
 }  // namespace
 
 int runWatch(const WatchOptions &options, Session &session, std::unique_ptr<WatchBackend> backend) {
+  requireWritableLibrary("no change could be stored");
   Watcher watcher(options, session.mediaTypes(), backend.get(), thumbnailDirectoryOf(session.configPath()));
   return watcher.run();
 }

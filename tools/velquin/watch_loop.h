@@ -14,7 +14,8 @@
 // looks: its entries are kept as offline, as the sweep keeps them. A change
 // of the mount table lets a folder whose drive came back (or went away) be
 // watched anew. Directories beyond the watch limit are scanned every scan
-// interval.
+// interval; folders on network or FUSE file systems (whose changes made
+// elsewhere raise no inotify event) are polled every poll interval.
 #ifndef VELQUIN_TOOL_WATCH_LOOP_H
 #define VELQUIN_TOOL_WATCH_LOOP_H
 
@@ -35,6 +36,8 @@ struct WatchOptions {
   int scanIntervalSeconds = 60;  // scan of the folders without a watch
   int batchSize = 200;           // changes per transaction
   std::size_t maxWatches = 0;    // 0: as many as the system allows
+  int pollIntervalSeconds = 10;  // rescan of the folders on network and FUSE file systems
+  bool poll = false;             // poll every folder instead of watching it
 };
 
 // Answers the exit code: 0, 1 when a change failed (--once), 130/143 after
