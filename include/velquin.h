@@ -215,6 +215,23 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *   result                             gets no event)           thread
  * event 64, a wait for a lock        not sent (the wait is    sent once a wait has
  *                                      the same)                lasted a second
+ * the album an audio track joins     the stored album of its  one folder's album:
+ *   (Albums, Audio_Album)              title and album artist   the same title and
+ *                                      (without album artist:   album artist (without
+ *                                      the one of its title     album artist, any) in
+ *                                      with a track in its own  the same folder or its
+ *                                      folder, else the one of  disc folders ("CD1",
+ *                                      its title and            "Disc 2", "Disk 1 -
+ *                                      performer), wherever it  Bonus") and, where
+ *                                      lies                     both have one, the
+ *                                                               same year; a tagged
+ *                                                               MusicBrainz album id
+ *                                                               decides alone, kept
+ *                                                               in AlbumExtraInfo.tag
+ *                                                               as "musicbrainz-album:"
+ *                                                               and the id
+ *   (the framework tells the level to an audio extractor that exports
+ *   AudioExtractorSetContractLevel; one without it keeps its own grouping)
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */

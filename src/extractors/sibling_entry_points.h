@@ -84,6 +84,16 @@ VELQUIN_SIBLING_API int32_t TextImportWrite(VelquinImportRecord *record, sqlite3
 typedef int32_t (*VelquinImportReadFunction)(CommandArguments *, const char *, VelquinImportRecord **);
 typedef int32_t (*VelquinImportWriteFunction)(VelquinImportRecord *, sqlite3 *);
 
+// Contract level, optional. An audio extractor may export this beside its
+// import function; the framework looks it up by name and calls it on the
+// host's thread when the host raises the contract level (command 25), with
+// the new level (1 or 2). The extractor starts every InitAudioExtractor at
+// level 1. At level 2 its albums are one folder's albums (see the level
+// table in velquin.h); a build without the function keeps its own grouping.
+// The answer is not examined.
+VELQUIN_SIBLING_API int32_t AudioExtractorSetContractLevel(int32_t level);
+typedef int32_t (*VelquinContractLevelFunction)(int32_t);
+
 // Analysers, each called on its worker's thread, one call at a time.
 // Chapter analyser: a NUL-terminated UTF-16 path; 0 when the video's ".mta"
 // sidecar was written.

@@ -66,7 +66,13 @@ SplitSiblings findSplitSiblings() {
   siblings.video = pairBeside(&VideoImport, "VideoImportRead", "VideoImportWrite");
   siblings.image = pairBeside(&ImageImport, "ImageImportRead", "ImageImportWrite");
   siblings.text = pairBeside(&TextImport, "TextImportRead", "TextImportWrite");
+  siblings.audioContractLevel = reinterpret_cast<VelquinContractLevelFunction>(
+      functionBeside(reinterpret_cast<const void *>(&AudioImport), "AudioExtractorSetContractLevel"));
   return siblings;
+}
+
+void tellSiblingsContractLevel(int32_t level) {
+  if (VelquinContractLevelFunction tell = loadedSplitSiblings().audioContractLevel) (void)tell(level);
 }
 
 const SplitSiblings &loadedSplitSiblings() {
