@@ -85,8 +85,13 @@ bool createAlbum(StatementCache &statements, const AudioMetadata &m, const std::
   album.id = sibling::newMediaId();
   album.hasArtwork = false;
   StatementUse insert(statements, kInsertAlbum);
-  if (!insert.text(1, album.id).text(2, m.album).text(3, m.date).text(4, m.copyright).text(5, albumArtistOf(m))
-           .text(6, joinedGenres(m)).run())
+  if (!insert.text(1, album.id)
+           .text(2, m.album)
+           .text(3, m.date)
+           .text(4, m.copyright)
+           .text(5, albumArtistOf(m))
+           .text(6, joinedGenres(m))
+           .run())
     return false;
   // The extra-information row exists from the start so that the host's
   // album-extra updates find a row to change.

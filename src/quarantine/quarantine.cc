@@ -2,8 +2,8 @@
 
 #include "common/file_helpers.h"
 #include "common/platform.h"
-#include "quarantine/crash_verdict.h"
 #include "extractors/argument_vector.h"
+#include "quarantine/crash_verdict.h"
 
 namespace velquin {
 namespace {
@@ -73,17 +73,31 @@ bool Quarantine::holds(const std::string &path, QuarantineScope scope) {
   return false;
 }
 
+bool Quarantine::stillSuspected(const std::string &path, QuarantineScope scope) {
+  auto found = entries_.find(path);
+  if (found == entries_.end() || (found->second.scopes & suspectBitOf(scope)) == 0) return false;
+  auto facts = currentFactsOf(path);
+  if (!facts) return true;
+  if (facts->size == found->second.fileSize && facts->modificationDate == found->second.modificationDate) return true;
+  // Changed since the death: a new file, in question no more.
+  rewrite([&](QuarantineEntries &entries) {
+    auto entry = entries.find(path);
+    if (entry == entries.end()) return;
+    entry->second.scopes = static_cast<uint8_t>(entry->second.scopes & ~suspectBitOf(scope));
+    if (entry->second.scopes == 0) entries.erase(entry);
+  });
+  return false;
+}
+
 JournalCompany Quarantine::companyFor(const std::string &path, QuarantineScope scope, bool together) {
   std::lock_guard lock(mutex_);
-  auto found = entries_.find(path);
-  if (found != entries_.end() && (found->second.scopes & suspectBitOf(scope)) != 0) return JournalCompany::Retry;
+  if (stillSuspected(path, scope)) return JournalCompany::Retry;
   return together ? JournalCompany::Together : JournalCompany::Alone;
 }
 
 bool Quarantine::suspected(const std::string &path, QuarantineScope scope) {
   std::lock_guard lock(mutex_);
-  auto found = entries_.find(path);
-  return found != entries_.end() && (found->second.scopes & suspectBitOf(scope)) != 0;
+  return stillSuspected(path, scope);
 }
 
 void Quarantine::retried(const std::string &path, QuarantineScope scope) {

@@ -37,7 +37,8 @@ class Quarantine {
   bool holds(const std::string &path, QuarantineScope scope);
 
   // How the record of a call on `path` is to be written: Retry for a
-  // suspect of the scope, else Together or Alone as the caller says.
+  // suspect of the scope (unless the file changed since: then it is a
+  // suspect no more), else Together or Alone as the caller says.
   JournalCompany companyFor(const std::string &path, QuarantineScope scope, bool together);
   bool suspected(const std::string &path, QuarantineScope scope);
   // A suspect's retry returned: it is no longer in question.
@@ -58,6 +59,8 @@ class Quarantine {
   // changed it), applies `change` and writes it back. mutex_ is held.
   template <typename Change>
   void rewrite(Change change);
+  // A suspect of the scope whose file has not changed since. mutex_ is held.
+  bool stillSuspected(const std::string &path, QuarantineScope scope);
 
   const std::string listPath_;
   std::unique_ptr<CrashJournal> journal_;  // its roles are written without mutex_

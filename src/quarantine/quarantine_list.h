@@ -24,8 +24,8 @@ inline constexpr uint8_t kQuarantinedScopes = kQuarantineImport | kQuarantineAna
 // process died, and is retried on its own (see quarantine.h). Kept in the
 // same list, with the facts of that moment, but not quarantined.
 constexpr uint8_t suspectBitOf(QuarantineScope scope) { return static_cast<uint8_t>(scope << 2); }
-inline constexpr uint8_t kEveryScopeBit = kQuarantinedScopes | suspectBitOf(kQuarantineImport) |
-                                          suspectBitOf(kQuarantineAnalysis);
+inline constexpr uint8_t kEveryScopeBit =
+    kQuarantinedScopes | suspectBitOf(kQuarantineImport) | suspectBitOf(kQuarantineAnalysis);
 
 struct QuarantineEntry {
   uint8_t scopes = 0;            // QuarantineScope bits and suspect bits

@@ -94,8 +94,10 @@ class FolderAlbums : public ::testing::Test {
   void TearDown() override { VelquinTerminate(); }
 
   static std::string albumOf(const std::string &path) {
-    return queryText("SELECT aa.album_id FROM Audio_Album aa JOIN AudioExtraInfo e ON e.audio_id = aa.audio_id "
-                     "WHERE e.filePath = " + sqlLiteral(path) + ";");
+    return queryText(
+        "SELECT aa.album_id FROM Audio_Album aa JOIN AudioExtraInfo e ON e.audio_id = aa.audio_id "
+        "WHERE e.filePath = " +
+        sqlLiteral(path) + ";");
   }
 
   // Imports every track with `command` and checks that the letters of the

@@ -117,7 +117,7 @@ std::vector<std::string> quarantined() {
   int32_t rows = 0, columns = 0;
   std::vector<std::string> paths;
   if (VelquinRead(VELQUIN_READ_QUARANTINE, "", &table, &rows, &columns) != 0) return paths;
-  for (int32_t row = 1; row <= rows; ++row) paths.emplace_back(table[row * columns]);
+  for (int32_t row = 1; row <= rows; ++row) paths.emplace_back(table[static_cast<std::ptrdiff_t>(row) * columns]);
   sqlite3_free_table(table);
   return paths;
 }

@@ -17,8 +17,10 @@ using tool::ShortIds;
 
 // Ids as one import makes them: one millisecond, counted up, random tails.
 const std::vector<std::string> kOneImport = {
-    "01a2e03a-7c10-7000-8f3c-1a2b3c4d5e6f", "01a2e03a-7c10-7001-8f3c-1a2b3c4d0000",  // share 12 of 16
-    "01a2e03a-7c10-7002-a900-000000000001", "01a2e03a-7c11-7000-b123-456789abcdef",
+    "01a2e03a-7c10-7000-8f3c-1a2b3c4d5e6f",
+    "01a2e03a-7c10-7001-8f3c-1a2b3c4d0000",  // share 12 of 16
+    "01a2e03a-7c10-7002-a900-000000000001",
+    "01a2e03a-7c11-7000-b123-456789abcdef",
     "01A2E03A-7C11-7001-9DEF-0123456789AB",  // upper case, as a host may write one
     "aud-1",                                 // not UUID-shaped: its whole text counts
     "8f3c1a-not-a-uuid",                     // begins like two random parts
@@ -31,12 +33,9 @@ TEST(ToolShortIds, EachIdShowsTheShortestPrefixOfItsRandomPartThatNoOtherIdBegin
 
   ShortIds ids(kOneImport);
   const std::pair<std::string, std::string> expected[] = {
-      {kOneImport[0], "8f3c1a2b3c4d5"},  // one beyond the twelve it shares
-      {kOneImport[1], "8f3c1a2b3c4d0"},
-      {kOneImport[2], "a900"},  // four at least
-      {kOneImport[3], "b123"},
-      {kOneImport[4], "9def"},
-      {"aud-1", "aud-"},
+      {kOneImport[0], "8f3c1a2b3c4d5"},                           // one beyond the twelve it shares
+      {kOneImport[1], "8f3c1a2b3c4d0"}, {kOneImport[2], "a900"},  // four at least
+      {kOneImport[3], "b123"},          {kOneImport[4], "9def"}, {"aud-1", "aud-"},
       {"8f3c1a-not-a-uuid", "8f3c1a-"},  // its own random parts' neighbours share "8f3c1a"
   };
   for (const auto &[id, shown] : expected) EXPECT_EQ(ids.of(id), shown) << id;

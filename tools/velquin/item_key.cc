@@ -49,10 +49,10 @@ ItemKey resolveItem(const Session &session, const std::string &argument) {
   std::erase(randomPrefix, '-');
   const std::string matches =
       " WHERE id LIKE ?1 ESCAPE '\\' OR (?2 <> '' AND " + randomPartSql("id") + " LIKE ?2 ESCAPE '\\')";
-  TypedRows found = runTyped("SELECT 'album', id, id FROM Albums" + matches +
-                                 " UNION ALL SELECT kind, id, path FROM (" + sourceOf(Scope::Items) + ")" + matches +
-                                 " LIMIT 6;",
-                             {prefixPattern(argument), randomPrefix.empty() ? std::string() : prefixPattern(randomPrefix)});
+  TypedRows found =
+      runTyped("SELECT 'album', id, id FROM Albums" + matches + " UNION ALL SELECT kind, id, path FROM (" +
+                   sourceOf(Scope::Items) + ")" + matches + " LIMIT 6;",
+               {prefixPattern(argument), randomPrefix.empty() ? std::string() : prefixPattern(randomPrefix)});
   if (found.rows.empty() && looksLikeAlbumId(session.mediaTypes(), argument)) return {VELQUIN_KIND_ALBUM, argument};
   // A query that selects one item, such as title:=Lantern.
   if (found.rows.empty() && argument.find(':') != std::string::npos) {

@@ -8,8 +8,7 @@ namespace velquin::tool {
 
 const ShortIds &libraryShortIds() {
   static const ShortIds ids = [] {
-    TypedRows rows =
-        runTyped("SELECT id FROM Albums UNION ALL SELECT id FROM (" + sourceOf(Scope::Items) + ");");
+    TypedRows rows = runTyped("SELECT id FROM Albums UNION ALL SELECT id FROM (" + sourceOf(Scope::Items) + ");");
     std::vector<std::string> all;
     all.reserve(rows.rows.size());
     for (const auto &row : rows.rows) all.push_back(valueText(row[0]));
