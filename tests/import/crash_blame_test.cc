@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -56,10 +58,14 @@ class Tracks {
 };
 
 // Fakes whose reads take a little while, as real parses do, so that a
-// random moment finds several in flight; `victim` (if any) kills the
-// process in its read and in its serial import alike.
-void scriptSlowParses(const std::string &victim) {
-  fakes::scriptRead([victim](MediaKind, const std::string &path) {
+// random moment finds several in flight; the first read writes a byte to
+// `began`. `victim` (if any) kills the process in its read and in its
+// serial import alike.
+void scriptSlowParses(const std::string &victim, int began) {
+  auto first = std::make_shared<std::atomic<bool>>(true);
+  fakes::scriptRead([victim, began, first](MediaKind, const std::string &path) {
+    char byte = 1;
+    if (first->exchange(false) && ::write(began, &byte, 1) != 1) ::_exit(92);
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
     if (path == victim) ::raise(SIGKILL);
     return 0;
@@ -75,7 +81,7 @@ struct ChildEnd {
 };
 
 // Runs the batch in a child with the framework started there. With a kill
-// delay, the child is killed that long after it began the batch;
+// delay, the child is killed that long after its first read began;
 // without, it runs to its end or its own death.
 ChildEnd importInChild(TestLibrary &library, Tracks &tracks, const std::string &victim,
                        std::optional<std::chrono::microseconds> killAfter) {
@@ -87,9 +93,7 @@ ChildEnd importInChild(TestLibrary &library, Tracks &tracks, const std::string &
     ::close(ready[0]);
     fakes::resetFakes();
     if (library.init() != 0) ::_exit(90);
-    scriptSlowParses(victim);
-    char byte = 1;
-    if (::write(ready[1], &byte, 1) != 1) ::_exit(92);
+    scriptSlowParses(victim, ready[1]);
     tracks.import();
     ::_exit(VelquinTerminate() == 0 ? 0 : 91);
   }
@@ -108,7 +112,7 @@ ChildEnd importInChild(TestLibrary &library, Tracks &tracks, const std::string &
     ::waitpid(child, &status, 0);
     ADD_FAILURE() << "the child did not end";
   }
-  EXPECT_TRUE(started);
+  EXPECT_TRUE(started || !killAfter) << "no read began";
   return {WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL};
 }
 
@@ -124,12 +128,12 @@ std::vector<std::string> quarantined() {
 
 TEST(CrashBlame, KillsAtRandomMomentsOfABatchQuarantineNoHealthyFile) {
   std::mt19937 random(27);
-  // Microseconds after the batch began; its reads take some 12 ms in all.
+  // Microseconds after the first read began; the reads take some 12 ms in all.
   std::uniform_int_distribution<int> moment(0, 14000);
   int retriedTrials = 0;
   for (int trial = 0; trial < 10; ++trial) {
     int killAfter = moment(random);
-    SCOPED_TRACE("killed " + std::to_string(killAfter) + " us after the batch began");
+    SCOPED_TRACE("killed " + std::to_string(killAfter) + " us after the first read began");
     TestLibrary library;
     Tracks tracks(library);
     importInChild(library, tracks, "", std::chrono::microseconds(killAfter));
