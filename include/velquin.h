@@ -68,18 +68,34 @@ typedef int32_t ResultCode;
  * small journal beside the database, "<DB_PATH>.inflight", and clears the
  * record when the call returns. When the process ends inside the call (a
  * crash, but also a kill, an abort or an _exit; a plain exit() clears the
- * records first), the next VelquinInit finds the record and quarantines
- * the file: it joins the quarantine list "<DB_PATH>.quarantine" (a file of
- * its own, no table of the database) with its size and modification time
- * at that moment.
+ * records first), the next VelquinInit finds the record. A death leaves the
+ * same records whether a parser crashed or the process was killed from
+ * outside (kill -9, an out-of-memory kill, a power cut), so a file is
+ * quarantined only when it is the likely cause:
+ * - a file that was in flight alone (command 0's or 9's parse, or one
+ *   worker's analysis, with no other call of a sibling in flight) is
+ *   quarantined at once;
+ * - files that were in flight together (the reads of a batch's extraction
+ *   threads, also the last one of them still in flight; a parse beside an
+ *   analysis) are suspects, not quarantined: the next run parses (or
+ *   analyses) each of them on its own, a batch with no extraction thread
+ *   reading meanwhile, and one whose call returns is a suspect no more;
+ * - a suspect in flight at a second death is quarantined;
+ * - a death while no parse or analysis was in flight (a kill between
+ *   files) quarantines nothing.
+ * A quarantined file joins the quarantine list "<DB_PATH>.quarantine" (a
+ * file of its own, no table of the database; the suspects are kept there
+ * too) with its size and modification time at that moment. This holds at
+ * both contract levels.
  * - A file quarantined by a crash in an extractor answers 22 to commands 0
  *   and 9 without the extractor being called (the import's transaction ends
  *   as after any other answer).
  * - A file quarantined by a crash in an analyser is not analysed again: the
  *   worker passes it over and sends event 32, as after an analyser's failure.
  * A file leaves the list when its size or modification time changes (the
- * next import or analysis tries it again), or through command 12. Read
- * selector 80 hands the list to the host. Several processes (up to 16 at a
+ * next import or analysis tries it again), or through command 12 (which
+ * lets suspects go too). Read selector 80 hands the quarantined files (no
+ * suspects) to the host. Several processes (up to 16 at a
  * time) may share one database: each keeps its own records in the journal,
  * and the list is read again before every change to it. A record costs one
  * positioned write before the call and one after (no sync: about a
@@ -201,6 +217,23 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *                                      the same)                lasted a second
  * chapter sidecars with              beside the videos        in that folder, under
  *   CHAPTER_SIDECAR_DIR= set           ("<video>.mta")        the video's path
+ * the album an audio track joins     the stored album of its  one folder's album:
+ *   (Albums, Audio_Album)              title and album artist   the same title and
+ *                                      (without album artist:   album artist (without
+ *                                      the one of its title     album artist, any) in
+ *                                      with a track in its own  the same folder or its
+ *                                      folder, else the one of  disc folders ("CD1",
+ *                                      its title and            "Disc 2", "Disk 1 -
+ *                                      performer), wherever it  Bonus") and, where
+ *                                      lies                     both have one, the
+ *                                                               same year; a tagged
+ *                                                               MusicBrainz album id
+ *                                                               decides alone, kept
+ *                                                               in AlbumExtraInfo.tag
+ *                                                               as "musicbrainz-album:"
+ *                                                               and the id
+ *   (the framework tells the level to an audio extractor that exports
+ *   AudioExtractorSetContractLevel; one without it keeps its own grouping)
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */

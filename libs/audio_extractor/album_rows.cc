@@ -1,5 +1,6 @@
 #include "audio_extractor/album_rows.h"
 
+#include "audio_extractor/folder_albums.h"
 #include "sibling_support/media_id.h"
 
 namespace velquin::audio {
@@ -28,7 +29,7 @@ constexpr char kFindAlbumInDirectory[] =
     "AND instr(substr(e.filePath, length(?2) + 1), char(92)) = 0 LIMIT 1;";
 constexpr char kInsertAlbum[] =
     "INSERT INTO Albums (id, title, date, copyright, artistName, genres) VALUES (?1, ?2, ?3, ?4, ?5, ?6);";
-constexpr char kInsertAlbumExtraInfo[] = "INSERT INTO AlbumExtraInfo (album_id) VALUES (?1);";
+constexpr char kInsertAlbumExtraInfo[] = "INSERT INTO AlbumExtraInfo (album_id, tag) VALUES (?1, ?2);";
 constexpr char kSetArtwork[] = "UPDATE Albums SET artwork = ?1 WHERE id = ?2;";
 
 // 1 found, 0 not found, -1 SQLite failed: the first row of a lookup.
@@ -70,22 +71,32 @@ int findAlbumInDirectory(StatementCache &statements, const std::string &title, c
 std::optional<std::string> albumArtistOf(const AudioMetadata &m) { return m.albumArtist ? m.albumArtist : m.performer; }
 
 bool findOrCreateAlbum(StatementCache &statements, const AudioMetadata &m, const char *trackPath, AlbumRef &album) {
+  if (albumsByFolder()) return findOrCreateFolderAlbum(statements, m, trackPath, album);
   std::optional<std::string> artist = albumArtistOf(m);
   int found = 0;
   if (!m.albumArtist && trackPath != nullptr) found = findAlbumInDirectory(statements, *m.album, trackPath, album);
   if (found == 0) found = findAlbum(statements, *m.album, artist, album);
   if (found != 0) return found == 1;
+  return createAlbum(statements, m, std::nullopt, album);
+}
 
+bool createAlbum(StatementCache &statements, const AudioMetadata &m, const std::optional<std::string> &tag,
+                 AlbumRef &album) {
   album.id = sibling::newMediaId();
   album.hasArtwork = false;
   StatementUse insert(statements, kInsertAlbum);
-  if (!insert.text(1, album.id).text(2, m.album).text(3, m.date).text(4, m.copyright).text(5, artist)
-           .text(6, joinedGenres(m)).run())
+  if (!insert.text(1, album.id)
+           .text(2, m.album)
+           .text(3, m.date)
+           .text(4, m.copyright)
+           .text(5, albumArtistOf(m))
+           .text(6, joinedGenres(m))
+           .run())
     return false;
   // The extra-information row exists from the start so that the host's
   // album-extra updates find a row to change.
   StatementUse extra(statements, kInsertAlbumExtraInfo);
-  return extra.text(1, album.id).run();
+  return extra.text(1, album.id).text(2, tag).run();
 }
 
 bool setAlbumArtwork(StatementCache &statements, const std::string &albumId, const std::string &path) {

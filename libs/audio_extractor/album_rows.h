@@ -32,8 +32,15 @@ std::optional<std::string> albumArtistOf(const AudioMetadata &metadata);
 // performer. Otherwise, and for a track with an album-artist tag, the album
 // is the one of that title and album artist (the performer when there is no
 // album artist), so two albums of one title by two album artists stay two.
+// That is level 1 of the contract; at level 2 the album is the folder's
+// (folder_albums.h).
 bool findOrCreateAlbum(StatementCache &statements, const AudioMetadata &metadata, const char *trackPath,
                        AlbumRef &album);
+
+// A new album of the track's title, date, copyright, artist and genres,
+// with its AlbumExtraInfo row holding `tag`; false when SQLite failed.
+bool createAlbum(StatementCache &statements, const AudioMetadata &metadata, const std::optional<std::string> &tag,
+                 AlbumRef &album);
 
 // Names the artwork file in Albums.artwork.
 bool setAlbumArtwork(StatementCache &statements, const std::string &albumId, const std::string &path);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "audio_extractor/audio_import.h"
+#include "audio_extractor/folder_albums.h"
 #include "audio_extractor/kept_import_state.h"
 #include "extractors/sibling_entry_points.h"
 
@@ -24,6 +25,7 @@ extern "C" {
 // TagLib keeps no global state; what the extractor keeps between imports
 // is its compiled statements, per connection (see kept_import_state.h).
 VELQUIN_SIBLING_API int32_t InitAudioExtractor(void) {
+  velquin::audio::setContractLevel(1);  // every start of the framework begins at level 1
   try {
     velquin::audio::startKeepingImportStates();
   } catch (...) {
@@ -73,6 +75,12 @@ VELQUIN_SIBLING_API int32_t AudioImportWrite(VelquinImportRecord *record, sqlite
   return velquin::sibling::writeHandedRecord<velquin::audio::AudioRecord>(
       record, db, VELQUIN_KIND_AUDIO, VELQUIN_MISSING_ARGUMENT,
       [&](velquin::audio::AudioRecord &owned) { return writeWithKeptState(owned, db); });
+}
+
+// The host's contract level, told by the framework when it rises.
+VELQUIN_SIBLING_API int32_t AudioExtractorSetContractLevel(int32_t level) {
+  velquin::audio::setContractLevel(level);
+  return 0;
 }
 
 }  // extern "C"

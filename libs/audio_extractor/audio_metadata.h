@@ -27,6 +27,7 @@ struct AudioMetadata {
   std::optional<std::string> title, performer, composer, writer, date, originalYear, description, isrc, bpm,
       language, lyrics;
   std::optional<std::string> album, albumArtist, copyright;
+  std::optional<std::string> musicBrainzAlbumId;  // decides the album at level 2 (folder_albums.h)
   std::optional<int64_t> trackNo;
 
   // The genres of the first tag that has any, with that tag's system name

@@ -52,6 +52,7 @@ const Field kFields[] = {
     {"ALBUM", &AudioMetadata::album},
     {"ALBUMARTIST", &AudioMetadata::albumArtist},
     {"COPYRIGHT", &AudioMetadata::copyright},
+    {"MUSICBRAINZ_ALBUMID", &AudioMetadata::musicBrainzAlbumId},
 };
 
 bool allDigits(const std::string &text) {

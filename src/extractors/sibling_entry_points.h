@@ -114,6 +114,15 @@ VELQUIN_SIBLING_API int32_t TextImportReadAt(CommandArguments *arguments, int32_
                                              VelquinImportRecord **record);
 typedef int32_t (*VelquinImportAtFunction)(CommandArguments *, int32_t, sqlite3 *, const char *);
 typedef int32_t (*VelquinImportReadAtFunction)(CommandArguments *, int32_t, const char *, VelquinImportRecord **);
+// Contract level, optional. An audio extractor may export this beside its
+// import function; the framework looks it up by name and calls it on the
+// host's thread when the host raises the contract level (command 25), with
+// the new level (1 or 2). The extractor starts every InitAudioExtractor at
+// level 1. At level 2 its albums are one folder's albums (see the level
+// table in velquin.h); a build without the function keeps its own grouping.
+// The answer is not examined.
+VELQUIN_SIBLING_API int32_t AudioExtractorSetContractLevel(int32_t level);
+typedef int32_t (*VelquinContractLevelFunction)(int32_t);
 
 // Analysers, each called on its worker's thread, one call at a time.
 // Chapter analyser: a NUL-terminated UTF-16 path; 0 when the video's ".mta"

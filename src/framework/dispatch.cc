@@ -67,6 +67,7 @@ ResultCode setHostContractLevel(CommandArguments *arguments) {
   auto level = static_cast<ContractLevel>(asked);
   if (level < contractLevel()) return VELQUIN_NO_TARGET;
   setContractLevel(level);
+  tellSiblingsContractLevel(asked);  // the audio extractor groups albums by folder at level 2
   return VELQUIN_OK;
 }
 

@@ -114,6 +114,7 @@ class BatchRun {
   std::vector<ReadJob *> submitting_;  // the jobs of one refill
   std::size_t predicted_ = 0;          // files [0, predicted_) have their prediction
   std::size_t readsInHand_ = 0;        // submitted and not yet written or discarded
+  std::optional<std::size_t> aloneAt_;  // a suspect's file: no read is in flight while it is written
   bool inHostTransaction_ = false;
   bool lost_ = false;                             // the transaction was lost: the rest answer 15
   std::size_t heldFrom_ = 0;                      // the first file inside the batch's own transaction
@@ -175,6 +176,12 @@ void BatchRun::endTransaction() {
 // split extractor reads to the pool, as long as the read-ahead allows.
 void BatchRun::predictAhead() {
   if (!pool_) return;
+  // A suspect of an earlier crash is read on its own: nothing is handed
+  // to the pool until the writes have passed it.
+  if (aloneAt_) {
+    if (written_ <= *aloneAt_) return;
+    aloneAt_.reset();
+  }
   // Nothing in hand, or room for a whole refill.
   if (readsInHand_ > 0 && readsInHand_ + refillStep_ > readAhead_) return;
   submitting_.clear();
@@ -200,6 +207,12 @@ void BatchRun::predictRefill() {
       file.predicted = selectImport(env_.db, arguments, false);
     }
     if (!file.predicted.chosen || !parsesFile(file.predicted.outcome)) continue;
+    if (env_.quarantine != nullptr && env_.quarantine->suspected(*file.predicted.chosen, kQuarantineImport)) {
+      // Imported serially once every read before it is written, with no
+      // read after it begun: if it crashes again, it was alone.
+      aloneAt_ = predicted_ - 1;
+      return;
+    }
     const SplitPair *pair = env_.siblings.forOutcome(file.predicted.outcome);
     if (pair == nullptr) continue;  // a sibling without the pair: written serially
     file.job.arguments = arguments;  // the host's, unchanged, as for the import function
@@ -230,8 +243,8 @@ ResultCode BatchRun::importSerially(int32_t outcome, CommandArguments *arguments
   auto extract = [&] { return runImportFunction(outcome, arguments, path, env_.db.mainConnection, thumbnails_); };
   if (env_.quarantine == nullptr || !parsesFile(outcome)) return extract();
   if (env_.quarantine->holds(path, kQuarantineImport)) return VELQUIN_QUARANTINED;
-  JournalMark mark(env_.quarantine->journal(), JournalRole::Import, path);
-  return extract();
+  // Beside the extraction threads, this parse is in flight with theirs.
+  return importRecorded(*env_.quarantine, path, pool_ != nullptr, extract);
 }
 
 // A selection ahead that found no stored entry chose the only path it

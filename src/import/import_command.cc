@@ -49,8 +49,7 @@ ResultCode importUnlessQuarantined(int32_t outcome, const std::string &path, Imp
   Quarantine *quarantine = activeQuarantine();
   if (quarantine == nullptr || !parsesFile(outcome)) return import();
   if (quarantine->holds(path, kQuarantineImport)) return VELQUIN_QUARANTINED;
-  JournalMark mark(quarantine->journal(), JournalRole::Import, path);
-  return import();
+  return importRecorded(*quarantine, path, false, import);
 }
 
 bool importedFine(ResultCode result) { return result == 0 || result == VELQUIN_IMPORTED_PARTLY; }

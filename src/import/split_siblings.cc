@@ -57,7 +57,13 @@ SplitSiblings findSplitSiblings() {
   siblings.videoAt = functionNamed<VelquinImportAtFunction>(&VideoImport, "VideoImportAt");
   siblings.imageAt = functionNamed<VelquinImportAtFunction>(&ImageImport, "ImageImportAt");
   siblings.textAt = functionNamed<VelquinImportAtFunction>(&TextImport, "TextImportAt");
+  siblings.audioContractLevel =
+      functionNamed<VelquinContractLevelFunction>(&AudioImport, "AudioExtractorSetContractLevel");
   return siblings;
+}
+
+void tellSiblingsContractLevel(int32_t level) {
+  if (VelquinContractLevelFunction tell = loadedSplitSiblings().audioContractLevel) (void)tell(level);
 }
 
 const SplitSiblings &loadedSplitSiblings() {

@@ -30,6 +30,8 @@ struct SplitSiblings {
   VelquinImportAtFunction videoAt = nullptr;
   VelquinImportAtFunction imageAt = nullptr;
   VelquinImportAtFunction textAt = nullptr;
+  // The audio extractor's optional AudioExtractorSetContractLevel.
+  VelquinContractLevelFunction audioContractLevel = nullptr;
   // The pair of a selection outcome's extractor; null when that extractor
   // has none (or the outcome calls no extractor).
   const SplitPair *forOutcome(int32_t outcome) const;
@@ -39,6 +41,10 @@ struct SplitSiblings {
 
 // Looks every pair up; a pair is taken only when both halves are there.
 SplitSiblings findSplitSiblings();
+
+// Tells the siblings that have the optional entry point the host's new
+// contract level.
+void tellSiblingsContractLevel(int32_t level);
 
 // Looked up once, at the first start of the framework: the siblings are
 // linked by name and stay loaded for the life of the process.

@@ -5,7 +5,7 @@
 namespace velquin {
 namespace {
 
-// A record: a 16-byte header (magic, path length, role) and the path. The
+// A record: a 16-byte header (magic, path length, role, company) and the path. The
 // magic is written in the same write as the path, so a record is whole or
 // absent; clearing overwrites the magic alone.
 constexpr uint32_t kRecordMagic = 0x314A5156;  // "VQJ1"
@@ -24,11 +24,13 @@ struct RecordHeader {
   uint32_t magic;
   uint32_t pathLength;
   uint8_t role;
-  uint8_t unused[7];
+  uint8_t company;  // JournalCompany; 0 (alone) in records of older builds
+  uint8_t unused[6];
 };
 static_assert(sizeof(RecordHeader) == kHeaderSize);
 
-void collectRecords(RecordFile &file, uint64_t firstOffset, std::size_t records, std::vector<JournalEntry> &leftOver) {
+void collectRecords(RecordFile &file, int area, uint64_t firstOffset, std::size_t records,
+                    std::vector<JournalEntry> &leftOver) {
   std::vector<char> record(kRecordSize);
   for (std::size_t index = 0; index < records; ++index) {
     uint64_t offset = firstOffset + static_cast<uint64_t>(index) * kRecordSize;
@@ -38,11 +40,13 @@ void collectRecords(RecordFile &file, uint64_t firstOffset, std::size_t records,
     std::memcpy(&header, record.data(), kHeaderSize);
     if (header.magic != kRecordMagic) continue;
     if (header.pathLength == 0 || header.pathLength > CrashJournal::kMaximumPath ||
-        kHeaderSize + header.pathLength > got || header.role >= kJournalRoles) {
+        kHeaderSize + header.pathLength > got || header.role >= kJournalRoles ||
+        header.company > static_cast<uint8_t>(JournalCompany::Retry)) {
       continue;  // torn or foreign bytes: nothing to trust
     }
-    leftOver.push_back(
-        {static_cast<JournalRole>(header.role), std::string(record.data() + kHeaderSize, header.pathLength)});
+    leftOver.push_back({static_cast<JournalRole>(header.role),
+                        std::string(record.data() + kHeaderSize, header.pathLength),
+                        static_cast<JournalCompany>(header.company), area});
     uint32_t cleared = 0;
     file.writeAt(offset, &cleared, sizeof(cleared));
   }
@@ -51,8 +55,8 @@ void collectRecords(RecordFile &file, uint64_t firstOffset, std::size_t records,
 uint64_t readerAreaOffset(int area) { return kReaderAreasOffset + static_cast<uint64_t>(area) * kReaderAreaSize; }
 
 void collectArea(RecordFile &file, int area, std::vector<JournalEntry> &leftOver) {
-  collectRecords(file, static_cast<uint64_t>(area) * kAreaSize, kJournalRoles, leftOver);
-  collectRecords(file, readerAreaOffset(area), CrashJournal::kReaderSlots, leftOver);
+  collectRecords(file, area, static_cast<uint64_t>(area) * kAreaSize, kJournalRoles, leftOver);
+  collectRecords(file, area, readerAreaOffset(area), CrashJournal::kReaderSlots, leftOver);
 }
 
 }  // namespace
@@ -80,13 +84,13 @@ uint64_t CrashJournal::recordOffset(JournalRole role) const {
   return areaOffset_ + static_cast<uint64_t>(role) * kRecordSize;
 }
 
-bool CrashJournal::mark(JournalRole role, const std::string &path) {
-  return writeRecord(recordOffset(role), role, path);
+bool CrashJournal::mark(JournalRole role, const std::string &path, JournalCompany company) {
+  return writeRecord(recordOffset(role), role, path, company);
 }
 
-bool CrashJournal::markReader(std::size_t slot, const std::string &path) {
+bool CrashJournal::markReader(std::size_t slot, const std::string &path, JournalCompany company) {
   if (slot >= kReaderSlots) return false;
-  return writeRecord(readerOffset_ + slot * kRecordSize, JournalRole::Import, path);
+  return writeRecord(readerOffset_ + slot * kRecordSize, JournalRole::Import, path, company);
 }
 
 void CrashJournal::clearReader(std::size_t slot) {
@@ -95,13 +99,14 @@ void CrashJournal::clearReader(std::size_t slot) {
   file_->writeAt(readerOffset_ + slot * kRecordSize, &cleared, sizeof(cleared));
 }
 
-bool CrashJournal::writeRecord(uint64_t offset, JournalRole role, const std::string &path) {
+bool CrashJournal::writeRecord(uint64_t offset, JournalRole role, const std::string &path, JournalCompany company) {
   if (path.empty() || path.size() > kMaximumPath) return false;
   char record[kRecordSize];
   RecordHeader header{};
   header.magic = kRecordMagic;
   header.pathLength = static_cast<uint32_t>(path.size());
   header.role = static_cast<uint8_t>(role);
+  header.company = static_cast<uint8_t>(company);
   std::memcpy(record, &header, kHeaderSize);
   path.copy(record + kHeaderSize, path.size());  // counted by pathLength, not terminated
   return file_->writeAt(offset, record, kHeaderSize + path.size());

@@ -31,9 +31,20 @@ enum class JournalRole : uint8_t {
 };
 inline constexpr int kJournalRoles = 4;
 
+// Who else was in flight beside the call, as the caller knows it: a file
+// parsed by itself, one of the reads of a batch's extraction threads, or a
+// suspect of an earlier crash retried on its own (see quarantine.h).
+enum class JournalCompany : uint8_t {
+  Alone = 0,
+  Together = 1,
+  Retry = 2,
+};
+
 struct JournalEntry {
   JournalRole role;
   std::string path;
+  JournalCompany company = JournalCompany::Alone;
+  int area = 0;  // the dead process's area: the records of one death share it
 };
 
 class CrashJournal {
@@ -47,12 +58,12 @@ class CrashJournal {
   // Records the path for the role; false (nothing recorded) when the path
   // is too long for a record or the write failed. Each role is written by
   // one thread only, so calls for different roles may run at once.
-  bool mark(JournalRole role, const std::string &path);
+  bool mark(JournalRole role, const std::string &path, JournalCompany company = JournalCompany::Alone);
   void clear(JournalRole role);
   // The extraction threads of a batch import: one record per thread, each
   // written by its own thread, recorded as imports. `slot` is below
   // kReaderSlots.
-  bool markReader(std::size_t slot, const std::string &path);
+  bool markReader(std::size_t slot, const std::string &path, JournalCompany company = JournalCompany::Together);
   void clearReader(std::size_t slot);
   // Clears every role's and every reader's record of this process.
   void clearAll();
@@ -66,7 +77,7 @@ class CrashJournal {
   CrashJournal(std::unique_ptr<RecordFile> file, uint64_t areaOffset, uint64_t readerOffset)
       : file_(std::move(file)), areaOffset_(areaOffset), readerOffset_(readerOffset) {}
   uint64_t recordOffset(JournalRole role) const;
-  bool writeRecord(uint64_t offset, JournalRole role, const std::string &path);
+  bool writeRecord(uint64_t offset, JournalRole role, const std::string &path, JournalCompany company);
 
   std::unique_ptr<RecordFile> file_;
   uint64_t areaOffset_;
@@ -93,8 +104,9 @@ class ReaderMark {
 // journal is null or the path cannot be recorded).
 class JournalMark {
  public:
-  JournalMark(CrashJournal *journal, JournalRole role, const std::string &path)
-      : journal_(journal != nullptr && journal->mark(role, path) ? journal : nullptr), role_(role) {}
+  JournalMark(CrashJournal *journal, JournalRole role, const std::string &path,
+              JournalCompany company = JournalCompany::Alone)
+      : journal_(journal != nullptr && journal->mark(role, path, company) ? journal : nullptr), role_(role) {}
   ~JournalMark() {
     if (journal_ != nullptr) journal_->clear(role_);
   }

@@ -3,6 +3,7 @@
 #include "common/file_helpers.h"
 #include "common/platform.h"
 #include "extractors/argument_vector.h"
+#include "quarantine/crash_verdict.h"
 
 namespace velquin {
 namespace {
@@ -19,10 +20,6 @@ std::optional<CurrentFacts> currentFactsOf(const std::string &path) {
   auto date = utcTimeText(status->modificationTime);
   if (!date) return std::nullopt;
   return CurrentFacts{status->size, std::move(*date)};
-}
-
-QuarantineScope scopeOf(JournalRole role) {
-  return role == JournalRole::Import ? kQuarantineImport : kQuarantineAnalysis;
 }
 
 // A host that calls exit() without VelquinTerminate while a worker is inside
@@ -48,15 +45,11 @@ Quarantine::Quarantine(const std::string &databasePath) : listPath_(databasePath
     return;
   }
   rewrite([&](QuarantineEntries &entries) {
-    for (const JournalEntry &record : crashed) {
-      auto facts = currentFactsOf(record.path);
-      if (!facts) continue;  // gone since: there is nothing left to parse
-      QuarantineEntry &entry = entries[record.path];
-      if (entry.fileSize != facts->size || entry.modificationDate != facts->modificationDate) entry.scopes = 0;
-      entry.scopes |= scopeOf(record.role);
-      entry.fileSize = facts->size;
-      entry.modificationDate = facts->modificationDate;
-    }
+    judgeCrashRecords(crashed, entries, [](const std::string &path) -> std::optional<CrashedFileFacts> {
+      auto facts = currentFactsOf(path);
+      if (!facts) return std::nullopt;
+      return CrashedFileFacts{facts->size, std::move(facts->modificationDate)};
+    });
   });
 }
 
@@ -80,23 +73,68 @@ bool Quarantine::holds(const std::string &path, QuarantineScope scope) {
   return false;
 }
 
+bool Quarantine::stillSuspected(const std::string &path, QuarantineScope scope) {
+  auto found = entries_.find(path);
+  if (found == entries_.end() || (found->second.scopes & suspectBitOf(scope)) == 0) return false;
+  auto facts = currentFactsOf(path);
+  if (!facts) return true;
+  if (facts->size == found->second.fileSize && facts->modificationDate == found->second.modificationDate) return true;
+  // Changed since the death: a new file, in question no more.
+  rewrite([&](QuarantineEntries &entries) {
+    auto entry = entries.find(path);
+    if (entry == entries.end()) return;
+    entry->second.scopes = static_cast<uint8_t>(entry->second.scopes & ~suspectBitOf(scope));
+    if (entry->second.scopes == 0) entries.erase(entry);
+  });
+  return false;
+}
+
+JournalCompany Quarantine::companyFor(const std::string &path, QuarantineScope scope, bool together) {
+  std::lock_guard lock(mutex_);
+  if (stillSuspected(path, scope)) return JournalCompany::Retry;
+  return together ? JournalCompany::Together : JournalCompany::Alone;
+}
+
+bool Quarantine::suspected(const std::string &path, QuarantineScope scope) {
+  std::lock_guard lock(mutex_);
+  return stillSuspected(path, scope);
+}
+
+void Quarantine::retried(const std::string &path, QuarantineScope scope) {
+  std::lock_guard lock(mutex_);
+  rewrite([&](QuarantineEntries &entries) {
+    auto found = entries.find(path);
+    if (found == entries.end()) return;
+    found->second.scopes = static_cast<uint8_t>(found->second.scopes & ~suspectBitOf(scope));
+    if (found->second.scopes == 0) entries.erase(found);
+  });
+}
+
 std::size_t Quarantine::lift(const std::vector<std::string> &paths) {
   std::lock_guard lock(mutex_);
   std::size_t lifted = 0;
   rewrite([&](QuarantineEntries &entries) {
-    if (paths.empty()) {
-      lifted = entries.size();
-      entries.clear();
-      return;
+    for (auto entry = entries.begin(); entry != entries.end();) {
+      bool named = paths.empty();
+      for (const std::string &path : paths) named = named || entry->first == path;
+      if (!named) {
+        ++entry;
+        continue;
+      }
+      lifted += (entry->second.scopes & kQuarantinedScopes) != 0;
+      entry = entries.erase(entry);
     }
-    for (const std::string &path : paths) lifted += entries.erase(path);
   });
   return lifted;
 }
 
 QuarantineEntries Quarantine::entries() {
   std::lock_guard lock(mutex_);
-  return entries_;
+  QuarantineEntries quarantined;
+  for (const auto &[path, entry] : entries_) {
+    if ((entry.scopes & kQuarantinedScopes) != 0) quarantined.emplace(path, entry);
+  }
+  return quarantined;
 }
 
 void startQuarantine(const std::string &databasePath) {

@@ -6,7 +6,9 @@
 // (quarantine_list.h) with its size and modification time. Its imports then
 // answer 22 (VELQUIN_QUARANTINED) and its analysis is skipped, without the
 // sibling being called, until the file's size or modification time changes
-// or the host lifts it (VELQUIN_CMD_LIFT_QUARANTINE).
+// or the host lifts it (VELQUIN_CMD_LIFT_QUARANTINE). Only a file that was
+// in flight alone, or in flight a second time, is quarantined; files in
+// flight together are suspects, retried on their own (crash_verdict.h).
 #ifndef VELQUIN_QUARANTINE_QUARANTINE_H
 #define VELQUIN_QUARANTINE_QUARANTINE_H
 
@@ -34,10 +36,19 @@ class Quarantine {
   // answers false. Any thread.
   bool holds(const std::string &path, QuarantineScope scope);
 
-  // Removes the paths from the list (every path for an empty vector);
-  // answers how many were there.
+  // How the record of a call on `path` is to be written: Retry for a
+  // suspect of the scope (unless the file changed since: then it is a
+  // suspect no more), else Together or Alone as the caller says.
+  JournalCompany companyFor(const std::string &path, QuarantineScope scope, bool together);
+  bool suspected(const std::string &path, QuarantineScope scope);
+  // A suspect's retry returned: it is no longer in question.
+  void retried(const std::string &path, QuarantineScope scope);
+
+  // Removes the paths from the list, suspects included (every path for an
+  // empty vector); answers how many of them were quarantined.
   std::size_t lift(const std::vector<std::string> &paths);
 
+  // The quarantined files (no suspects).
   QuarantineEntries entries();
 
   // Null when the journal could not be opened: no crash is recorded then.
@@ -48,6 +59,8 @@ class Quarantine {
   // changed it), applies `change` and writes it back. mutex_ is held.
   template <typename Change>
   void rewrite(Change change);
+  // A suspect of the scope whose file has not changed since. mutex_ is held.
+  bool stillSuspected(const std::string &path, QuarantineScope scope);
 
   const std::string listPath_;
   std::unique_ptr<CrashJournal> journal_;  // its roles are written without mutex_
@@ -69,10 +82,34 @@ void stopQuarantine();
 template <typename Analyse>
 [[nodiscard]] bool analyseUnlessQuarantined(JournalRole role, const std::string &path, Analyse analyse) {
   Quarantine *quarantine = activeQuarantine();
-  if (quarantine != nullptr && quarantine->holds(path, kQuarantineAnalysis)) return false;
-  JournalMark mark(quarantine != nullptr ? quarantine->journal() : nullptr, role, path);
-  analyse();
+  if (quarantine == nullptr) {
+    analyse();
+    return true;
+  }
+  if (quarantine->holds(path, kQuarantineAnalysis)) return false;
+  JournalCompany company = quarantine->companyFor(path, kQuarantineAnalysis, false);
+  {
+    JournalMark mark(quarantine->journal(), role, path, company);
+    analyse();
+  }
+  if (company == JournalCompany::Retry) quarantine->retried(path, kQuarantineAnalysis);
   return true;
+}
+
+// Runs an extractor's `import` of `path` on the calling thread with the
+// path in the crash journal meanwhile: as a suspect's retry when it is one,
+// else alone or `together` with the reads of other threads. The caller has
+// asked holds() first.
+template <typename Import>
+ResultCode importRecorded(Quarantine &quarantine, const std::string &path, bool together, Import import) {
+  JournalCompany company = quarantine.companyFor(path, kQuarantineImport, together);
+  ResultCode result;
+  {
+    JournalMark mark(quarantine.journal(), JournalRole::Import, path, company);
+    result = import();
+  }
+  if (company == JournalCompany::Retry) quarantine.retried(path, kQuarantineImport);
+  return result;
 }
 
 // VELQUIN_CMD_LIFT_QUARANTINE: lifts the vector's paths, every quarantined file for a count

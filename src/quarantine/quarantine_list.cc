@@ -51,7 +51,7 @@ QuarantineEntries parseQuarantine(const std::string &text) {
     std::string path;
     if (!readNumber(rest, ' ', scopes) || !readNumber(rest, ' ', size) || !readNumber(rest, ' ', dateLength) ||
         !readBytes(rest, dateLength, ' ', entry.modificationDate) || !readNumber(rest, ' ', pathLength) ||
-        !readBytes(rest, pathLength, '\n', path) || path.empty() || scopes == 0 || scopes > 3) {
+        !readBytes(rest, pathLength, '\n', path) || path.empty() || scopes == 0 || scopes > kEveryScopeBit) {
       break;
     }
     entry.scopes = static_cast<uint8_t>(scopes);

@@ -18,9 +18,17 @@ enum QuarantineScope : uint8_t {
   kQuarantineImport = 1,
   kQuarantineAnalysis = 2,
 };
+inline constexpr uint8_t kQuarantinedScopes = kQuarantineImport | kQuarantineAnalysis;
+
+// The bit of a suspect: a file that was in flight with others when the
+// process died, and is retried on its own (see quarantine.h). Kept in the
+// same list, with the facts of that moment, but not quarantined.
+constexpr uint8_t suspectBitOf(QuarantineScope scope) { return static_cast<uint8_t>(scope << 2); }
+inline constexpr uint8_t kEveryScopeBit =
+    kQuarantinedScopes | suspectBitOf(kQuarantineImport) | suspectBitOf(kQuarantineAnalysis);
 
 struct QuarantineEntry {
-  uint8_t scopes = 0;            // QuarantineScope bits
+  uint8_t scopes = 0;            // QuarantineScope bits and suspect bits
   uint64_t fileSize = 0;         // at quarantine time
   std::string modificationDate;  // UTC "%Y-%m-%d %H:%M:%S", at quarantine time
 };

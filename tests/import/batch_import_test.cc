@@ -411,9 +411,11 @@ TEST_F(BatchImport, EightThreadsBesideTheAnalysersAndTheWriter) {
 }
 
 #if !defined(_WIN32)
-// Two reads in hand on two extraction threads when the process dies: both
-// files are quarantined at the next start, and neither is read again.
-TEST(BatchImportCrash, EveryReadInHandIsQuarantinedAfterACrash) {
+// Two reads in hand on two extraction threads when the process dies: either
+// may have killed it, or neither (a kill from outside), so neither is
+// quarantined. The next batch retries each on its own, serially on the
+// calling thread with no read in flight, and stores them.
+TEST(BatchImportCrash, ReadsInHandAtADeathAreRetriedOneAtATime) {
   TestLibrary library;
   std::string first = library.media("first.mp3", 2000);
   std::string second = library.media("second.jpg", 2000);
@@ -449,12 +451,24 @@ TEST(BatchImportCrash, EveryReadInHandIsQuarantinedAfterACrash) {
   again.add({second});
   again.add({third});
   ASSERT_EQ(again.run(4), 0);
-  EXPECT_EQ(again.results(), (std::vector<ResultCode>{VELQUIN_QUARANTINED, VELQUIN_QUARANTINED, 0}));
+  EXPECT_EQ(again.results(), (std::vector<ResultCode>{0, 0, 0}));
+  std::vector<std::string> serial, read;
   for (const auto &call : fakes::fakeCalls()) {
-    if (call.entry.ends_with("Read")) {
-      EXPECT_EQ(call.paths, (std::vector<std::string>{third}));
-    }
+    if (call.entry.ends_with("Import")) serial.push_back(call.paths.at(0));
+    if (call.entry.ends_with("Read")) read.push_back(call.paths.at(0));
   }
+  EXPECT_EQ(serial, (std::vector<std::string>{first, second}));
+  EXPECT_EQ(read, (std::vector<std::string>{third}));
+  ResultTable table = nullptr;
+  int32_t rows = 0, columns = 0;
+  EXPECT_EQ(VelquinRead(VELQUIN_READ_QUARANTINE, "", &table, &rows, &columns), VELQUIN_NO_ROW);
+  // Retried and stored, they are suspects no more: a plain start finds
+  // nothing to retry.
+  VelquinTerminate();
+  fakes::resetFakes();
+  ASSERT_EQ(library.init(), 0);
+  EXPECT_EQ(again.run(4), 0);
+  EXPECT_EQ(again.results(), (std::vector<ResultCode>{VELQUIN_UNCHANGED, VELQUIN_UNCHANGED, VELQUIN_UNCHANGED}));
   VelquinTerminate();
 }
 #endif

@@ -179,7 +179,7 @@ TEST(ToolQuery, AlbumsComeWithTheirTracksInTrackOrder) {
 
   ToolRun human = library.run({"ls", "-a", "artist:tide"});
   ASSERT_EQ(human.exitCode, 0) << human.err;
-  EXPECT_EQ(human.out.rfind("Velvet Tide - Harbour Lights (2019)  [alb-harb]  2 tracks, 1:37\n", 0), 0u) << human.out;
+  EXPECT_EQ(human.out.rfind("Velvet Tide - Harbour Lights (2019)  [alb-h]  2 tracks, 1:37\n", 0), 0u) << human.out;
   EXPECT_LT(human.out.find("Low Water"), human.out.find("Lantern")) << human.out;
 }
 

@@ -216,7 +216,9 @@ TEST_F(Watch, TheLibraryFollowsTheTreeThroughEveryKindOfChange) {
   EXPECT_EQ(library.value("SELECT mood FROM Audios WHERE id=" + sqlText(trackId)), mood);
   EXPECT_FALSE(library.stored(photo));
   EXPECT_FALSE(library.stored(track));
-  EXPECT_EQ(library.count("SELECT count(*) FROM Albums"), 1) << "the album row follows its tracks";
+  // The copy in "more music" is an album of its own (one folder's album);
+  // the renamed folder's album row follows its tracks.
+  EXPECT_EQ(library.count("SELECT count(*) FROM Albums"), 2) << "the album row follows its tracks";
 
   // A deleted file and a deleted folder leave the library.
   fs::remove(tree + "/" + kSampleText);

@@ -94,7 +94,7 @@ TEST(CrashJournal, ReaderRecordsLeftBehindAreImportsOfTheNextOpen) {
     EXPECT_TRUE(journal->markReader(0, "/m/first.jpg"));
     EXPECT_TRUE(journal->markReader(1, "/m/done.jpg"));
     journal->clearReader(1);
-    EXPECT_TRUE(journal->markReader(last, "/m/last.mp3"));
+    EXPECT_TRUE(journal->markReader(last, "/m/last.mp3", JournalCompany::Retry));
     EXPECT_FALSE(journal->markReader(CrashJournal::kReaderSlots, "/m/none.mp3"));
     EXPECT_TRUE(journal->mark(JournalRole::Audio, "/m/worker.mp3"));
   }
@@ -104,6 +104,11 @@ TEST(CrashJournal, ReaderRecordsLeftBehindAreImportsOfTheNextOpen) {
   ASSERT_EQ(pathsOf(leftOver), (std::vector<std::string>{"/m/worker.mp3", "/m/first.jpg", "/m/last.mp3"}));
   EXPECT_EQ(leftOver[1].role, JournalRole::Import);
   EXPECT_EQ(leftOver[2].role, JournalRole::Import);
+  // Who was in flight beside each call, and one death for all three.
+  EXPECT_EQ(leftOver[0].company, JournalCompany::Alone);
+  EXPECT_EQ(leftOver[1].company, JournalCompany::Together);
+  EXPECT_EQ(leftOver[2].company, JournalCompany::Retry);
+  EXPECT_EQ(leftOver[0].area, leftOver[2].area);
   // clearAll takes the readers' records too.
   EXPECT_TRUE(journal->markReader(3, "/m/again.jpg"));
   journal->clearAll();

@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "console.h"
 #include "errors.h"
+#include "item_key.h"
 #include "result_table.h"
 #include "wait.h"
 #include "walk.h"
@@ -110,8 +111,12 @@ int runDelete(Session &session, const std::vector<std::string> &arguments, bool 
     std::string key = keyFor(session, argument);
     MediaKind kind = session.mediaTypes().classify(key);
     bool album = kind == VELQUIN_KIND_UNSUPPORTED && looksLikeAlbumId(session.mediaTypes(), key);
-    if (kind == VELQUIN_KIND_UNSUPPORTED && !album)
-      fail(kExitUsage, "{} is neither a supported media file nor an album id", argument);
+    if (kind == VELQUIN_KIND_UNSUPPORTED && !album) {
+      // The prefix of an id, as a listing shows it (or a query of one item).
+      ItemKey item = resolveItem(session, argument);
+      key = item.key;
+      album = item.kind == VELQUIN_KIND_ALBUM;
+    }
     targets.push_back({argument, key, album});
   }
   if (targets.size() > 1 &&

@@ -1,7 +1,7 @@
-// What `show` and `update` are pointed at: a file's path, an album id, the
-// first characters of any stored id (an album's or a file's) as long as only
-// one id starts with them, or a query term that selects one item
-// (artist:tide, title:=Lantern).
+// What `show`, `update` and `delete` are pointed at: a file's path, an album
+// id, the first characters of any stored id's random part or whole text (an
+// album's or a file's; see short_ids.h) as long as only one id starts with
+// them, or a query term that selects one item (artist:tide, title:=Lantern).
 #ifndef VELQUIN_TOOL_ITEM_KEY_H
 #define VELQUIN_TOOL_ITEM_KEY_H
 

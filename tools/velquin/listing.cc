@@ -12,6 +12,7 @@
 #include "output_json.h"
 #include "output_table.h"
 #include "query_sql.h"
+#include "short_ids.h"
 
 namespace velquin::tool {
 
@@ -80,8 +81,9 @@ std::string cell(const TypedRows &rows, std::size_t row, const char *column) {
   return index < 0 ? "" : humanValue(column, rows.rows[row][static_cast<std::size_t>(index)]);
 }
 
-// Ids are long; their first characters are enough for show and update.
-std::string shortId(const std::string &id) { return id.substr(0, 8); }
+// Ids are long; the shortest unique prefix of their random part is enough
+// for show and update (short_ids.h).
+std::string shortId(const std::string &id) { return libraryShortIds().of(id); }
 
 TextTable shortenIds(TextTable table, std::size_t column) {
   for (auto &row : table.rows) row[column] = shortId(row[column]);
