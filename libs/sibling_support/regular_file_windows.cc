@@ -28,6 +28,26 @@ bool isLink(const std::wstring &path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+std::string ansiOf(const std::wstring &wide) {
+  int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string narrow(static_cast<std::size_t>(bytes), '\0');
+  if (WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, narrow.data(), bytes, nullptr, nullptr) != bytes) return {};
+  narrow.resize(static_cast<std::size_t>(bytes) - 1);
+  return narrow;
+}
+
+// Whether the narrow (ANSI) name converts back to the wide one unchanged:
+// then the library's narrow open reaches this file.
+bool namesTheSameFile(const std::string &narrow, const std::wstring &wide) {
+  int units = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, nullptr, 0);
+  if (units <= 0) return false;
+  std::wstring back(static_cast<std::size_t>(units), L'\0');
+  if (MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, back.data(), units) != units) return false;
+  back.resize(static_cast<std::size_t>(units) - 1);
+  return back == wide;
+}
+
 }  // namespace
 
 std::optional<RegularFile> RegularFile::open(const char *path, bool followLinks) {
@@ -91,9 +111,21 @@ std::string RegularFile::readAt(uint64_t offset, std::size_t length) const {
 bool isReadableRegularFile(const char *path) { return RegularFile::open(path).has_value(); }
 
 // Libraries that open by name (Exiv2) take narrow names, which Windows reads
-// in the ANSI code page.
+// in the ANSI code page. A name the code page cannot hold is given in its
+// short (8.3) form, which is ASCII, where the volume keeps short names.
 std::string libraryOpenNameOf(const RegularFile & /*file*/, const char *path) {
   std::optional<std::string> narrow = narrowPathOf(path);
+  std::optional<std::wstring> wide = widePathOf(path);
+  if (narrow && wide && namesTheSameFile(*narrow, *wide)) return *narrow;
+  if (wide) {
+    std::wstring shortName(32768, L'\0');
+    DWORD length = GetShortPathNameW(wide->c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+    if (length > 0 && length < shortName.size()) {
+      shortName.resize(length);
+      std::string narrowShort = ansiOf(shortName);
+      if (namesTheSameFile(narrowShort, shortName)) return narrowShort;
+    }
+  }
   return narrow ? *narrow : std::string(path);
 }
 
