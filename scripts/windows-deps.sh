@@ -144,7 +144,8 @@ cmake_package() {  # cmake_package SOURCE BUILD ARGS...
 # zlib: Debian's own Windows build.
 cp /usr/$triplet/lib/zlib1.dll "$prefix/bin/"
 mkdir -p "$prefix/share/licences/zlib"
-sed -n '/Copyright/,/^ *$/p' /usr/$triplet/include/zlib.h | head -n 30 >"$prefix/share/licences/zlib/LICENSE"
+sed -n '/Copyright (C)/,/altered from any source distribution/p' /usr/$triplet/include/zlib.h \
+  >"$prefix/share/licences/zlib/LICENSE"
 
 s=${source_dir[expat]}
 # Debian's security patches test XML_DTD (and XML_GE) for the value 1, which
@@ -175,6 +176,7 @@ step taglib cmake_package "$s" "$work/taglib" "-DCMAKE_CXX_FLAGS=$common_flags -
   -DBUILD_SHARED_LIBS=ON -DWITH_ASF=ON -DWITH_MP4=ON \
   -DWITH_ZLIB=ON -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF -DBUILD_BINDINGS=OFF -DCMAKE_INSTALL_LIBDIR=lib
 mkdir -p "$prefix/share/licences/taglib" && cp "$s/COPYING.LGPL" "$s/COPYING.MPL" "$prefix/share/licences/taglib/"
+mkdir -p "$prefix/share/licences/utfcpp" && cp "${source_dir[utfcpp]}/LICENSE" "$prefix/share/licences/utfcpp/"
 
 s=${source_dir[exiv2]}
 # Debian's options (BMFF, video, web-ready), without the translations.
@@ -315,6 +317,7 @@ mkdir -p "$prefix/share/licences/file" && cp "$s/COPYING" "$prefix/share/licence
   echo "| expat | ${version[expat]} | MIT | inside libexiv2.dll |"
   echo "| libjpeg-turbo | ${version[libjpeg-turbo]} | IJG, BSD-3-Clause, Zlib | inside the sibling DLLs |"
   echo "| pugixml | ${version[pugixml]} | MIT | inside velquin_audio_extractor.dll |"
+  echo "| utfcpp | ${version[utfcpp]} | BSL-1.0 | inside libtag.dll (headers) |"
   echo "| TagLib | ${version[taglib]} | LGPL-2.1 or MPL-1.1 | libtag.dll |"
   echo "| Exiv2 | ${version[exiv2]} | GPL-2.0-or-later | libexiv2.dll |"
   echo "| FFmpeg | ${version[ffmpeg]} | LGPL-2.1-or-later | avformat-59.dll, avcodec-59.dll, avutil-57.dll, swscale-6.dll, swresample-4.dll |"
