@@ -11,12 +11,12 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#define _POSIX_C_SOURCE 200809L
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 #endif
 #include <sqlite3.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -163,7 +163,7 @@ static void printStored(void) {
     return;
   }
   for (int32_t row = 1; row <= rows; ++row) {
-    char **cells = table + row * columns;
+    char **cells = table + (ptrdiff_t)row * columns;
     printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6]);
   }
   sqlite3_free_table(table);

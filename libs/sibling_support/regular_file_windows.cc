@@ -59,8 +59,7 @@ std::optional<RegularFile> RegularFile::open(const char *path, bool followLinks)
   if (fd < 0) return std::nullopt;
   struct _stat64 status {};
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG ||
-      GetFileType(handle) != FILE_TYPE_DISK) {
+  if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG || GetFileType(handle) != FILE_TYPE_DISK) {
     _close(fd);
     return std::nullopt;
   }

@@ -55,8 +55,7 @@ bool analysisIsDone() {
   VelquinAPI(VELQUIN_CMD_WAKE_WRITER, nullptr);
   int32_t pending[3] = {-1, -1, -1};
   CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(intptr_t{1}), pending};
-  return VelquinAPI(VELQUIN_CMD_PENDING_ANALYSIS, slots) == 0 && pending[0] == 0 && pending[1] == 0 &&
-         pending[2] == 0;
+  return VelquinAPI(VELQUIN_CMD_PENDING_ANALYSIS, slots) == 0 && pending[0] == 0 && pending[1] == 0 && pending[2] == 0;
 }
 
 struct PathCase {
@@ -70,8 +69,8 @@ std::vector<PathCase> pathCases() {
   for (int level = 0; level < 6; ++level) deep += "\\level " + std::to_string(level) + std::string(40, 'd');
   return {
       {"ascii", "media", true},
-      {"code page 1252", "m\xC3\xA9" "dia \xC3\x9C" "ber", true},
-      {"beyond the code page", "\xE6\x97\xA5\xE6\x9C\xAC \xD1\x84\xD0\xBE\xD1\x82\xD0\xBE", false},
+      {"code page 1252", "m\u00e9dia \u00dcber", true},
+      {"beyond the code page", "\u65e5\u672c \u0444\u043e\u0442\u043e", false},
       {"longer than 260 characters", "long" + deep, true},
   };
 }
@@ -91,7 +90,7 @@ TEST(RealSiblingPaths, ImportAnalyseAndDeleteUnderEveryKindOfName) {
     if (c.folder.size() > 200) {
       ASSERT_GT(folder.size(), 260u);
     }
-    const std::string image = folder + "\\photo \xC3\xA9t\xC3\xA9.jpg";
+    const std::string image = folder + "\\photo \u00e9t\u00e9.jpg";
     const std::string audio = folder + "\\song.mp3";
     const std::string video = folder + "\\clip.mp4";
     ASSERT_TRUE(copyWide(kCorpus + "\\image\\exiftool-Canon.jpg", image));
