@@ -3,8 +3,28 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 if(WIN32)
   # Debian has none of these built for Windows: SQLite comes from its
-  # amalgamation, and the sibling libraries that need the rest are stubs there.
+  # amalgamation. The sibling libraries' own libraries come from the prefix
+  # that scripts/windows-deps.sh builds; without one the siblings are stubs.
   include(${CMAKE_CURRENT_LIST_DIR}/SqliteAmalgamation.cmake)
+  set(VELQUIN_WIN32_DEPS "" CACHE PATH "The prefix scripts/windows-deps.sh built (empty: stub siblings)")
+  set(VELQUIN_REAL_SIBLINGS OFF)
+  if(VELQUIN_WIN32_DEPS)
+    if(NOT EXISTS ${VELQUIN_WIN32_DEPS}/.complete)
+      message(FATAL_ERROR "VELQUIN_WIN32_DEPS=${VELQUIN_WIN32_DEPS} is no complete prefix of scripts/windows-deps.sh")
+    endif()
+    # Searched like the toolchain's own root, and pkg-config reads only the
+    # prefix's and the target's files, never the build machine's.
+    list(APPEND CMAKE_FIND_ROOT_PATH ${VELQUIN_WIN32_DEPS})
+    set(ENV{PKG_CONFIG_LIBDIR} "${VELQUIN_WIN32_DEPS}/lib/pkgconfig:/usr/${VELQUIN_MINGW_TRIPLET}/lib/pkgconfig")
+    set(ENV{PKG_CONFIG_PATH} "")
+    pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
+    pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
+    pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
+    pkg_check_modules(LIBMAGIC REQUIRED IMPORTED_TARGET libmagic)
+    pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+    pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+    set(VELQUIN_REAL_SIBLINGS ON)
+  endif()
   return()
 endif()
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)

@@ -6,6 +6,11 @@
 #   scripts/windows-test.sh                 build in build-win32/, run every program
 #   BUILD_DIR=... JOBS=4 scripts/windows-test.sh
 #   CMAKE_ARGS=-DVELQUIN_WERROR=ON scripts/windows-test.sh   more options for the cross build
+#   WIN32_DEPS=/prefix scripts/windows-test.sh   the real siblings, built against the prefix of
+#                                               scripts/windows-deps.sh (default: its prefix when
+#                                               that is built; WIN32_DEPS=none: the stubs)
+#   LINUX_BUILD=build scripts/windows-test.sh    with the real siblings, also compares the corpus
+#                                               imported there and under Wine (default: build/)
 # Each program prints its own GoogleTest summary; the last line adds them up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,9 +53,20 @@ if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --build "$build_dir/_deps/googletest-build" -j "$jobs" >/dev/null
   cmake --install "$build_dir/_deps/googletest-build" >/dev/null
 fi
+win32_deps=${WIN32_DEPS:-}
+if [ -z "$win32_deps" ]; then
+  candidate=$(scripts/windows-deps.sh --print-prefix 2>/dev/null || true)
+  [ -n "$candidate" ] && [ -f "$candidate/.complete" ] && win32_deps=$candidate
+fi
+[ "$win32_deps" = none ] && win32_deps=""
+if [ -n "$win32_deps" ]; then
+  echo "real sibling libraries against $win32_deps"
+else
+  echo "stub sibling libraries (no prefix of scripts/windows-deps.sh)"
+fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DVELQUIN_BUILD_TOOLS=OFF -DVELQUIN_BUILD_TESTS=ON \
-  -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" ${CMAKE_ARGS:-} >/dev/null
+  -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" -DVELQUIN_WIN32_DEPS="$win32_deps" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
 # --- Wine -----------------------------------------------------------------------
@@ -71,6 +87,7 @@ wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 timeout 300 env LC_ALL=C.UTF-8 wineboot </dev/null >/dev/null 2>&1 || true
 runtime_path=""
+[ -z "$win32_deps" ] || runtime_path=";Z:$win32_deps/bin"  # FFmpeg's, TagLib's, Exiv2's DLLs
 for dir in /usr/lib/gcc/i686-w64-mingw32/*-posix /usr/i686-w64-mingw32/lib; do
   runtime_path+=";Z:$dir"
 done
@@ -109,10 +126,14 @@ excluded[analysis]="Workers.EachAnalyserGetsItsPathFormAndPresetValues"
 
 log_dir=$build_dir/test-logs
 mkdir -p "$log_dir"
-for folder in framework units store import records analysis win32; do
+for folder in framework units store import records analysis win32 win32_media; do
   program=$build_dir/tests/velquin_${folder}_tests.exe
   [ -f "$program" ] || continue
-  export WINEPATH="Z:$root/$build_dir/tests/fakes/lib;Z:$root/$build_dir/bin$runtime_path"
+  if [ "$folder" = win32_media ]; then  # the real siblings, not the fakes
+    export WINEPATH="Z:$root/$build_dir/bin$runtime_path"
+  else
+    export WINEPATH="Z:$root/$build_dir/tests/fakes/lib;Z:$root/$build_dir/bin$runtime_path"
+  fi
   filter=()
   [ -z "${excluded[$folder]:-}" ] || filter=("--gtest_filter=-${excluded[$folder]}")
   log=$log_dir/$folder.log
@@ -137,6 +158,21 @@ for folder in framework units store import records analysis win32; do
   failed=$((failed + bad))
   results+=("velquin_${folder}_tests: $ok passed, $bad failed")
 done
+
+# The corpus imported on Linux and under Wine: every file's rows the same.
+linux_build=${LINUX_BUILD:-build}
+if [ -n "$win32_deps" ] && [ -x "$linux_build/bin/velquin_import_folder" ]; then
+  echo "--- the corpus on Linux and under Wine"
+  log=$log_dir/corpus-compare.log
+  if scripts/windows-corpus-compare.sh "$linux_build" "$build_dir" "$win32_deps" >"$log" 2>&1; then
+    passed=$((passed + 1))
+    results+=("corpus on both platforms: $(grep '^files with the same rows' "$log")")
+  else
+    failed=$((failed + 1))
+    results+=("corpus on both platforms: FAILED: $(grep '^files with the same rows' "$log") (log: $log)")
+  fi
+  grep -E '^(import and analysis|linux|windows|files with)' "$log" || true
+fi
 wineserver -k 2>/dev/null || true
 
 echo

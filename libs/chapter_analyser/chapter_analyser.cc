@@ -6,14 +6,15 @@
 #include "common/platform.h"
 #include "extractors/sibling_entry_points.h"
 #include "sibling_support/chapter_sidecar.h"
+#include "sibling_support/sibling_paths.h"
 
 namespace {
 
 // `sidecarAt`: where the sidecar goes; null for beside the video.
 int32_t analyse(const char16_t *utf16Path, const char *sidecarAt) {
   if (utf16Path == nullptr) return kChapterNoPath;
-  // FFmpeg opens narrow paths; on Linux that form is UTF-8.
-  std::optional<std::string> path = velquin::narrowPathOfWide(utf16Path);
+  // The form the siblings open files with: UTF-8 (the narrow form on Linux).
+  std::optional<std::string> path = velquin::sibling::openablePathOfWide(utf16Path);
   if (!path || path->empty()) return kChapterNoPath;
   // Known before the scan, which may take minutes: the result could not be
   // written over another program's file anyway.

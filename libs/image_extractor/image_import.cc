@@ -3,8 +3,6 @@
 #include <optional>
 #include <string>
 
-#include <unistd.h>
-
 #include "image_extractor/content_type.h"
 #include "image_extractor/ffmpeg_decoder.h"
 #include "image_extractor/image_metadata.h"
@@ -35,14 +33,6 @@ std::optional<DecodedImage> decode(const std::string &path, const sibling::Regul
   return std::nullopt;
 }
 
-// Exiv2 opens files by name. The descriptor's own name in /proc names the
-// file already checked, so a path swapped for a FIFO meanwhile cannot block
-// it; without /proc, the path itself.
-std::string openedPathOf(const sibling::RegularFile &file, const char *path) {
-  std::string opened = "/proc/self/fd/" + std::to_string(file.descriptor());
-  return ::access(opened.c_str(), R_OK) == 0 ? opened : std::string(path);
-}
-
 // The thumbnail as shown: reduced to fit the square box first (cheaper),
 // then turned by the EXIF orientation.
 sibling::RgbImage thumbnailOf(const sibling::RgbImage &decoded, const std::optional<ImageMetadata> &metadata) {
@@ -69,7 +59,7 @@ int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::un
   ContentType type = sibling::sniffImageSignature(*regular);
   if (type == ContentType::Unknown) return kImageNotReadable;
 
-  std::optional<ImageMetadata> metadata = readImageMetadata(openedPathOf(*regular, path), type);
+  std::optional<ImageMetadata> metadata = readImageMetadata(sibling::libraryOpenNameOf(*regular, path), type);
   bool wantThumbnail = thumbnailDir != nullptr && *thumbnailDir != '\0';
   std::optional<DecodedImage> decoded =
       decode(path, *regular, type, wantThumbnail ? sibling::kThumbnailLongSide : 0, deadline);

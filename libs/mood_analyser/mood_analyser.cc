@@ -4,12 +4,16 @@
 #include "mood_analyser/audio_excerpt.h"
 #include "mood_analyser/mood_classes.h"
 #include "mood_analyser/mood_features.h"
+#include "sibling_support/sibling_paths.h"
 
 namespace {
 
 int32_t analyse(const char *narrowPath, int32_t &mood) {
+  // Handed in the ANSI code page on Windows; opened in the siblings' form.
+  std::optional<std::string> path = velquin::sibling::openablePathOfNarrow(narrowPath);
+  if (!path) return kMoodUnreadable;
   velquin::mood::AudioExcerpt excerpt;
-  int32_t decoded = velquin::mood::decodeExcerpt(narrowPath, excerpt);
+  int32_t decoded = velquin::mood::decodeExcerpt(*path, excerpt);
   if (decoded != kMoodAnalysed) return decoded;
   velquin::mood::MoodFeatures features = velquin::mood::measureFeatures(excerpt);
   if (features.rmsDb < velquin::mood::kSilenceDb) return kMoodSilent;

@@ -1,8 +1,5 @@
 #include "sibling_support/chapter_sidecar.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <charconv>
 #include <sstream>
 #include <string_view>
@@ -100,8 +97,8 @@ std::optional<ChapterSidecar> readChapterSidecar(const std::string &path) {
 }
 
 SidecarOwner sidecarOwnerAt(const std::string &path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? SidecarOwner::kNone : SidecarOwner::kForeign;
+  std::optional<bool> free = nameIsFree(path);
+  if (!free || *free) return free ? SidecarOwner::kNone : SidecarOwner::kForeign;
   // A link, FIFO or directory under the name is nothing this system made.
   std::optional<RegularFile> file = RegularFile::open(path.c_str(), /*followLinks=*/false);
   if (!file) return SidecarOwner::kForeign;

@@ -58,6 +58,12 @@ CodecOwner openDecoder(const AVStream *stream, int threads, Tune tune) {
   if (avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) return nullptr;
   context->thread_count = threads;
   context->pkt_timebase = stream->time_base;
+#if defined(__i386__)
+  // FFmpeg's default IDCT on 32-bit x86 is MMX code that rounds otherwise
+  // than the C one, which x86-64's SSE2 code matches bit for bit: the same
+  // pictures (thumbnails, frame signatures) on both as with the C code.
+  context->idct_algo = FF_IDCT_SIMPLE;
+#endif
   tune(context.get());
   if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
   return context;

@@ -86,4 +86,17 @@ bool writeNewFile(const std::string &path, const void *data, std::size_t size, N
   return published;
 }
 
+bool removeNamedFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
+
+bool renameReplacing(const std::string &from, const std::string &to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::optional<bool> nameIsFree(const std::string &path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) return false;
+  if (errno == ENOENT) return true;
+  return std::nullopt;
+}
+
 }  // namespace velquin::sibling

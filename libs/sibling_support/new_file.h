@@ -11,6 +11,7 @@
 #define VELQUIN_SIBLING_SUPPORT_NEW_FILE_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace velquin::sibling {
@@ -30,6 +31,16 @@ struct NewFileOptions {
 // Writes `size` bytes to `path` as described above. False when the file
 // could not be written or published; no temporary file is left then.
 bool writeNewFile(const std::string &path, const void *data, std::size_t size, NewFileOptions options = {});
+
+// The file calls the staged files and sidecars make besides, in the form of
+// the platform (UTF-8 names; on Windows their UTF-16 form).
+// Removes a file; false when it could not be removed.
+bool removeNamedFile(const std::string &path);
+// Gives a file a new name, replacing a file that holds it.
+bool renameReplacing(const std::string &from, const std::string &to);
+// Whether nothing holds the name, not even a link: true when nothing does,
+// false when something does, nothing when that cannot be told.
+std::optional<bool> nameIsFree(const std::string &path);
 
 }  // namespace velquin::sibling
 

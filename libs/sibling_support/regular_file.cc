@@ -76,4 +76,9 @@ std::string RegularFile::readAt(uint64_t offset, std::size_t length) const {
 
 bool isReadableRegularFile(const char *path) { return RegularFile::open(path).has_value(); }
 
+std::string libraryOpenNameOf(const RegularFile &file, const char *path) {
+  std::string opened = "/proc/self/fd/" + std::to_string(file.descriptor());
+  return ::access(opened.c_str(), R_OK) == 0 ? opened : std::string(path);
+}
+
 }  // namespace velquin::sibling

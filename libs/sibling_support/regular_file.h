@@ -48,6 +48,12 @@ class RegularFile {
 // descriptor: the check comes just before the library's own open.
 bool isReadableRegularFile(const char *path);
 
+// The name under which a library that opens files itself (Exiv2) reaches the
+// file already opened and checked: on Linux the descriptor's own name in
+// /proc, so that a path swapped for a FIFO meanwhile cannot block it
+// (without /proc, the path itself); on Windows the path's narrow form.
+std::string libraryOpenNameOf(const RegularFile &file, const char *path);
+
 }  // namespace velquin::sibling
 
 #endif  // VELQUIN_SIBLING_SUPPORT_REGULAR_FILE_H

@@ -1,16 +1,17 @@
 #include "sibling_support/staged_file.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+
+#include "common/platform.h"
+#include "sibling_support/new_file.h"
 
 namespace velquin::sibling {
 
 std::string stagingNameFor(const std::string &finalPath) {
   static std::atomic<uint64_t> counter{0};
-  return finalPath + "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".part";
+  return finalPath + "." + std::to_string(currentProcessId()) + "-" + std::to_string(counter.fetch_add(1)) + ".part";
 }
 
 StagedFile::~StagedFile() { discard(); }
@@ -28,13 +29,13 @@ StagedFile &StagedFile::operator=(StagedFile &&other) noexcept {
 }
 
 void StagedFile::discard() {
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) removeNamedFile(temporary_);
   temporary_.clear();
 }
 
 bool StagedFile::publish(WrittenFiles &written) {
   if (temporary_.empty()) return false;
-  if (std::rename(temporary_.c_str(), final_.c_str()) != 0) {
+  if (!renameReplacing(temporary_, final_)) {
     discard();
     return false;
   }

@@ -2,20 +2,23 @@
 
 #include "sibling_support/new_file.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "common/platform.h"
 #include "sibling_support/jpeg_errors.h"
 
 namespace velquin::sibling {
 namespace {
 
-bool isDirectory(const std::string &path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+bool isDirectory(const std::string &path) { return pathKindOf(path.c_str()) == PathKind::directory; }
+
+// One level, from the path's narrow form (the ANSI code page on Windows).
+void makeDirectoryLevel(const std::string &level) {
+  std::optional<std::string> narrow = narrowPathOf(level.c_str());
+  if (narrow) makeDirectory(narrow->c_str());
 }
 
 // The state the encoder shares with its error exit. It lives in the caller's
@@ -66,7 +69,7 @@ bool ensureThumbnailDirectory(const std::string &directory) {
   for (std::size_t at = 1; at <= directory.size(); ++at) {
     if (at == directory.size() || directory[at] == '/' || directory[at] == '\\') {
       std::string level = directory.substr(0, at);
-      if (!isDirectory(level)) mkdir(level.c_str(), 0777);
+      if (!isDirectory(level)) makeDirectoryLevel(level);
     }
   }
   return isDirectory(directory);

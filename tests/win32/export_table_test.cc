@@ -78,21 +78,34 @@ TEST(ExportTable, TheFrameworkExportsExactlyTheNinePlainNames) {
 }
 
 TEST(ExportTable, EachSiblingExportsTheEntryPointsOfItsRole) {
+  // The required entry points, and for an extractor the optional split and
+  // chosen-slot ones (<Kind>ImportRead, ...Write, ...At, ...ReadAt), which
+  // the real extractors export and the stubs do not: nothing else.
   struct Sibling {
     const char *file;
     std::set<std::string> entryPoints;
+    const char *importKind;  // null for an analyser
   };
   const Sibling siblings[] = {
-      {"velquin_audio_extractor.dll", {"InitAudioExtractor", "TerminateAudioExtractor", "AudioImport"}},
-      {"velquin_video_extractor.dll", {"InitVideoExtractor", "TerminateVideoExtractor", "VideoImport"}},
-      {"velquin_image_extractor.dll", {"ImageImport"}},
-      {"velquin_text_extractor.dll", {"TextImport"}},
-      {"velquin_chapter_analyser.dll", {"QelAutoChapterExtractor", "QelAutoChapterTerminate"}},
-      {"velquin_mood_analyser.dll", {"QelMoodExtractor"}},
-      {"velquin_image_analyser.dll", {"QelImageExtractor"}},
+      {"velquin_audio_extractor.dll", {"InitAudioExtractor", "TerminateAudioExtractor", "AudioImport"}, "Audio"},
+      {"velquin_video_extractor.dll", {"InitVideoExtractor", "TerminateVideoExtractor", "VideoImport"}, "Video"},
+      {"velquin_image_extractor.dll", {"ImageImport"}, "Image"},
+      {"velquin_text_extractor.dll", {"TextImport"}, "Text"},
+      {"velquin_chapter_analyser.dll", {"QelAutoChapterExtractor", "QelAutoChapterTerminate"}, nullptr},
+      {"velquin_mood_analyser.dll", {"QelMoodExtractor"}, nullptr},
+      {"velquin_image_analyser.dll", {"QelImageExtractor"}, nullptr},
   };
   for (const Sibling &sibling : siblings) {
-    EXPECT_EQ(exportedNames(binaryFile(sibling.file)), sibling.entryPoints) << sibling.file;
+    SCOPED_TRACE(sibling.file);
+    std::set<std::string> optional;
+    if (sibling.importKind != nullptr) {
+      for (const char *suffix : {"ImportAt", "ImportRead", "ImportReadAt", "ImportWrite"})
+        optional.insert(std::string(sibling.importKind) + suffix);
+    }
+    std::set<std::string> exported = exportedNames(binaryFile(sibling.file));
+    for (const std::string &name : sibling.entryPoints) EXPECT_EQ(exported.count(name), 1u) << name;
+    for (const std::string &name : exported)
+      EXPECT_TRUE(sibling.entryPoints.count(name) == 1 || optional.count(name) == 1) << name;
   }
 }
 
