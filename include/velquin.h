@@ -259,6 +259,28 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * reserved for the quarantine too and answers 2 for now. */
 #define VELQUIN_CMD_LIFT_QUARANTINE    12
 
+/* The framework's file state. Beside the database file the framework keeps
+ * a SQLite file of its own, "<DB_PATH>.velquin-state", with what it noted of
+ * each file it imported (commands 0, 9 and 20): the file's size, its
+ * modification and change times at full resolution, its inode and device, a
+ * fingerprint of its content (a hash of its first and last 64 KiB and its
+ * size) and the volume it lies on (the mount point, file system type and
+ * source of /proc/self/mountinfo; on Windows the root of its drive or
+ * share). None of it is in the sixteen tables, which stay as they are.
+ * The file is attached to the main connection as the schema
+ * "velquin_state" (so a host's VelquinExeQuery sees the name; a host should
+ * leave it alone), and is written in the same transactions as the rows it
+ * describes: a rolled-back import or batch leaves neither, and two processes
+ * sharing the library lock both files alike. A row counts only while the
+ * entry it was noted for is stored at its path under the same id, so rows
+ * the host's own SQL made stale are passed over, never believed. A missing
+ * state file is made again at the next start; a damaged one is moved aside
+ * ("<state>.damaged") and made again; when none can be made (a read-only
+ * folder) the framework runs without it: the sweep then judges by the
+ * volume of each file's nearest existing folder, and change detection is
+ * the whole-second comparison. The file may be deleted while no framework
+ * runs on the library; what it held is noted again as files are imported. */
+
 /* The sweep (commands 5, 14, 15). Every stored audio, video, image and text
  * document path is tested; a file that no longer opens for reading (missing,
  * unreadable, not a regular file) is either vanished or offline:

@@ -13,6 +13,7 @@
 #include "quarantine/quarantine.h"
 #include "store/database.h"
 #include "store/freshness.h"
+#include "store/noted_entries.h"
 #include "store/sqlite_failures.h"
 #include "store/write_transaction.h"
 
@@ -170,6 +171,7 @@ ResultCode importChosenPath(ImportContext &context, CommandArguments *arguments)
   ResultCode result = importUnlessQuarantined(outcome, path, [&] {
     return runImportFunction(outcome, arguments, path, context.db.mainConnection, thumbnails);
   });
+  if (parsesFile(outcome) && importedFine(result)) noteImportedFile(context.db, outcome, path);
   queueImportedForAnalysis(context.queues, context.control, outcome, result, arguments, path);
   return result;
 }
