@@ -283,14 +283,21 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
 
 /* The sweep (commands 5, 14, 15). Every stored audio, video, image and text
  * document path is tested; a file that no longer opens for reading (missing,
- * unreadable, not a regular file) is either vanished or offline:
- *   - vanished: the directory that held it still exists and holds at least
- *     one entry. Its entry is removed (event VELQUIN_EVENT_SWEPT).
- *   - offline: its directory is missing, empty or cannot be listed, which is
- *     how the files of a drive that is not mounted, or of a share that is
- *     unreachable, look (an unmounted mount point is an empty directory).
- *     Its entry, with its ratings, play counts and edits, is kept
- *     (event VELQUIN_EVENT_OFFLINE); command 14 removes it as well.
+ * unreadable, not a regular file) is either offline or vanished, told by its
+ * volume, at both contract levels:
+ *   - offline: the volume noted at its import (see "The framework's file
+ *     state") is not mounted now, or another file system is mounted at that
+ *     volume's mount point (an unplugged drive, an unmounted share); or the
+ *     open failed with an error that means unreachable rather than absent
+ *     (EIO, ETIMEDOUT, EHOSTDOWN, ENOTCONN, ESTALE, ENODEV, ENXIO, ENOMEDIUM,
+ *     a network error). Its entry, with its ratings, play counts and edits,
+ *     is kept (event VELQUIN_EVENT_OFFLINE); command 14 removes it as well.
+ *   - vanished: anything else, on a volume that is there: a deleted file,
+ *     the last file of a folder, a folder removed whole. Its entry is
+ *     removed (event VELQUIN_EVENT_SWEPT), as the original contract says.
+ * An entry the framework never imported (the host's own rows) has no noted
+ * volume: the volume of the nearest folder of its path that exists stands
+ * for it, so it is offline only when that folder answers unreachable.
  * A path without a supported extension is never removed. Albums that no
  * track refers to are removed with their artwork, and so are the files of
  * the thumbnail directory itself that carry a name the extractors give

@@ -139,6 +139,13 @@ bool attachFileState(MetadataDb &db) {
     (void)run(db.mainConnection, kDetach);
     return false;
   }
+  // Unsynchronised: a transaction that writes the state then commits as one
+  // of the database alone (no super-journal, no file more to create and
+  // sync), the database first and the state after it. A crash between the
+  // two leaves the state behind the database, never ahead of it: what it
+  // lacks is noted again; a power cut may damage it, and a damaged state is
+  // made anew. A ROLLBACK still takes back both.
+  (void)run(db.mainConnection, "PRAGMA velquin_state.synchronous = OFF;");
   db.fileStateAttached = true;
   return true;
 }
@@ -190,6 +197,11 @@ std::optional<NotedFile> currentFacts(const char *path, MediaKind kind, const st
 
 void forgetNotedFile(MetadataDb &db, const char *path) {
   if (!db.fileStateAttached) return;
+  // A write that changes nothing still opens a write transaction on the
+  // state, and a transaction that writes two files commits through a
+  // super-journal: a file more to create, which a process short of file
+  // descriptors may not have.
+  if (path != nullptr && !readNotedFile(db, path)) return;
   (void)db.stateStatements.run(db.mainConnection, path != nullptr ? kForget : kForgetAll,
                                [&](sqlite3_stmt *statement) {
                                  if (path != nullptr) sqlite3_bind_text(statement, 1, path, -1, SQLITE_STATIC);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/file_helpers.h"
+#include "common/file_identity.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "media/classification.h"
@@ -70,15 +71,15 @@ void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind) {
   // dry run does not report it.
   MediaKind kind = classifyPath(path.c_str());
   if (kind != listedKind) return;
-  errno = 0;
-  if (fileExists(path.c_str())) return;
+  int openError = 0;
+  if (fileExistsWithError(path.c_str(), openError)) return;
   // With no descriptor left in the process or the system the open says
   // nothing about the file: its entry stays for a later sweep.
-  if (errno == EMFILE || errno == ENFILE) {
+  if (openError == EMFILE || openError == ENFILE) {
     sweep.undecided = true;
     return;
   }
-  if (sweep.mode != SweepMode::DropOffline && sweep.offline.looksOffline(path)) {
+  if (sweep.mode != SweepMode::DropOffline && sweep.offline.looksOffline(path, kind, openError)) {
     notifySweepEvent(sweep.tellsHost, VELQUIN_EVENT_OFFLINE, path.c_str());
     return;
   }
@@ -166,7 +167,7 @@ ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode, Swee
   bool tellsHost = events == SweepEvents::Sent;
   if (mode == SweepMode::DryRun) {
     // Reads and status calls only: the writer is left alone.
-    Sweep sweep{db, mode, tellsHost, nullptr, {}};
+    Sweep sweep{db, mode, tellsHost, nullptr, OfflineRule(db)};
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     ResultCode result = dropOrphanAlbums(sweep);
     return sweep.undecided ? VELQUIN_DB_FAILURE : result;
@@ -174,7 +175,7 @@ ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode, Swee
   ResultCode result;
   {
     SweepTransaction transaction(db, writer, tellsHost);
-    Sweep sweep{db, mode, tellsHost, &transaction, {}};
+    Sweep sweep{db, mode, tellsHost, &transaction, OfflineRule(db)};
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     result = dropOrphanAlbums(sweep);
     transaction.commitPending();

@@ -20,6 +20,7 @@ std::string noted(const TestLibrary &library, const std::string &column, const s
   sqlite3 *state = nullptr;
   std::string value = "<none>";
   if (sqlite3_open_v2(statePathOf(library).c_str(), &state, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(state, 5000);  // the result writer may hold the lock a moment
     std::string sql = "SELECT " + column + " FROM FileState WHERE filePath = ?1;";
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(state, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
