@@ -199,6 +199,13 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *   result                             gets no event)           thread
  * event 64, a wait for a lock        not sent (the wait is    sent once a wait has
  *                                      the same)                lasted a second
+ * change detection of a stored file  the whole-second time     size, modification and
+ *   (commands 0, 9, 20)                text and the size        change time at full
+ *                                                               resolution, inode and
+ *                                                               device, as noted at its
+ *                                                               import (the whole-second
+ *                                                               text for an entry never
+ *                                                               noted, which is noted then)
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */

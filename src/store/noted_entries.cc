@@ -32,12 +32,18 @@ std::optional<std::string> storedIdOf(MetadataDb &db, MediaKind kind, const char
   return id;
 }
 
-void noteImportedFile(MetadataDb &db, MediaKind kind, const std::string &path) {
+void noteImportedFile(MetadataDb &db, MediaKind kind, const std::string &path) noexcept {
   if (!hasFileState(db)) return;
-  auto id = storedIdOf(db, kind, path.c_str());
-  if (!id) return;
-  auto facts = currentFacts(path.c_str(), kind, *id);
-  if (facts) (void)noteFile(db, *facts);
+  // The file is stored whatever happens here: a shortage of memory costs
+  // its noted facts only (it is compared by its time text then), never the
+  // import's answer.
+  try {
+    auto id = storedIdOf(db, kind, path.c_str());
+    if (!id) return;
+    auto facts = currentFacts(path.c_str(), kind, *id);
+    if (facts) (void)noteFile(db, *facts);
+  } catch (...) {
+  }
 }
 
 std::optional<NotedFile> notedFileOfEntry(MetadataDb &db, const char *path, const std::string &storedId) {

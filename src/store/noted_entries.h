@@ -19,8 +19,8 @@ std::optional<std::string> storedIdOf(MetadataDb &db, MediaKind kind, const char
 
 // After an import wrote the file's rows, inside its transaction: notes the
 // file's facts under the id now stored for its path. Nothing happens without
-// a state or a stored row.
-void noteImportedFile(MetadataDb &db, MediaKind kind, const std::string &path);
+// a state or a stored row, and nothing is thrown.
+void noteImportedFile(MetadataDb &db, MediaKind kind, const std::string &path) noexcept;
 
 // The noted facts of a path, believed only when they name the entry stored
 // at the path now (`storedId`).
