@@ -206,6 +206,24 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *                                                               import (the whole-second
  *                                                               text for an entry never
  *                                                               noted, which is noted then)
+ * a changed file at import           its entry is deleted and  read again into its entry:
+ *   (commands 0, 9, 20)                made anew (a new id;      the id, the album link
+ *                                      ratings, play count and   where the album is the
+ *                                      edits are lost)           same, ratings, play count,
+ *                                                               preference and every
+ *                                                               library-only edit of a
+ *                                                               field the file did not
+ *                                                               change stay; what the
+ *                                                               file's tags changed, and
+ *                                                               the lists (genres,
+ *                                                               chapters, thumbnails,
+ *                                                               faces), are the file's;
+ *                                                               the writer's queued results
+ *                                                               for the old content are
+ *                                                               dropped and the file is
+ *                                                               analysed again. A failed
+ *                                                               re-read keeps the entry
+ *                                                               as it was
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */

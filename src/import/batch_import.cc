@@ -18,7 +18,6 @@
 #include "import/import_command.h"
 #include "import/split_siblings.h"
 #include "quarantine/quarantine.h"
-#include "store/noted_entries.h"
 #include "store/sqlite_failures.h"
 #include "store/write_transaction.h"
 
@@ -273,8 +272,7 @@ ResultCode BatchRun::importFile(std::size_t index) {
     discardRead(index);
     result = importSerially(selection.outcome, arguments, path);
   }
-  if (parsesFile(selection.outcome) && (result == 0 || result == VELQUIN_IMPORTED_PARTLY))
-    noteImportedFile(env_.db, selection.outcome, path);
+  finishImportedFile(env_.db, env_.queues, env_.control, selection, result);
   queueImportedForAnalysis(env_.queues, env_.control, selection.outcome, result, arguments, path);
   return result;
 }

@@ -14,6 +14,7 @@
 #include "store/database.h"
 #include "store/freshness.h"
 #include "store/noted_entries.h"
+#include "store/reread_in_place.h"
 #include "store/sqlite_failures.h"
 #include "store/write_transaction.h"
 
@@ -107,6 +108,20 @@ void queueImportedForAnalysis(AnalysisQueues &queues, AnalysisControl &control, 
   }
 }
 
+void finishImportedFile(MetadataDb &db, AnalysisQueues &queues, AnalysisControl &control,
+                        const ImportSelection &selection, ResultCode result) {
+  if (!selection.chosen || !parsesFile(selection.outcome)) return;
+  const std::string &path = *selection.chosen;
+  if (selection.keptId) {
+    // A failed statement is printed; a lost transaction makes the import
+    // answer VELQUIN_DB_FAILURE through its transaction check.
+    (void)finishRereadInPlace(db, selection.outcome, path, *selection.keptId, importedFine(result));
+    if (importedFine(result)) dropQueuedResultsFor(queues, control, path);
+    return;
+  }
+  if (importedFine(result)) noteImportedFile(db, selection.outcome, path);
+}
+
 bool anyArgumentContains(CommandArguments *arguments, std::string_view text) {
   int32_t count = argumentCount(arguments);
   for (int32_t i = 1; i <= count; ++i) {
@@ -121,6 +136,7 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
   const char *chosen = nullptr;
   uint64_t chosenSize = 0;
   bool dependsOnRows = false;
+  std::optional<std::string> keptId;
   for (int32_t i = 1; i <= count && chosen == nullptr; ++i) {
     const char *path = argumentPath(arguments, i);
     uint64_t size = fileSizeOf(path);
@@ -132,7 +148,8 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
       continue;
     }
     bool storedRow = true;
-    int fresh = checkFreshness(db, kind, path, removeStale, &storedRow);
+    keptId.reset();
+    int fresh = checkFreshness(db, kind, path, removeStale, &storedRow, &keptId);
     dependsOnRows = dependsOnRows || storedRow;
     if (fresh == 0) {  // new or changed
       outcome = kind;
@@ -147,9 +164,10 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
       }
     }
   }
-  if (chosen == nullptr) return {outcome, std::nullopt, dependsOnRows};
-  if (!meetsSizeThreshold(outcome, chosenSize)) return {kNothingToImport, std::nullopt, dependsOnRows};
-  return {outcome, std::string(chosen), dependsOnRows};
+  if (chosen == nullptr) return {outcome, std::nullopt, dependsOnRows, std::nullopt};
+  // A changed file now too small keeps its entry, as a failed re-read does.
+  if (!meetsSizeThreshold(outcome, chosenSize)) return {kNothingToImport, std::nullopt, dependsOnRows, std::nullopt};
+  return {outcome, std::string(chosen), dependsOnRows, parsesFile(outcome) ? keptId : std::nullopt};
 }
 
 int32_t selectImportPath(MetadataDb &db, std::optional<std::string> &chosenPath, CommandArguments *arguments) {
@@ -163,7 +181,9 @@ namespace {
 // The import proper: selection, extractor, queueing.
 ResultCode importChosenPath(ImportContext &context, CommandArguments *arguments) {
   if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;  // the import's transaction still ends
-  int32_t outcome = selectImportPath(context.db, context.currentPath, arguments);
+  ImportSelection selection = selectImport(context.db, arguments, true);
+  context.currentPath = selection.chosen;
+  int32_t outcome = selection.outcome;
   if (outcome == kUnchangedWithSidecar) return VELQUIN_UNCHANGED;
   if (!context.currentPath) return VELQUIN_NOT_SUPPORTED;
   const std::string path = *context.currentPath;
@@ -171,7 +191,7 @@ ResultCode importChosenPath(ImportContext &context, CommandArguments *arguments)
   ResultCode result = importUnlessQuarantined(outcome, path, [&] {
     return runImportFunction(outcome, arguments, path, context.db.mainConnection, thumbnails);
   });
-  if (parsesFile(outcome) && importedFine(result)) noteImportedFile(context.db, outcome, path);
+  finishImportedFile(context.db, context.queues, context.control, selection, result);
   queueImportedForAnalysis(context.queues, context.control, outcome, result, arguments, path);
   return result;
 }

@@ -62,7 +62,8 @@ Comparison exactComparison(MetadataDb &db, MediaKind kind, const char *path, con
 
 }  // namespace
 
-int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool removeStale, bool *storedRow) {
+int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool removeStale, bool *storedRow,
+                   std::optional<std::string> *keptStale) {
   if (storedRow != nullptr) *storedRow = true;
   const char *query = freshnessQueryOf(kind);
   if (path == nullptr || query == nullptr) return 0;
@@ -101,6 +102,10 @@ int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool remove
   // its extractor, where no list of this check's files reaches.
   // A failed deletion has been printed. One that lost the transaction makes
   // the import answer VELQUIN_DB_FAILURE through its transaction check.
+  if (removeStale && keptStale != nullptr && extendedContract() && table.cell(0, 0) != nullptr) {
+    *keptStale = table.cell(0, 0);  // read again in place by the import
+    return 0;
+  }
   if (removeStale) (void)deleteFileMetadataInTransaction(path, kind, db);
   return 0;
 }

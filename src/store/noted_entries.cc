@@ -1,5 +1,7 @@
 #include "store/noted_entries.h"
 
+#include "store/file_values.h"
+
 namespace velquin {
 namespace {
 
@@ -41,7 +43,9 @@ void noteImportedFile(MetadataDb &db, MediaKind kind, const std::string &path) n
     auto id = storedIdOf(db, kind, path.c_str());
     if (!id) return;
     auto facts = currentFacts(path.c_str(), kind, *id);
-    if (facts) (void)noteFile(db, *facts);
+    if (!facts) return;
+    facts->fileValues = captureFileValues(db, kind, *id);
+    (void)noteFile(db, *facts);
   } catch (...) {
   }
 }
