@@ -224,6 +224,16 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *                                                               analysed again. A failed
  *                                                               re-read keeps the entry
  *                                                               as it was
+ * a stored file that moved           its old entry is swept    its entry follows it (event
+ *   (commands 0, 9, 20 and 5)          and a new one made        256) when a new file is the
+ *                                                               same inode and device, or
+ *                                                               the same size and content
+ *                                                               fingerprint, and the stored
+ *                                                               file has vanished; the
+ *                                                               sweep looks for it below
+ *                                                               the parent of its nearest
+ *                                                               existing folder. A copy
+ *                                                               (both there) is two entries
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */
@@ -494,6 +504,12 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * command 5 at level 2 only (see VELQUIN_CMD_SET_CONTRACT_LEVEL). */
 #define VELQUIN_EVENT_SWEPT            8  /* a sweep removed this entry (or would: command 15); calling thread */
 #define VELQUIN_EVENT_OFFLINE          16 /* a sweep kept this entry as offline; calling thread */
+/* Under the extended contract: a stored file that had vanished was found
+ * again at this (new) path, by its inode and device or by its size and
+ * content fingerprint, and its entry moved there with its id, analysis and
+ * edits, as command 24 moves it. Sent by the imports (commands 0, 9, 20) and
+ * the sweeps on the calling thread; the path is the new one. */
+#define VELQUIN_EVENT_MOVED            256
 /* A queued file's analysis gave no result (the chapter or image analyser
  * failed, the mood analyser left no class of 1 to 5, or the file's analysis
  * is quarantined after a crash): no event 1, 2 or 4

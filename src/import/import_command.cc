@@ -3,7 +3,9 @@
 #include <mutex>
 
 #include "analysis/control.h"
+#include "common/contract_level.h"
 #include "common/file_helpers.h"
+#include "common/host_events.h"
 #include "common/text.h"
 #include "extractors/argument_vector.h"
 #include "extractors/sibling_entry_points.h"
@@ -13,6 +15,7 @@
 #include "quarantine/quarantine.h"
 #include "store/database.h"
 #include "store/freshness.h"
+#include "store/moved_entries.h"
 #include "store/noted_entries.h"
 #include "store/reread_in_place.h"
 #include "store/sqlite_failures.h"
@@ -150,6 +153,16 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
     bool storedRow = true;
     keptId.reset();
     int fresh = checkFreshness(db, kind, path, removeStale, &storedRow, &keptId);
+    if (!storedRow && extendedContract()) {
+      // A new path may be a stored file that moved: its entry follows it.
+      if (auto from = movedFrom(db, kind, path)) {
+        dependsOnRows = true;  // a selection ahead of time cannot take it for new
+        if (removeStale && moveEntry(db, kind, *from, path) == VELQUIN_OK) {
+          notifyHostOfExtension(VELQUIN_EVENT_MOVED, path);
+          fresh = checkFreshness(db, kind, path, removeStale, &storedRow, &keptId);
+        }
+      }
+    }
     dependsOnRows = dependsOnRows || storedRow;
     if (fresh == 0) {  // new or changed
       outcome = kind;
