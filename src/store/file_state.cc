@@ -28,6 +28,9 @@ constexpr char kNote[] =
     "INSERT OR REPLACE INTO velquin_state.FileState (filePath, kind, mediaId, size, modificationNs, changeNs, "
     "inode, device, fingerprint, mountPoint, fileSystem, source, fileValues) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13);";
+constexpr char kReadIdentity[] =
+    "SELECT size, modificationNs, changeNs, inode, device FROM velquin_state.FileState "
+    "WHERE filePath = ?1 AND mediaId = ?2;";
 constexpr char kForget[] = "DELETE FROM velquin_state.FileState WHERE filePath = ?1;";
 constexpr char kForgetAll[] = "DELETE FROM velquin_state.FileState;";
 constexpr char kLike[] =
@@ -156,6 +159,27 @@ std::optional<NotedFile> readNotedFile(MetadataDb &db, const char *path) {
   (void)db.stateStatements.run(db.mainConnection, kRead, [&](sqlite3_stmt *statement) {
     sqlite3_bind_text(statement, 1, path, -1, SQLITE_STATIC);
     if (sqlite3_step(statement) == SQLITE_ROW) found = notedFileOfRow(statement);
+    return SQLITE_OK;
+  });
+  return found;
+}
+
+std::optional<FileIdentity> notedIdentityOf(MetadataDb &db, const char *path, const char *mediaId) {
+  if (!db.fileStateAttached || path == nullptr || mediaId == nullptr) return std::nullopt;
+  std::optional<FileIdentity> found;
+  (void)db.stateStatements.run(db.mainConnection, kReadIdentity, [&](sqlite3_stmt *statement) {
+    sqlite3_bind_text(statement, 1, path, -1, SQLITE_STATIC);
+    sqlite3_bind_text(statement, 2, mediaId, -1, SQLITE_STATIC);
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+      FileIdentity identity;
+      identity.size = static_cast<uint64_t>(sqlite3_column_int64(statement, 0));
+      identity.modificationNs = sqlite3_column_int64(statement, 1);
+      identity.changeNs = sqlite3_column_int64(statement, 2);
+      identity.inode = static_cast<uint64_t>(sqlite3_column_int64(statement, 3));
+      identity.device = static_cast<uint64_t>(sqlite3_column_int64(statement, 4));
+      identity.isRegular = true;
+      found = identity;
+    }
     return SQLITE_OK;
   });
   return found;

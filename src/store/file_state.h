@@ -49,6 +49,10 @@ struct NotedFile {
 // The noted facts of a path, or nothing (no state, none noted, a failure).
 std::optional<NotedFile> readNotedFile(MetadataDb &db, const char *path);
 
+// The noted status of a path, only when it was noted for the entry
+// `mediaId`: the freshness check's lookup, which copies no text.
+std::optional<FileIdentity> notedIdentityOf(MetadataDb &db, const char *path, const char *mediaId);
+
 // Notes (or replaces) the facts of `file.path`; false when the state could
 // not be written (the framework goes on without it).
 bool noteFile(MetadataDb &db, const NotedFile &file);

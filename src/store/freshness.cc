@@ -47,10 +47,8 @@ Comparison exactComparison(MetadataDb &db, MediaKind kind, const char *path, con
                            const char *storedTime, const char *storedSize, bool mayNote) {
   auto current = identityOf(path);
   if (!current) return Comparison::Unchanged;  // as when the time cannot be read
-  if (storedId != nullptr) {
-    if (auto noted = notedFileOfEntry(db, path, storedId))
-      return noted->identity.sameState(*current) ? Comparison::Unchanged : Comparison::Changed;
-  }
+  if (auto noted = notedIdentityOf(db, path, storedId))
+    return noted->sameState(*current) ? Comparison::Unchanged : Comparison::Changed;
   auto time = utcTimeText(static_cast<std::time_t>(current->modificationNs / 1000000000 -
                                                     (current->modificationNs % 1000000000 < 0 ? 1 : 0)));
   if (!time) return Comparison::Unchanged;
