@@ -234,6 +234,41 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *                                                               and the id
  *   (the framework tells the level to an audio extractor that exports
  *   AudioExtractorSetContractLevel; one without it keeps its own grouping)
+ * change detection of a stored file  the whole-second time     size, modification and
+ *   (commands 0, 9, 20)                text and the size        change time at full
+ *                                                               resolution, inode and
+ *                                                               device, as noted at its
+ *                                                               import (the whole-second
+ *                                                               text for an entry never
+ *                                                               noted, which is noted then)
+ * a changed file at import           its entry is deleted and  read again into its entry:
+ *   (commands 0, 9, 20)                made anew (a new id;      the id, the album link
+ *                                      ratings, play count and   where the album is the
+ *                                      edits are lost)           same, ratings, play count,
+ *                                                               preference and every
+ *                                                               library-only edit of a
+ *                                                               field the file did not
+ *                                                               change stay; what the
+ *                                                               file's tags changed, and
+ *                                                               the lists (genres,
+ *                                                               chapters, thumbnails,
+ *                                                               faces), are the file's;
+ *                                                               the writer's queued results
+ *                                                               for the old content are
+ *                                                               dropped and the file is
+ *                                                               analysed again. A failed
+ *                                                               re-read keeps the entry
+ *                                                               as it was
+ * a stored file that moved           its old entry is swept    its entry follows it (event
+ *   (commands 0, 9, 20 and 5)          and a new one made        256) when a new file is the
+ *                                                               same inode and device, or
+ *                                                               the same size and content
+ *                                                               fingerprint, and the stored
+ *                                                               file has vanished; the
+ *                                                               sweep looks for it below
+ *                                                               the parent of its nearest
+ *                                                               existing folder. A copy
+ *                                                               (both there) is two entries
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */
@@ -294,16 +329,45 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * reserved for the quarantine too and answers 2 for now. */
 #define VELQUIN_CMD_LIFT_QUARANTINE    12
 
+/* The framework's file state. Beside the database file the framework keeps
+ * a SQLite file of its own, "<DB_PATH>.velquin-state", with what it noted of
+ * each file it imported (commands 0, 9 and 20): the file's size, its
+ * modification and change times at full resolution, its inode and device, a
+ * fingerprint of its content (a hash of its first and last 64 KiB and its
+ * size) and the volume it lies on (the mount point, file system type and
+ * source of /proc/self/mountinfo; on Windows the root of its drive or
+ * share). None of it is in the sixteen tables, which stay as they are.
+ * The file is attached to the main connection as the schema
+ * "velquin_state" (so a host's VelquinExeQuery sees the name; a host should
+ * leave it alone), and is written in the same transactions as the rows it
+ * describes: a rolled-back import or batch leaves neither, and two processes
+ * sharing the library lock both files alike. A row counts only while the
+ * entry it was noted for is stored at its path under the same id, so rows
+ * the host's own SQL made stale are passed over, never believed. A missing
+ * state file is made again at the next start; a damaged one is moved aside
+ * ("<state>.damaged") and made again; when none can be made (a read-only
+ * folder) the framework runs without it: the sweep then judges by the
+ * volume of each file's nearest existing folder, and change detection is
+ * the whole-second comparison. The file may be deleted while no framework
+ * runs on the library; what it held is noted again as files are imported. */
+
 /* The sweep (commands 5, 14, 15). Every stored audio, video, image and text
  * document path is tested; a file that no longer opens for reading (missing,
- * unreadable, not a regular file) is either vanished or offline:
- *   - vanished: the directory that held it still exists and holds at least
- *     one entry. Its entry is removed (event VELQUIN_EVENT_SWEPT).
- *   - offline: its directory is missing, empty or cannot be listed, which is
- *     how the files of a drive that is not mounted, or of a share that is
- *     unreachable, look (an unmounted mount point is an empty directory).
- *     Its entry, with its ratings, play counts and edits, is kept
- *     (event VELQUIN_EVENT_OFFLINE); command 14 removes it as well.
+ * unreadable, not a regular file) is either offline or vanished, told by its
+ * volume, at both contract levels:
+ *   - offline: the volume noted at its import (see "The framework's file
+ *     state") is not mounted now, or another file system is mounted at that
+ *     volume's mount point (an unplugged drive, an unmounted share); or the
+ *     open failed with an error that means unreachable rather than absent
+ *     (EIO, ETIMEDOUT, EHOSTDOWN, ENOTCONN, ESTALE, ENODEV, ENXIO, ENOMEDIUM,
+ *     a network error). Its entry, with its ratings, play counts and edits,
+ *     is kept (event VELQUIN_EVENT_OFFLINE); command 14 removes it as well.
+ *   - vanished: anything else, on a volume that is there: a deleted file,
+ *     the last file of a folder, a folder removed whole. Its entry is
+ *     removed (event VELQUIN_EVENT_SWEPT), as the original contract says.
+ * An entry the framework never imported (the host's own rows) has no noted
+ * volume: the volume of the nearest folder of its path that exists stands
+ * for it, so it is offline only when that folder answers unreachable.
  * A path without a supported extension is never removed. Albums that no
  * track refers to are removed with their artwork, and so are the files of
  * the thumbnail directory itself that carry a name the extractors give
@@ -523,6 +587,12 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * command 5 at level 2 only (see VELQUIN_CMD_SET_CONTRACT_LEVEL). */
 #define VELQUIN_EVENT_SWEPT            8  /* a sweep removed this entry (or would: command 15); calling thread */
 #define VELQUIN_EVENT_OFFLINE          16 /* a sweep kept this entry as offline; calling thread */
+/* Under the extended contract: a stored file that had vanished was found
+ * again at this (new) path, by its inode and device or by its size and
+ * content fingerprint, and its entry moved there with its id, analysis and
+ * edits, as command 24 moves it. Sent by the imports (commands 0, 9, 20) and
+ * the sweeps on the calling thread; the path is the new one. */
+#define VELQUIN_EVENT_MOVED            256
 /* A queued file's analysis gave no result (the chapter or image analyser
  * failed, the mood analyser left no class of 1 to 5, or the file's analysis
  * is quarantined after a crash): no event 1, 2 or 4

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev clang-format clang-tidy
-  libsqlite3-dev sqlite3 uuid-dev
+  libsqlite3-dev sqlite3 uuid-dev libxxhash-dev
   libtag1-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libexiv2-dev libmagic-dev libjpeg62-turbo-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev

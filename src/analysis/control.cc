@@ -73,6 +73,17 @@ void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, Work
   }
 }
 
+void dropQueuedResultsFor(AnalysisQueues &queues, AnalysisControl &control, const std::string &path) {
+  {
+    WorkerSync &sync = syncOf(control, WorkerKind::Audio);
+    MutexLock lock(sync.resultLock);
+    queues.moodResults.removeIf([&](const MoodResult &result) { return result.path && *result.path == path; });
+  }
+  WorkerSync &sync = syncOf(control, WorkerKind::Image);
+  MutexLock lock(sync.resultLock);
+  queues.imageResults.removeIf([&](const ImageResult &result) { return result.path && *result.path == path; });
+}
+
 WriterGate writerGateOf(AnalysisControl &control) {
   return WriterGate{control.writer.transactionLock, control.writerPaused, control.hostTransactionOpen,
                     [&control] { wakeWriter(control); },

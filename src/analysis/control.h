@@ -114,6 +114,11 @@ void requestTermination(AnalysisControl &control);
 // The import's hand-over of a chosen path to a worker: pushed under the
 // kind's wakeMutex; the worker is woken (and marked active) only when the
 // queue was empty, since otherwise it is already draining.
+// Drops the mood and image results queued for the writer for `path`: they
+// were made from content that the file no longer has (it was read again in
+// place and is queued for a new analysis). Takes each kind's resultLock.
+void dropQueuedResultsFor(AnalysisQueues &queues, AnalysisControl &control, const std::string &path);
+
 void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, WorkerKind kind,
                           const char *path);
 

@@ -89,6 +89,27 @@ class Queue {
     ++count_;
   }
 
+  // Unlinks and destroys every record for which `drop` holds; answers how many.
+  template <typename Drop>
+  int32_t removeIf(Drop drop) {
+    int32_t removed = 0;
+    std::unique_ptr<Record> *link = &head_;
+    Record *last = nullptr;
+    while (*link) {
+      if (drop(**link)) {
+        std::unique_ptr<Record> gone = std::move(*link);
+        *link = std::move(gone->next);
+        --count_;
+        ++removed;
+      } else {
+        last = link->get();
+        link = &(*link)->next;
+      }
+    }
+    tail_ = last;
+    return removed;
+  }
+
   // The oldest record, or null; ownership passes to the caller.
   std::unique_ptr<Record> popFront() {
     if (!head_) return nullptr;

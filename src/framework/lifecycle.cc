@@ -10,6 +10,7 @@
 #include "analysis/workers.h"
 #include "common/chapter_sidecars.h"
 #include "common/contract_level.h"
+#include "common/file_identity.h"
 #include "common/host_events.h"
 #include "common/log.h"
 #include "extractors/sibling_entry_points.h"
@@ -115,6 +116,7 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
     logLine("@# THUMBNAIL_PATH= names the file system's root: %s\n", thumbnailValue->c_str());
     return failStartUp(std::move(db), VELQUIN_CONFIG_FAILURE);
   }
+  findFileProbeFault();  // before the database: no file of the host is probed earlier
   if (openDatabase(*db) != VELQUIN_OK) return failStartUp(std::move(db), VELQUIN_DB_FAILURE);
   db->thumbnailDir = std::move(*thumbnailValue);
   rt.core->importThreads = configuredImportThreads(configPath, maximumImportThreads());

@@ -284,6 +284,7 @@ ResultCode BatchRun::importFile(std::size_t index) {
     discardRead(index);
     result = importSerially(selection.outcome, arguments, path);
   }
+  finishImportedFile(env_.db, env_.queues, env_.control, selection, result);
   queueImportedForAnalysis(env_.queues, env_.control, selection.outcome, result, arguments, path);
   return result;
 }

@@ -4,7 +4,9 @@
 
 #include "analysis/control.h"
 #include "common/chapter_sidecars.h"
+#include "common/contract_level.h"
 #include "common/file_helpers.h"
+#include "common/host_events.h"
 #include "common/text.h"
 #include "extractors/argument_vector.h"
 #include "extractors/sibling_entry_points.h"
@@ -14,6 +16,9 @@
 #include "quarantine/quarantine.h"
 #include "store/database.h"
 #include "store/freshness.h"
+#include "store/moved_entries.h"
+#include "store/noted_entries.h"
+#include "store/reread_in_place.h"
 #include "store/sqlite_failures.h"
 #include "store/write_transaction.h"
 
@@ -109,6 +114,20 @@ void queueImportedForAnalysis(AnalysisQueues &queues, AnalysisControl &control, 
   }
 }
 
+void finishImportedFile(MetadataDb &db, AnalysisQueues &queues, AnalysisControl &control,
+                        const ImportSelection &selection, ResultCode result) {
+  if (!selection.chosen || !parsesFile(selection.outcome)) return;
+  const std::string &path = *selection.chosen;
+  if (selection.keptId) {
+    // A failed statement is printed; a lost transaction makes the import
+    // answer VELQUIN_DB_FAILURE through its transaction check.
+    (void)finishRereadInPlace(db, selection.outcome, path, *selection.keptId, importedFine(result));
+    if (importedFine(result)) dropQueuedResultsFor(queues, control, path);
+    return;
+  }
+  if (importedFine(result)) noteImportedFile(db, selection.outcome, path);
+}
+
 bool anyArgumentContains(CommandArguments *arguments, std::string_view text) {
   int32_t count = argumentCount(arguments);
   for (int32_t i = 1; i <= count; ++i) {
@@ -123,6 +142,7 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
   const char *chosen = nullptr;
   uint64_t chosenSize = 0;
   bool dependsOnRows = false;
+  std::optional<std::string> keptId;
   for (int32_t i = 1; i <= count && chosen == nullptr; ++i) {
     const char *path = argumentPath(arguments, i);
     uint64_t size = fileSizeOf(path);
@@ -134,7 +154,18 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
       continue;
     }
     bool storedRow = true;
-    int fresh = checkFreshness(db, kind, path, removeStale, &storedRow);
+    keptId.reset();
+    int fresh = checkFreshness(db, kind, path, removeStale, &storedRow, &keptId);
+    if (!storedRow && extendedContract()) {
+      // A new path may be a stored file that moved: its entry follows it.
+      if (auto from = movedFrom(db, kind, path)) {
+        dependsOnRows = true;  // a selection ahead of time cannot take it for new
+        if (removeStale && moveEntry(db, kind, *from, path) == VELQUIN_OK) {
+          notifyHostOfExtension(VELQUIN_EVENT_MOVED, path);
+          fresh = checkFreshness(db, kind, path, removeStale, &storedRow, &keptId);
+        }
+      }
+    }
     dependsOnRows = dependsOnRows || storedRow;
     if (fresh == 0) {  // new or changed
       outcome = kind;
@@ -149,9 +180,10 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
       }
     }
   }
-  if (chosen == nullptr) return {outcome, std::nullopt, dependsOnRows};
-  if (!meetsSizeThreshold(outcome, chosenSize)) return {kNothingToImport, std::nullopt, dependsOnRows};
-  return {outcome, std::string(chosen), dependsOnRows};
+  if (chosen == nullptr) return {outcome, std::nullopt, dependsOnRows, std::nullopt};
+  // A changed file now too small keeps its entry, as a failed re-read does.
+  if (!meetsSizeThreshold(outcome, chosenSize)) return {kNothingToImport, std::nullopt, dependsOnRows, std::nullopt};
+  return {outcome, std::string(chosen), dependsOnRows, parsesFile(outcome) ? keptId : std::nullopt};
 }
 
 int32_t selectImportPath(MetadataDb &db, std::optional<std::string> &chosenPath, CommandArguments *arguments) {
@@ -165,7 +197,9 @@ namespace {
 // The import proper: selection, extractor, queueing.
 ResultCode importChosenPath(ImportContext &context, CommandArguments *arguments) {
   if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;  // the import's transaction still ends
-  int32_t outcome = selectImportPath(context.db, context.currentPath, arguments);
+  ImportSelection selection = selectImport(context.db, arguments, true);
+  context.currentPath = selection.chosen;
+  int32_t outcome = selection.outcome;
   if (outcome == kUnchangedWithSidecar) return VELQUIN_UNCHANGED;
   if (!context.currentPath) return VELQUIN_NOT_SUPPORTED;
   const std::string path = *context.currentPath;
@@ -173,6 +207,7 @@ ResultCode importChosenPath(ImportContext &context, CommandArguments *arguments)
   ResultCode result = importUnlessQuarantined(outcome, path, [&] {
     return runImportFunction(outcome, arguments, path, context.db.mainConnection, thumbnails);
   });
+  finishImportedFile(context.db, context.queues, context.control, selection, result);
   queueImportedForAnalysis(context.queues, context.control, outcome, result, arguments, path);
   return result;
 }

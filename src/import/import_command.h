@@ -56,6 +56,9 @@ struct ImportSelection {
   // A path of the vector had a stored entry (or its lookup failed): the
   // selection depends on rows, not on the files alone.
   bool dependsOnRows = false;
+  // Under the extended contract, the id of the chosen file's stale entry,
+  // kept for its re-read in place (store/reread_in_place.h).
+  std::optional<std::string> keptId;
 };
 [[nodiscard]] ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool removeStale);
 
@@ -70,6 +73,12 @@ struct ImportSelection {
 // answer, as every import does.
 void queueImportedForAnalysis(AnalysisQueues &queues, AnalysisControl &control, int32_t outcome, ResultCode result,
                               CommandArguments *arguments, const std::string &path);
+// After the extractor's answer for a selection: the re-read in place of a
+// kept entry, or the noting of the imported file's facts; and the writer's
+// results for the file's old content dropped.
+void finishImportedFile(MetadataDb &db, AnalysisQueues &queues, AnalysisControl &control,
+                        const ImportSelection &selection, ResultCode result);
+
 // The sibling parses the file for these selection outcomes (and only
 // these are recorded in the crash journal or refused as quarantined).
 [[nodiscard]] bool parsesFile(int32_t outcome);

@@ -12,6 +12,7 @@
 #include "store/database_creation.h"
 #include "store/database_file_check.h"
 #include "store/extra_indexes.h"
+#include "store/file_state.h"
 #include "store/schema.h"
 #include "store/sqlite_failures.h"
 #include "store/write_transaction.h"
@@ -119,12 +120,15 @@ ResultCode openDatabase(MetadataDb &db) {
   (void)executeOn(db.mainConnection, "PRAGMA temp_store=MEMORY;");
   countRollbacks(db);
   ensureExtraIndexes(db.mainConnection);  // a failure only costs speed
+  (void)attachFileState(db);              // without it, only the whole-second comparison
   return VELQUIN_OK;
 }
 
 ResultCode closeDatabase(MetadataDb &db) {
   ResultCode result = VELQUIN_OK;
   db.readStatements.clear();
+  db.stateStatements.clear();
+  db.fileStateAttached = false;
   for (sqlite3 **connection : {&db.mainConnection, &db.lookupConnection, &db.hostConnection}) {
     if (*connection == nullptr) continue;
     // An extractor may still hold compiled statements of the connection

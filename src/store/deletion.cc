@@ -8,6 +8,7 @@
 #include "extractors/argument_vector.h"
 #include "media/classification.h"
 #include "store/file_listings.h"
+#include "store/file_state.h"
 #include "store/foreground_write.h"
 #include "store/lookups.h"
 #include "store/statement_sequence.h"
@@ -126,6 +127,8 @@ constexpr std::size_t kAlbumIdLength = 36;
 
 ResultCode deleteFileMetadata(const char *key, MediaKind kind, MetadataDb &db, FileRemovals &removals) {
   if (kind >= 8 || key == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  // The file's noted facts go with its entry, in the same transaction.
+  if (kind != VELQUIN_KIND_ALBUM) forgetNotedFile(db, kind == 7 ? nullptr : key);
   switch (kind) {
     case VELQUIN_KIND_IMAGE: return deleteImageMetadata(db, key, removals);
     case VELQUIN_KIND_VIDEO: return deleteVideoMetadata(db, key, removals);

@@ -2,10 +2,14 @@
 
 #include <string>
 
+#include "common/contract_level.h"
+#include "common/file_helpers.h"
+#include "common/file_identity.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "media/file_facts.h"
 #include "store/deletion.h"
+#include "store/noted_entries.h"
 
 namespace velquin {
 namespace {
@@ -31,9 +35,33 @@ bool sameStoredSize(const char *storedSize, const char *path) {
   return std::to_string(fileSizeOf(path)) == storedSize;
 }
 
+enum class Comparison { Unchanged, Changed };
+
+// The extended contract's comparison: unchanged only when the file's size,
+// modification and change times at full resolution, inode and device all
+// agree with what was noted for the stored entry. An entry noted by nobody
+// (imported under the original contract, or its state lost) is compared as
+// the original contract compares it, and noted once found unchanged, when
+// the caller writes (`mayNote`), so that the next check is exact.
+Comparison exactComparison(MetadataDb &db, MediaKind kind, const char *path, const char *storedId,
+                           const char *storedTime, const char *storedSize, bool mayNote) {
+  auto current = identityOf(path);
+  if (!current) return Comparison::Unchanged;  // as when the time cannot be read
+  if (auto noted = notedIdentityOf(db, path, storedId))
+    return noted->sameState(*current) ? Comparison::Unchanged : Comparison::Changed;
+  auto time = utcTimeText(static_cast<std::time_t>(current->modificationNs / 1000000000 -
+                                                    (current->modificationNs % 1000000000 < 0 ? 1 : 0)));
+  if (!time) return Comparison::Unchanged;
+  if (*time != storedTime || (storedSize != nullptr && std::to_string(current->size) != storedSize))
+    return Comparison::Changed;
+  if (mayNote && storedId != nullptr) noteImportedFile(db, kind, path);
+  return Comparison::Unchanged;
+}
+
 }  // namespace
 
-int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool removeStale, bool *storedRow) {
+int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool removeStale, bool *storedRow,
+                   std::optional<std::string> *keptStale) {
   if (storedRow != nullptr) *storedRow = true;
   const char *query = freshnessQueryOf(kind);
   if (path == nullptr || query == nullptr) return 0;
@@ -52,12 +80,19 @@ int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool remove
   }
   const char *stored = table.cell(0, 1);  // only the first row is looked at
   if (stored != nullptr) {
-    auto current = modificationTimeOf(path);
-    // Whole-second texts: a change within the same second goes unnoticed,
-    // unless the size changed too (an editor that restores the time, or a
-    // copy with kept times).
-    if (!current) return 1;
-    if (*current == stored && sameStoredSize(table.cell(0, 2), path)) return 1;
+    if (extendedContract()) {
+      switch (exactComparison(db, kind, path, table.cell(0, 0), stored, table.cell(0, 2), removeStale)) {
+        case Comparison::Unchanged: return 1;
+        case Comparison::Changed: break;
+      }
+    } else {
+      auto current = modificationTimeOf(path);
+      // Whole-second texts: a change within the same second goes unnoticed,
+      // unless the size changed too (an editor that restores the time, or a
+      // copy with kept times).
+      if (!current) return 1;
+      if (*current == stored && sameStoredSize(table.cell(0, 2), path)) return 1;
+    }
   }
   // Stale, or stored without a date: the import writes the file anew. Inside
   // the import's transaction, so the deletion commits or rolls back with it;
@@ -65,6 +100,10 @@ int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool remove
   // its extractor, where no list of this check's files reaches.
   // A failed deletion has been printed. One that lost the transaction makes
   // the import answer VELQUIN_DB_FAILURE through its transaction check.
+  if (removeStale && keptStale != nullptr && extendedContract() && table.cell(0, 0) != nullptr) {
+    *keptStale = table.cell(0, 0);  // read again in place by the import
+    return 0;
+  }
   if (removeStale) (void)deleteFileMetadataInTransaction(path, kind, db);
   return 0;
 }

@@ -2,6 +2,9 @@
 #ifndef VELQUIN_STORE_FRESHNESS_H
 #define VELQUIN_STORE_FRESHNESS_H
 
+#include <optional>
+#include <string>
+
 #include "store/metadata_db.h"
 #include "velquin.h"
 
@@ -14,8 +17,11 @@ namespace velquin {
 // is left in place: the answer only foretells what the import will find.
 // `storedRow`, when given, is cleared only when the lookup found for
 // certain that nothing is stored for the path.
+// `keptStale`, when given, asks for the extended contract's re-read in
+// place (store/reread_in_place.h): under it a stale entry with an id is not
+// deleted but left for the import, and its id is set here.
 [[nodiscard]] int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool removeStale = true,
-                                 bool *storedRow = nullptr);
+                                 bool *storedRow = nullptr, std::optional<std::string> *keptStale = nullptr);
 
 }  // namespace velquin
 

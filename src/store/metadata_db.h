@@ -51,6 +51,10 @@ struct MetadataDb {
   // The reads' compiled statements on the main connection, finalized before
   // it closes.
   StatementCache readStatements;
+  // The framework's file state (store/file_state.h) is attached to the main
+  // connection; its compiled statements, finalized before it closes.
+  bool fileStateAttached = false;
+  StatementCache stateStatements;
 };
 
 }  // namespace velquin

@@ -1,9 +1,7 @@
 #include "store/offline_rule.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "common/platform.h"
+#include "common/file_identity.h"
+#include "store/noted_entries.h"
 
 namespace velquin {
 namespace {
@@ -13,21 +11,6 @@ constexpr const char *kSeparators = "/\\";
 #else
 constexpr const char *kSeparators = "/";
 #endif
-
-// Whether the directory holds any entry; false also when it cannot be
-// listed, since then nothing proves that its drive is there.
-bool holdsEntries(const std::string &directory) {
-  std::u8string name(directory.begin(), directory.end());
-  std::error_code error;
-  std::filesystem::directory_iterator it(std::filesystem::path(name), error);
-  return !error && it != std::filesystem::directory_iterator();
-}
-
-bool directoryIsOffline(const std::string &directory) {
-  auto status = statusOf(directory.c_str());
-  if (!status || !status->isDirectory) return true;
-  return !holdsEntries(directory);
-}
 
 }  // namespace
 
@@ -41,13 +24,53 @@ std::string directoryOf(const std::string &path) {
   return directory;
 }
 
-bool OfflineRule::looksOffline(const std::string &path) {
-  std::string directory = directoryOf(path);
-  auto known = offlineByDirectory_.find(directory);
-  if (known != offlineByDirectory_.end()) return known->second;
-  bool offline = directoryIsOffline(directory);
-  offlineByDirectory_.emplace(std::move(directory), offline);
-  return offline;
+bool OfflineRule::volumeAway(const Volume &volume) {
+  auto known = awayByMountPoint_.find(volume.mountPoint + '\n' + volume.fileSystem + '\n' + volume.source);
+  if (known != awayByMountPoint_.end()) return known->second;
+  bool away = !volumeMounted(volume);
+  awayByMountPoint_.emplace(volume.mountPoint + '\n' + volume.fileSystem + '\n' + volume.source, away);
+  return away;
+}
+
+std::optional<Volume> OfflineRule::volumeOfNearestFolder(const std::string &path, bool &unreachable) {
+  std::string folder = directoryOf(path);
+  auto known = folders_.find(folder);
+  if (known != folders_.end()) {
+    unreachable = known->second.unreachable;
+    return known->second.volume;
+  }
+  FolderVerdict verdict;
+  for (std::string at = folder;; at = directoryOf(at)) {
+    int error = 0;
+    if (identityOf(at.c_str(), &error)) {
+      verdict.volume = volumeOf(at);
+      break;
+    }
+    if (meansUnreachable(error)) {
+      verdict.unreachable = true;
+      break;
+    }
+    if (at == directoryOf(at)) break;  // the root, or "." for a relative path
+  }
+  folders_.emplace(folder, verdict);
+  unreachable = verdict.unreachable;
+  return verdict.volume;
+}
+
+bool OfflineRule::looksOffline(const std::string &path, MediaKind kind, int openError) {
+  if (meansUnreachable(openError)) return true;
+  std::optional<Volume> volume;
+  if (auto id = storedIdOf(db_, kind, path.c_str())) {
+    if (auto noted = notedFileOfEntry(db_, path.c_str(), *id)) volume = noted->volume;
+  }
+  if (volume) return volumeAway(*volume);
+  bool unreachable = false;
+  volume = volumeOfNearestFolder(path, unreachable);
+  if (unreachable) return true;
+  // The nearest existing folder is there, so is its volume: the file has
+  // vanished from it. Without any volume (a relative path, no mount table)
+  // nothing says that the file is out of reach either.
+  return false;
 }
 
 }  // namespace velquin

@@ -9,15 +9,20 @@
 #include <utility>
 #include <vector>
 
+#include "common/contract_level.h"
 #include "common/file_helpers.h"
+#include "common/host_events.h"
+#include "common/file_identity.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "media/classification.h"
 #include "store/database.h"
 #include "store/deletion.h"
 #include "store/lookups.h"
+#include "store/moved_entries.h"
 #include "store/offline_rule.h"
 #include "store/orphan_thumbnails.h"
+#include "store/sweep_moves.h"
 #include "store/sweep_transaction.h"
 
 namespace velquin {
@@ -41,6 +46,7 @@ struct Sweep {
   bool tellsHost;
   SweepTransaction *transaction;  // null for the dry run
   OfflineRule offline;
+  SweepMoves moves;  // consulted under the extended contract only
   // A file could not be judged: the sweep answers VELQUIN_DB_FAILURE.
   bool undecided = false;
 };
@@ -61,6 +67,18 @@ void removeEntry(Sweep &sweep, const std::string &path, MediaKind kind) {
   if (sqlite3_total_changes64(sweep.db.mainConnection) > changesBefore) sweep.transaction->deletionDone(path.c_str());
 }
 
+// A vanished file that moved nearby keeps its entry, which follows it; the
+// dry run only passes it over (it would be neither removed nor kept).
+bool followMove(Sweep &sweep, const std::string &path, MediaKind kind) {
+  auto moved = sweep.moves.movedTo(path, kind);
+  if (!moved) return false;
+  if (sweep.mode == SweepMode::DryRun) return true;
+  if (!sweep.transaction->beginDeletion()) return true;  // printed; the entry stays for the next sweep
+  if (moveEntry(sweep.db, kind, moved->first, moved->second) == VELQUIN_OK)
+    notifyHostOfExtension(VELQUIN_EVENT_MOVED, moved->second.c_str());
+  return true;
+}
+
 // `listedKind` is the kind of the table the path was listed from.
 void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind) {
   // The deletion goes by the path's extension. A path whose extension is of
@@ -70,18 +88,19 @@ void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind) {
   // dry run does not report it.
   MediaKind kind = classifyPath(path.c_str());
   if (kind != listedKind) return;
-  errno = 0;
-  if (fileExists(path.c_str())) return;
+  int openError = 0;
+  if (fileExistsWithError(path.c_str(), openError)) return;
   // With no descriptor left in the process or the system the open says
   // nothing about the file: its entry stays for a later sweep.
-  if (errno == EMFILE || errno == ENFILE) {
+  if (openError == EMFILE || openError == ENFILE) {
     sweep.undecided = true;
     return;
   }
-  if (sweep.mode != SweepMode::DropOffline && sweep.offline.looksOffline(path)) {
+  if (sweep.mode != SweepMode::DropOffline && sweep.offline.looksOffline(path, kind, openError)) {
     notifySweepEvent(sweep.tellsHost, VELQUIN_EVENT_OFFLINE, path.c_str());
     return;
   }
+  if (extendedContract() && followMove(sweep, path, kind)) return;
   removeEntry(sweep, path, kind);
 }
 
@@ -166,7 +185,7 @@ ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode, Swee
   bool tellsHost = events == SweepEvents::Sent;
   if (mode == SweepMode::DryRun) {
     // Reads and status calls only: the writer is left alone.
-    Sweep sweep{db, mode, tellsHost, nullptr, {}};
+    Sweep sweep{db, mode, tellsHost, nullptr, OfflineRule(db), SweepMoves(db)};
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     ResultCode result = dropOrphanAlbums(sweep);
     return sweep.undecided ? VELQUIN_DB_FAILURE : result;
@@ -174,7 +193,7 @@ ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode, Swee
   ResultCode result;
   {
     SweepTransaction transaction(db, writer, tellsHost);
-    Sweep sweep{db, mode, tellsHost, &transaction, {}};
+    Sweep sweep{db, mode, tellsHost, &transaction, OfflineRule(db), SweepMoves(db)};
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     result = dropOrphanAlbums(sweep);
     transaction.commitPending();

@@ -1,8 +1,8 @@
 // VELQUIN_CMD_SWEEP, VELQUIN_CMD_SWEEP_DROP_OFFLINE and
 // VELQUIN_CMD_SWEEP_DRY_RUN: deleting the entries of files that have vanished
 // and of albums that no track refers to, and the thumbnail files that no row
-// names. A file that no longer opens is told from one whose drive is offline
-// by the rule of store/offline_rule.h.
+// names. A file that no longer opens is told from one whose volume is
+// offline by the rule of store/offline_rule.h.
 #ifndef VELQUIN_STORE_SWEEP_H
 #define VELQUIN_STORE_SWEEP_H
 

@@ -41,6 +41,7 @@ ImageBehaviour imageBehaviour = defaultImage;
 ChapterBehaviour chapterBehaviour = defaultChapter;
 ReadBehaviour readBehaviour = defaultRead;
 std::atomic<int> liveRecords{0};
+ProbeFaultBehaviour probeFault;
 
 bool run(sibling::StatementBinder &statement) { return statement.prepared() && statement.run(); }
 
@@ -54,6 +55,12 @@ void resetFakes() {
   imageBehaviour = defaultImage;
   chapterBehaviour = defaultChapter;
   readBehaviour = defaultRead;
+  probeFault = nullptr;
+}
+
+void scriptProbeFault(ProbeFaultBehaviour behaviour) {
+  std::lock_guard lock(stateMutex);
+  probeFault = std::move(behaviour);
 }
 
 void scriptRead(ReadBehaviour behaviour) {
@@ -165,3 +172,13 @@ int32_t writeDefaultRows(MediaKind kind, CommandArguments *arguments, sqlite3 *d
 }
 
 }  // namespace velquin::fakes
+
+// Found by name by the framework at its start (common/file_identity.h).
+extern "C" VELQUIN_FAKE_API int velquin_test_file_probe_fault(const char *path) {
+  velquin::fakes::ProbeFaultBehaviour behaviour;
+  {
+    std::lock_guard lock(velquin::fakes::stateMutex);
+    behaviour = velquin::fakes::probeFault;
+  }
+  return behaviour ? behaviour(path) : 0;
+}

@@ -66,6 +66,12 @@ VELQUIN_FAKE_API void fakeRecordReleased();
 // audio. Answers 0, or 7 when there is no such path or a statement failed.
 VELQUIN_FAKE_API int32_t writeDefaultRows(MediaKind kind, CommandArguments *arguments, sqlite3 *db);
 
+// The framework's file-system probe seam (common/file_identity.h): the
+// error number that probing a path fails with (EIO, ENOTCONN...), 0 for the
+// real call. Cleared by resetFakes; read by the framework from any thread.
+using ProbeFaultBehaviour = std::function<int(const std::string &path)>;
+VELQUIN_FAKE_API void scriptProbeFault(ProbeFaultBehaviour behaviour);
+
 VELQUIN_FAKE_API std::vector<FakeCall> fakeCalls();
 VELQUIN_FAKE_API std::size_t fakeCallCount(const std::string &entry);
 

@@ -307,6 +307,9 @@ TEST_F(Transactions, ABatchCommittedByAnUpdateGoesOnInATransactionOfItsOwn) {
 
 TEST_F(Transactions, CommandZeroAndCommandTenAnswer15WhenTheirCommitFails) {
   std::string song = library.media("song.mp3", 2000);
+  // Without the file state, whose noting of the file would be the first
+  // write after the extractor's rows.
+  ASSERT_EQ(VelquinExeQuery("DETACH DATABASE velquin_state;"), 0);
   // The COMMIT's first write, sync or lock fails: armed by the extractor
   // once its rows are written.
   fakes::scriptImport([this](MediaKind kind, CommandArguments *args, sqlite3 *db, const char *) {

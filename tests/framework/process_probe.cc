@@ -49,9 +49,14 @@ std::vector<std::string> directoryListing(const std::string &directory) {
 
 std::vector<std::string> libraryListing(const std::string &directory) {
   std::vector<std::string> names = directoryListing(directory);
-  const std::string journal = ".inflight";
+  // The framework's own files beside the database: the crash journal and
+  // the file state, which a start makes and which hold nothing of the host's.
   std::erase_if(names, [&](const std::string &name) {
-    return name.size() > journal.size() && name.compare(name.size() - journal.size(), journal.size(), journal) == 0;
+    for (const std::string suffix : {".inflight", ".velquin-state"}) {
+      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return true;
+    }
+    return false;
   });
   return names;
 }

@@ -17,8 +17,9 @@ std::size_t openFilesUnder(const std::string &directory);
 
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> directoryListing(const std::string &directory);
-// As directoryListing, without the crash journal ("<database>.inflight") that
-// a successful start keeps beside the database for its imports.
+// As directoryListing, without the crash journal ("<database>.inflight") and
+// the file state ("<database>.velquin-state") that a successful start keeps
+// beside the database.
 std::vector<std::string> libraryListing(const std::string &directory);
 
 // The real, absolute form of a path that exists.

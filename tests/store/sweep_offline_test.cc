@@ -1,10 +1,14 @@
-// The sweep's offline rule: an entry whose file is gone is removed only when
-// the folder that held it is still there and not empty; otherwise the drive
-// may just be offline, and the entry is kept and reported (command 14 removes
-// it too). The dry run (command 15) reports what command 5 would do.
+// The sweep's offline rule: an entry whose file is gone is kept as offline
+// only when its volume is out of reach (here: its file system answers with a
+// network or I/O error, through the framework's probe seam); on a volume that
+// is there it is removed, whether one file, the last file of a folder or a
+// whole folder went (command 14 removes the offline ones too). The dry run
+// (command 15) reports what command 5 would do. The real unmount is in
+// sweep_mount_test.cc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,23 +28,33 @@ struct Entry {
   Fate fate;         // under command 5
 };
 
-// A library spread over folders, then the changes a user or an unmounted
-// drive makes: "mnt" is a mount point whose drive went away (the directory
-// stays, empty; the tree below it is gone), "tree" an imported tree removed
-// as a whole, "kept" a folder from which one file was deleted, "emptied" a
-// folder whose only file was deleted.
+// A library spread over folders, then the changes a user makes and a share
+// that stops answering: "tree" an album folder removed as a whole, "mnt" a
+// folder emptied of its tree (as an unmounted mount point looks, though no
+// drive was ever mounted there), "kept" a folder from which files were
+// deleted, "emptied" a folder whose only file was deleted, "share" and "nas"
+// folders whose file system answers ENOTCONN and EIO.
 const std::vector<Entry> kEntries = {
-    {VELQUIN_KIND_AUDIO, "mnt/music/a/1.mp3", Fate::Offline},
-    {VELQUIN_KIND_AUDIO, "mnt/music/b/2.flac", Fate::Offline},
-    {VELQUIN_KIND_IMAGE, "mnt/top.jpg", Fate::Offline},
-    {VELQUIN_KIND_VIDEO, "tree/x/clip.mp4", Fate::Offline},
-    {VELQUIN_KIND_TEXT, "tree/notes.pdf", Fate::Offline},
+    {VELQUIN_KIND_AUDIO, "mnt/music/a/1.mp3", Fate::Removed},
+    {VELQUIN_KIND_IMAGE, "mnt/top.jpg", Fate::Removed},
+    {VELQUIN_KIND_AUDIO, "tree/album/1.mp3", Fate::Removed},
+    {VELQUIN_KIND_AUDIO, "tree/album/2.flac", Fate::Removed},
+    {VELQUIN_KIND_VIDEO, "tree/x/clip.mp4", Fate::Removed},
     {VELQUIN_KIND_AUDIO, "kept/gone.mp3", Fate::Removed},
     {VELQUIN_KIND_TEXT, "kept/gone.docx", Fate::Removed},
     {VELQUIN_KIND_IMAGE, "kept/gone.png", Fate::Removed},
     {VELQUIN_KIND_AUDIO, "kept/here.mp3", Fate::Kept},
-    {VELQUIN_KIND_AUDIO, "emptied/only.mp3", Fate::Offline},
+    {VELQUIN_KIND_AUDIO, "emptied/only.mp3", Fate::Removed},
+    {VELQUIN_KIND_VIDEO, "share/x/clip.mp4", Fate::Offline},
+    {VELQUIN_KIND_TEXT, "share/notes.pdf", Fate::Offline},
+    {VELQUIN_KIND_IMAGE, "nas/photo.jpg", Fate::Offline},
 };
+
+int unreachableShares(const std::string &path) {
+  if (path.find("/share/") != std::string::npos) return ENOTCONN;
+  if (path.find("/nas/") != std::string::npos) return EIO;
+  return 0;
+}
 
 class OfflineSweep : public StoreTest {
  protected:
@@ -56,8 +70,9 @@ class OfflineSweep : public StoreTest {
     fs::create_directory(library.file("mnt"));
     fs::remove_all(library.file("tree"));
     for (const Entry &entry : kEntries) {
-      if (entry.fate == Fate::Removed || entry.name == "emptied/only.mp3") fs::remove(library.file(entry.name));
+      if (entry.fate == Fate::Removed) fs::remove(library.file(entry.name));
     }
+    fakes::scriptProbeFault(unreachableShares);
     EventRecorder::clear();
   }
 
@@ -104,7 +119,7 @@ TEST_F(OfflineSweep, TheDryRunReportsWhatTheSweepThenDoes) {
   EXPECT_EQ(reported(VELQUIN_EVENT_SWEPT), wouldRemove);
   EXPECT_EQ(reported(VELQUIN_EVENT_OFFLINE), wouldKeep);
   EXPECT_EQ(storedPaths(), expected({Fate::Kept, Fate::Offline}));
-  EXPECT_EQ(rows("Audios") + rows("Images") + rows("Videos"), 6);  // the main rows went with their entries
+  EXPECT_EQ(rows("Audios") + rows("Images") + rows("Videos"), 3);  // the main rows went with their entries
 }
 
 TEST_F(OfflineSweep, CommandFourteenRemovesTheOfflineEntriesToo) {
@@ -116,19 +131,17 @@ TEST_F(OfflineSweep, CommandFourteenRemovesTheOfflineEntriesToo) {
   EXPECT_EQ(VelquinExeQuery("ROLLBACK;"), 15);
 }
 
-TEST_F(OfflineSweep, OnceTheDriveIsBackWhatWasDeletedMeanwhileGoes) {
-  library.media("mnt/music/a/1.mp3");
-  library.media("mnt/top.jpg");
-  library.media("mnt/music/b/3.flac");  // 2.flac was deleted while the drive was away
+TEST_F(OfflineSweep, OnceTheShareAnswersAgainWhatWasDeletedMeanwhileGoes) {
   EXPECT_EQ(VelquinAPI(VELQUIN_CMD_SWEEP, nullptr), 10);
-  std::vector<std::string> removed = reported(VELQUIN_EVENT_SWEPT);
-  EXPECT_NE(std::find(removed.begin(), removed.end(), library.file("mnt/music/b/2.flac")), removed.end());
-  for (const char *back : {"mnt/music/a/1.mp3", "mnt/top.jpg"}) {
-    EXPECT_EQ(std::count(removed.begin(), removed.end(), library.file(back)), 0) << back;
-    EXPECT_EQ(rows("(SELECT filePath FROM AudioExtraInfo UNION ALL SELECT filePath FROM ImageExtraInfo)",
-                   "filePath=" + literal(library.file(back))), 1) << back;
-  }
-  for (const std::string &offline : reported(VELQUIN_EVENT_OFFLINE)) EXPECT_EQ(offline.find("/mnt/"), std::string::npos) << offline;
+  fakes::scriptProbeFault(nullptr);
+  fs::remove(library.file("share/notes.pdf"));  // deleted while the share was away
+  EventRecorder::clear();
+  EXPECT_EQ(VelquinAPI(VELQUIN_CMD_SWEEP, nullptr), 10);
+  EXPECT_EQ(reported(VELQUIN_EVENT_SWEPT), std::vector<std::string>{library.file("share/notes.pdf")});
+  EXPECT_TRUE(reported(VELQUIN_EVENT_OFFLINE).empty());
+  EXPECT_EQ(storedPaths(),
+            (std::vector<std::string>{library.file("kept/here.mp3"), library.file("nas/photo.jpg"),
+                                      library.file("share/x/clip.mp4")}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -36,7 +38,14 @@ class Sweep : public StoreTest {
     storeVideo("V1", videos.first);
     storeVideo("V2", videos.offline);
     storeVideo("V3", videos.last);
+    offlineUnderUnmounted();
     return videos;
+  }
+  // Paths under "unmounted/" answer as a share that stopped answering.
+  static void offlineUnderUnmounted() {
+    fakes::scriptProbeFault([](const std::string &path) {
+      return path.find("/unmounted/") != std::string::npos ? ENOTCONN : 0;
+    });
   }
   void restartWith(NotifyCallback callback) {
     ASSERT_EQ(VelquinTerminate(), 0);
@@ -239,6 +248,7 @@ TEST_F(Sweep, AFileThatCannotOpenForWantOfDescriptorsIsKept) {
   storeVideo("V2", library.file("unmounted/clip.mp4"));
   storeVideo("V3", here);
   storeVideo("V4", laterGone);
+  offlineUnderUnmounted();
   restartWith(&takeEveryDescriptorAtTheOfflineEntry);
   ResultCode answer = 0;
   std::string log = captureStdout([&] { answer = sweep(); });
@@ -249,7 +259,7 @@ TEST_F(Sweep, AFileThatCannotOpenForWantOfDescriptorsIsKept) {
   EXPECT_EQ(answer, VELQUIN_DB_FAILURE) << log;
   EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(here)), 1);
   EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(laterGone)), 1);
-  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(gone)), 0);
+  EXPECT_EQ(rows("VideoExtraInfo", "filePath=" + literal(gone)), 0) << log;
   EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), 1u);
 }
 #endif

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -337,12 +339,13 @@ TEST(ToolFlow, ImportAndSweepSpeakJsonJsonlAndCsv) {
 }
 
 TEST(ToolFlow, SweepShowsWhatItRemovesAndKeepsOfflineEntries) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a drive needs root";
   ToolHome home;
   std::string library = home.copySampleLibrary();
-  // A second tree on a "drive" that is later not mounted: its directory
-  // stays, empty, as an unmounted mount point looks.
+  // A second tree on a drive (a tmpfs) that is later not mounted.
   std::string mount = home.path("mnt");
   fs::create_directories(mount);
+  ASSERT_EQ(::mount("velquin-drive", mount.c_str(), "tmpfs", 0, "size=64m"), 0) << std::strerror(errno);
   fs::copy(sampleLibrary(), mount + "/media", fs::copy_options::recursive);
   ASSERT_EQ(home.run({"import", "--no-wait", library, mount}).exitCode, 0);
   ToolRun probe = home.run({"sweep", "--dry-run"});
@@ -351,7 +354,7 @@ TEST(ToolFlow, SweepShowsWhatItRemovesAndKeepsOfflineEntries) {
 
   std::string track = library + "/" + kSampleTrack1;
   fs::remove(track);
-  fs::remove_all(mount + "/media");
+  ASSERT_EQ(::umount2(mount.c_str(), MNT_DETACH), 0) << std::strerror(errno);
   long before = storedFiles(home);
   ToolRun dry = home.run({"sweep", "--dry-run"});
   ASSERT_EQ(dry.exitCode, 0) << dry.err;
