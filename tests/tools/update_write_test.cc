@@ -46,7 +46,7 @@ TEST(ToolUpdateWrite, TagsWrittenIntoTheFileOutliveItsNextImport) {
   ASSERT_EQ(write.exitCode, 0) << write.out << write.err;
   ToolRun edit = home.run({"update", edited, "title=Library Only"});
   ASSERT_EQ(edit.exitCode, 0) << edit.err;
-  EXPECT_NE(edit.err.find("its next import replaces the edit"), std::string::npos) << edit.err;
+  EXPECT_NE(edit.err.find("the edit stays until"), std::string::npos) << edit.err;
 
   touchAndImport(home, written, library);
   touchAndImport(home, edited, library);
@@ -54,7 +54,8 @@ TEST(ToolUpdateWrite, TagsWrittenIntoTheFileOutliveItsNextImport) {
   EXPECT_EQ(track["tables"]["Audios"][0]["title"], "New Title");
   EXPECT_EQ(track["tables"]["Audios"][0]["performer"], "Someone Else");
   EXPECT_EQ(track["tables"]["Audios"][0]["date"], "2001");
-  EXPECT_EQ(home.showJson(edited)["tables"]["Audios"][0]["title"], "Lantern") << "as the warning said";
+  EXPECT_EQ(home.showJson(edited)["tables"]["Audios"][0]["title"], "Library Only")
+      << "the file's title did not change, so the edit outlives the re-read";
 
   TagLib::FileRef reader(written.c_str());
   ASSERT_FALSE(reader.isNull());
