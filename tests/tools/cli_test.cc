@@ -23,6 +23,10 @@ TEST(ToolCli, BadRequestsGetAPlainMessageAndTheirExitCode) {
             "DB_PATH=" + home.path("no/such/dir/lib.db") + "\nTHUMBNAIL_PATH=" + home.root() + "\n");
   writeText(home.path("longthumbs.conf"),
             "DB_PATH=" + home.path("y.db") + "\nTHUMBNAIL_PATH=" + home.root() + "/" + std::string(120, 't') + "\n");
+  // A thumbnail directory that another library's marker names.
+  writeText(home.path("other.db"), "");
+  writeText(home.path("shared/.velquin-library"), "VELQUIN-LIBRARY 1\n" + home.path("other.db") + "\n");
+  writeText(home.path("shared.conf"), "DB_PATH=" + home.path("z.db") + "\nTHUMBNAIL_PATH=" + home.path("shared") + "\n");
 
   struct Case {
     std::vector<std::string> arguments;
@@ -45,6 +49,8 @@ TEST(ToolCli, BadRequestsGetAPlainMessageAndTheirExitCode) {
       {{"--config", home.path("deep.conf"), "stats"}, 3, "the directory " + home.path("no/such/dir") +
                                                              " does not exist (result 15)"},
       {{"--config", home.path("longthumbs.conf"), "stats"}, 3, "longer than 127 bytes"},
+      {{"--config", home.path("shared.conf"), "stats"}, 3,
+       "the thumbnail directory " + home.path("shared") + " belongs to the library " + home.path("other.db")},
   };
   for (const Case &c : cases) {
     std::string shown;

@@ -133,9 +133,25 @@ void checkConfigBeforeInit(const std::string &configPath) {
          configPath, kDbPathPiece);
 }
 
+std::optional<std::string> libraryOwningThumbnails(const std::string &thumbnailDir) {
+  std::ifstream marker(fs::path(thumbnailDir) / ".velquin-library");
+  std::string head, database;
+  if (!std::getline(marker, head) || head != "VELQUIN-LIBRARY 1" || !std::getline(marker, database) ||
+      database.empty())
+    return std::nullopt;
+  return database;
+}
+
 std::string explainInitFailure(int result, const std::string &configPath) {
   std::string what;
-  if (result == 18) {
+  std::optional<ConfigValue> thumbnails =
+      result == 18 ? readConfigKey(configPath, "THUMBNAIL_PATH=", kThumbnailPathPiece) : std::nullopt;
+  std::optional<std::string> owner = thumbnails ? libraryOwningThumbnails(thumbnails->value) : std::nullopt;
+  if (owner) {
+    what = fmt::format(
+        "the thumbnail directory {} belongs to the library {}: each library needs a THUMBNAIL_PATH= of its own",
+        thumbnails->value, *owner);
+  } else if (result == 18) {
     what = fmt::format("cannot use the configuration file {}: it cannot be read or has no THUMBNAIL_PATH= line",
                        configPath);
   } else if (result == 15) {
