@@ -199,6 +199,10 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *   result                             gets no event)           thread
  * event 64, a wait for a lock        not sent (the wait is    sent once a wait has
  *                                      the same)                lasted a second
+ * a stored video or image without    unchanged (19), as       imported again as a
+ *   its thumbnail file (no row, or     stored                   changed file is (the
+ *   the file gone)                                              directory was full, or
+ *                                                               the file removed)
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */

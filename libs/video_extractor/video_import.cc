@@ -96,6 +96,8 @@ int32_t readVideo(CommandArguments *arguments, const char *thumbnailDir, std::un
       std::string framePath = sibling::thumbnailPathFor(thumbnailDir, id, "-chapter" + std::to_string(i + 1));
       if (auto staged = sibling::stageThumbnailFile(*picture, framePath, id))
         read->keyFrames[i] = std::move(staged->file);
+      else
+        read->keyFramesShort = true;
     }
   }
   read->file = std::move(*file);
@@ -113,6 +115,7 @@ int32_t writeVideo(VideoRecord &record, sqlite3 *db) {
   for (std::size_t i = 0; i < record.keyFrames.size() && i < keyFrameUris.size(); ++i) {
     std::optional<sibling::StagedFile> &frame = record.keyFrames[i];
     if (frame && frame->publish(written)) keyFrameUris[i] = frame->finalPath();
+    else if (frame) record.keyFramesShort = true;
   }
 
   // The Videos row first: the insert trigger on Chapters looks for it.
@@ -127,7 +130,7 @@ int32_t writeVideo(VideoRecord &record, sqlite3 *db) {
   if (stored && record.thumbnail) stored = sibling::insertThumbnailRow(db, record.thumbnail->row);
   if (!stored || !savepoint.commit()) return VELQUIN_DB_FAILURE;
   written.keep();
-  return record.thumbnail && !record.sidecarShort ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+  return record.thumbnail && !record.sidecarShort && !record.keyFramesShort ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
 }
 
 int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {

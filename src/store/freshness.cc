@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "common/contract_level.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "media/file_facts.h"
 #include "store/deletion.h"
+#include "store/missing_thumbnail.h"
 
 namespace velquin {
 namespace {
@@ -57,7 +59,9 @@ int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool remove
     // unless the size changed too (an editor that restores the time, or a
     // copy with kept times).
     if (!current) return 1;
-    if (*current == stored && sameStoredSize(table.cell(0, 2), path)) return 1;
+    if (*current == stored && sameStoredSize(table.cell(0, 2), path) &&
+        !(extendedContract() && thumbnailMissing(db, kind, table.cell(0, 0))))
+      return 1;
   }
   // Stale, or stored without a date: the import writes the file anew. Inside
   // the import's transaction, so the deletion commits or rolls back with it;
