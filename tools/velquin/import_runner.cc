@@ -189,8 +189,11 @@ void ImportCounts::remove(ImportOutcome outcome) {
 int runImport(const ImportOptions &options, Session &session) {
   auto started = std::chrono::steady_clock::now();
   RunReport report(options.format, {"file", "analysis"});
-  WalkResult walk = walkPaths(options.paths, session.mediaTypes());
+  OwnFolders own = OwnFolders::of(session);
+  WalkResult walk = walkPaths(options.paths, session.mediaTypes(), &own);
   for (const std::string &missing : walk.missing) fmt::print(stderr, "velquin: no such file or directory: {}\n", missing);
+  for (const std::string &folder : walk.ownFolders)
+    fmt::print(stderr, "velquin: not importing {}: it is the library's own folder ({})\n", folder, *own.which(folder));
   ImportCounts counts;
   for (const Unreadable &item : walk.unreadable) {
     fmt::print(stderr, "velquin: cannot read {}: {}\n", item.path, item.reason);

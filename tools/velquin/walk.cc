@@ -48,6 +48,14 @@ struct Collector {
   const MediaTypes &types;
   std::vector<std::string> &files;
   std::vector<Unreadable> &unreadable;
+  const OwnFolders *library;
+  std::vector<std::string> &ownMet;
+
+  bool ownFolder(const fs::path &dir) {
+    if (library == nullptr || !library->which(dir.string())) return false;
+    ownMet.push_back(dir.string());
+    return true;
+  }
 
   bool isMedia(const std::string &path) const { return types.classify(path) != VELQUIN_KIND_UNSUPPORTED; }
 
@@ -64,6 +72,7 @@ struct Collector {
   }
 
   void directory(const fs::path &dir) {
+    if (ownFolder(dir)) return;
     std::error_code error;
     fs::directory_iterator it(dir, error), end;
     if (error) {
@@ -131,7 +140,7 @@ std::vector<std::string> companionsOf(const std::string &path, MediaKind kind) {
   return companions;
 }
 
-WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &types) {
+WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &types, const OwnFolders *library) {
   WalkResult result;
   std::vector<std::string> found;
   for (const std::string &argument : paths) {
@@ -143,11 +152,11 @@ WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &ty
       continue;
     }
     std::vector<std::string> inArgument;
-    Collector collector{types, inArgument, result.unreadable};
+    Collector collector{types, inArgument, result.unreadable, library, result.ownFolders};
     // A link named on the command line is followed, also to a directory.
     fs::file_status target = fs::status(path, error);
     if (!error && fs::is_directory(target)) collector.directory(path);
-    else collector.entry(path);
+    else if (!collector.ownFolder(fs::path(path).parent_path())) collector.entry(path);
     std::sort(inArgument.begin(), inArgument.end());
     found.insert(found.end(), inArgument.begin(), inArgument.end());
   }

@@ -168,11 +168,13 @@ struct MoveStart {
 
 class Watcher {
  public:
-  Watcher(const WatchOptions &options, const MediaTypes &types, WatchBackend *backend, std::string thumbnails)
+  Watcher(const WatchOptions &options, const MediaTypes &types, WatchBackend *backend, std::string thumbnails,
+          OwnFolders own)
       : options_(options),
         types_(types),
         backend_(backend),
         thumbnails_(std::move(thumbnails)),
+        own_(std::move(own)),
         settle_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.settleSeconds))) {
     for (const std::string &path : options.paths) {
       std::string root = absolutePath(path);
@@ -231,7 +233,9 @@ class Watcher {
   }
 
  private:
-  bool excluded(const std::string &path) const { return !thumbnails_.empty() && atOrUnder(path, thumbnails_); }
+  bool excluded(const std::string &path) const {
+    return (!thumbnails_.empty() && atOrUnder(path, thumbnails_)) || own_.which(path).has_value();
+  }
   bool isMedia(const std::string &path) const { return types_.classify(path) != VELQUIN_KIND_UNSUPPORTED; }
 
   // ---- the watched tree ----
@@ -280,7 +284,7 @@ class Watcher {
 
   // The files of a tree that has no watch, taken as new.
   void collectFiles(const std::string &directory) {
-    for (const MediaFile &file : walkPaths({directory}, types_).files)
+    for (const MediaFile &file : walkPaths({directory}, types_, &own_).files)
       if (file.kind != VELQUIN_KIND_UNSUPPORTED && !excluded(file.path)) noteFile(file.path, false, false);
   }
 
@@ -627,7 +631,7 @@ class Watcher {
     std::multimap<std::string, std::string> vanishedByName;
     for (const std::string &path : vanished) vanishedByName.emplace(fs::path(path).filename().string(), path);
 
-    WalkResult walk = walkPaths(directories, types_);
+    WalkResult walk = walkPaths(directories, types_, &own_);
     for (const Unreadable &item : walk.unreadable) warn("cannot read {}: {}", item.path, item.reason);
     std::vector<Move> moves;
     std::vector<std::string> imports;
@@ -771,6 +775,9 @@ class Watcher {
   const MediaTypes &types_;
   WatchBackend *backend_;
   std::string thumbnails_;
+  // The thumbnail and database folders however they are reached (a link in
+  // a watched tree, another spelling of the path).
+  OwnFolders own_;
   Clock::duration settle_;
   std::set<std::string> roots_;
   std::vector<std::string> rootOrder_;
@@ -804,7 +811,8 @@ std::string thumbnailDirectoryOf(const std::string &configPath) {
 }  // namespace
 
 int runWatch(const WatchOptions &options, Session &session, std::unique_ptr<WatchBackend> backend) {
-  Watcher watcher(options, session.mediaTypes(), backend.get(), thumbnailDirectoryOf(session.configPath()));
+  Watcher watcher(options, session.mediaTypes(), backend.get(), thumbnailDirectoryOf(session.configPath()),
+                  OwnFolders::of(session));
   return watcher.run();
 }
 
