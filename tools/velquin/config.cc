@@ -107,6 +107,24 @@ std::optional<ConfigValue> readConfigKey(const std::string &configPath, const st
   return std::nullopt;
 }
 
+namespace {
+
+// The framework reads the first line that holds the key, whatever stands
+// before it, and takes a relative path from the current directory: a line
+// "#THUMBNAIL_PATH=/old" meant as a comment wins over a later line, and
+// gives the directory "#/old" under wherever the tool runs.
+void warnAboutValue(const std::string &configPath, const char *key, const std::string &value) {
+  if (!value.empty() && value[0] == '#')
+    warn("the {} value of {} begins with '#' ('{}'): the configuration has no comments, so this line is the one "
+         "used; remove it instead",
+         key, configPath, value);
+  else if (!value.empty() && !fs::path(value).is_absolute())
+    warn("the {} value of {} is relative ('{}'): it is taken from the current directory, {}", key, configPath, value,
+         fs::current_path().string());
+}
+
+}  // namespace
+
 void checkConfigBeforeInit(const std::string &configPath) {
   std::ifstream probe(configPath);
   if (!probe) fail(kExitFramework, "cannot read the configuration file {}", configPath);
@@ -118,15 +136,18 @@ void checkConfigBeforeInit(const std::string &configPath) {
     fail(kExitFramework,
          "the THUMBNAIL_PATH= line of {} is longer than {} bytes; the framework would cut the directory short",
          configPath, kThumbnailPathPiece);
-  // Created first, so that a warning is given only when it cannot be.
+  warnAboutValue(configPath, "THUMBNAIL_PATH=", thumbnails->value);
+  // Created first, so that a warning is given only when it cannot be; a
+  // commented-out value is no directory anybody meant.
   std::error_code created;
-  if (!thumbnails->value.empty() && !fs::is_directory(thumbnails->value))
+  if (!thumbnails->value.empty() && thumbnails->value[0] != '#' && !fs::is_directory(thumbnails->value))
     fs::create_directories(thumbnails->value, created);
   if (!fs::is_directory(thumbnails->value))
     warn("the thumbnail directory '{}' cannot be created{}; thumbnails cannot be written", thumbnails->value,
          created ? ": " + created.message() : "");
 
   std::optional<ConfigValue> db = readConfigKey(configPath, "DB_PATH=", kDbPathPiece);
+  if (db) warnAboutValue(configPath, "DB_PATH=", db->value);
   if (!db) warn("{} has no DB_PATH= line; the database is mirel.db in the current directory", configPath);
   else if (db->truncated)
     fail(kExitFramework, "the DB_PATH= line of {} is longer than {} bytes; the framework would cut the path short",

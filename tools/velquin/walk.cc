@@ -90,7 +90,10 @@ struct Collector {
     std::error_code error;
     fs::file_status own = fs::symlink_status(path, error);
     if (error) {
-      if (isMedia(path.string())) unreadable.push_back({path.string(), error.message()});
+      // A path too long to open may be a folder full of media: it is said,
+      // never passed over in silence.
+      if (isMedia(path.string()) || error == std::errc::filename_too_long)
+        unreadable.push_back({path.string(), error.message()});
       return;
     }
     if (fs::is_symlink(own)) {
