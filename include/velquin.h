@@ -61,6 +61,11 @@ typedef int32_t ResultCode;
 #define VELQUIN_CONFIG_FAILURE  18  /* the configuration file cannot be opened, has no THUMBNAIL_PATH= line, names the root there, or another library's thumbnail directory */
 #define VELQUIN_UNCHANGED       19  /* import: already imported and unchanged; no extractor called */
 #define VELQUIN_IMPORTED_PARTLY 20  /* import: the extractor's own "imported with a shortfall" value */
+/* Velquin's own extractors answer VELQUIN_IMPORTED_PARTLY, at both levels,
+ * also when a thumbnail or a chapter's key frame could not be written (a
+ * full or read-only thumbnail directory), and when a tag value was longer
+ * than 64 KiB of UTF-8: every text they store is cut to at most 65,536
+ * bytes, at the last whole character. */
 #define VELQUIN_NOT_READABLE    21  /* import: the extractor could not open or read the chosen file (gone, no regular file, unreadable); nothing stored */
 
 /* Crash quarantine. Before a sibling library parses a file (commands 0 and

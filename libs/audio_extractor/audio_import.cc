@@ -12,6 +12,7 @@
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
 #include "sibling_support/regular_file.h"
+#include "sibling_support/text_bound.h"
 #include "sibling_support/time_budget.h"
 
 namespace velquin::audio {
@@ -121,6 +122,7 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
 
 int32_t writeAudio(const AudioRecord &record, ImportState &state) {
   if (state.statements.db() == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  sibling::TextCuts cuts;  // a tag value past the bound is stored cut
   WrittenArtwork written;
   // One savepoint around all of the file's rows. SQLite holds its journal
   // in memory up to 64 KiB only; a file whose rows touch more pages (a new
@@ -134,7 +136,7 @@ int32_t writeAudio(const AudioRecord &record, ImportState &state) {
   if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
   if (!writeRows(state, record, written) || !savepoint.commit()) return VELQUIN_DB_FAILURE;
   written.keep();
-  return record.shortfall ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
+  return record.shortfall || cuts.any() ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
 }
 
 }  // namespace velquin::audio

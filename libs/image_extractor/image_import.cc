@@ -16,6 +16,7 @@
 #include "sibling_support/regular_file.h"
 #include "sibling_support/savepoint.h"
 #include "sibling_support/staged_file.h"
+#include "sibling_support/text_bound.h"
 #include "sibling_support/thumbnail_file.h"
 #include "sibling_support/thumbnail_row.h"
 #include "sibling_support/time_budget.h"
@@ -90,6 +91,7 @@ int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::un
 
 int32_t writeImage(ImageRecord &record, sqlite3 *db) {
   if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  sibling::TextCuts cuts;  // a tag value past the bound is stored cut
   // The thumbnail's final name first, so that its row names a file that
   // is there; the guard takes it away again unless every row was written.
   sibling::WrittenFiles written;
@@ -102,7 +104,7 @@ int32_t writeImage(ImageRecord &record, sqlite3 *db) {
       (record.thumbnail && !sibling::insertThumbnailRow(db, record.thumbnail->row)) || !savepoint.commit())
     return VELQUIN_DB_FAILURE;
   written.keep();
-  return record.metadata && record.thumbnail ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+  return record.metadata && record.thumbnail && !cuts.any() ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
 }
 
 int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir) {
