@@ -435,6 +435,18 @@ class Watcher {
     // Command 24 decides: the entry follows, or the new file is imported.
     pending_.erase(from);
     removals_.erase(from);
+    // A rename of a file whose last rename is not applied yet: the entry
+    // goes from its stored path straight to the newest name (applied one by
+    // one, the first move would find no file at its name, and the entry
+    // would be swept and made anew). Back at the stored name, nothing moves.
+    for (auto it = moves_.begin(); it != moves_.end(); ++it) {
+      if (it->to != from) continue;
+      if (it->from == to)
+        moves_.erase(it);
+      else
+        it->to = to;
+      return;
+    }
     moves_.push_back({from, to});
   }
 
