@@ -1,5 +1,6 @@
 #include "image_extractor/image_import.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -25,12 +26,13 @@ namespace velquin::image {
 namespace {
 
 std::optional<DecodedImage> decode(const std::string &path, const sibling::RegularFile &file, ContentType type,
-                                   int longSide, const sibling::Deadline &deadline) {
+                                   int longSide, const sibling::Deadline &deadline, uint64_t declaredPixels) {
   switch (type) {
     case ContentType::Jpeg: return decodeJpeg(file, longSide, deadline);
     case ContentType::Png:
     case ContentType::Gif:
-    case ContentType::Bmp: return decodeWithFfmpeg(path, sibling::ffmpegDemuxerOf(type), longSide, deadline);
+    case ContentType::Bmp:
+      return decodeWithFfmpeg(path, sibling::ffmpegDemuxerOf(type), longSide, deadline, declaredPixels);
     case ContentType::Unknown: break;
   }
   return std::nullopt;
@@ -72,7 +74,10 @@ int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::un
   std::optional<ImageMetadata> metadata = readImageMetadata(openedPathOf(*regular, path), type);
   bool wantThumbnail = thumbnailDir != nullptr && *thumbnailDir != '\0';
   std::optional<DecodedImage> decoded =
-      decode(path, *regular, type, wantThumbnail ? sibling::kThumbnailLongSide : 0, deadline);
+      decode(path, *regular, type, wantThumbnail ? sibling::kThumbnailLongSide : 0, deadline,
+             metadata ? static_cast<uint64_t>(std::max(metadata->pixelSize.width, 0)) *
+                            static_cast<uint64_t>(std::max(metadata->pixelSize.height, 0))
+                      : 0);
   if (!metadata && !decoded) return kImageNotReadable;
 
   auto read = std::make_unique<ImageRecord>();
