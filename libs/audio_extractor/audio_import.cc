@@ -8,6 +8,7 @@
 #include "audio_extractor/cached_savepoint.h"
 #include "audio_extractor/companion_xml.h"
 #include "audio_extractor/media_type.h"
+#include "audio_extractor/mpeg_start.h"
 #include "audio_extractor/tag_reader.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
@@ -94,6 +95,7 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
     case AsfHeader::kTooMany: return VELQUIN_REFUSED_STRUCTURE;
     case AsfHeader::kTimedOut: return VELQUIN_TIMED_OUT;
   }
+  if (checkMpegStart(*regular, path) == MpegStart::kNoFrame) return VELQUIN_REFUSED_STRUCTURE;
   TagReadOutcome outcome = readAudioFile(path, *regular, deadline);
   if (outcome.status == TagReadStatus::kRefused) return VELQUIN_REFUSED_STRUCTURE;
   if (outcome.status == TagReadStatus::kTimedOut) return VELQUIN_TIMED_OUT;

@@ -278,6 +278,21 @@ const HostileCase kCases[] = {
        return result;
      }},
 
+    // A sparse ".mp3" of a gigabyte, all zeros: TagLib looked for a first
+    // frame through all of it, for the whole time budget. Refused after the
+    // first megabytes; a large MP3 whose frames follow its tag is imported.
+    {"SparseMp3WithoutAFrameIsRefusedAtOnce", VELQUIN_REFUSED_STRUCTURE,
+     [](Scene &s) {
+       std::string sparse = s.file("sparse.mp3");
+       writeBytes(sparse, "");
+       std::filesystem::resize_file(sparse, std::uintmax_t{1} << 30);
+       std::string tagged = s.file("tagged.mp3");
+       writeBytes(tagged, h::id3v2Tag(h::id3v2TextFrame("TIT2", "Long")) + h::mpegFrames(16000));
+       EXPECT_GT(std::filesystem::file_size(tagged), 4u << 20);
+       EXPECT_EQ(s.import(siblings().audio, {tagged}), VELQUIN_OK);
+       return s.import(siblings().audio, {sparse});
+     }},
+
     // An ID3v2 tag of a million tiny frames (11 MB), which TagLib would keep
     // at some 500 bytes a frame in one parse that no deadline ends.
     {"Id3v2TagOfAMillionFramesIsRefusedCheaply", VELQUIN_REFUSED_STRUCTURE,
