@@ -58,9 +58,14 @@ typedef int32_t ResultCode;
 #define VELQUIN_NOT_SUPPORTED   12  /* extension in no list, kind or selector without read/update, nothing to import */
 #define VELQUIN_NOT_STORED      13  /* the update found no stored row for its key */
 #define VELQUIN_DB_FAILURE      15  /* a SQLite call failed, or a read selector has no table for the kind */
-#define VELQUIN_CONFIG_FAILURE  18  /* the configuration file cannot be opened, has no THUMBNAIL_PATH= line, or names the root there */
+#define VELQUIN_CONFIG_FAILURE  18  /* the configuration file cannot be opened, has no THUMBNAIL_PATH= line, names the root there, or another library's thumbnail directory */
 #define VELQUIN_UNCHANGED       19  /* import: already imported and unchanged; no extractor called */
 #define VELQUIN_IMPORTED_PARTLY 20  /* import: the extractor's own "imported with a shortfall" value */
+/* Velquin's own extractors answer VELQUIN_IMPORTED_PARTLY, at both levels,
+ * also when a thumbnail or a chapter's key frame could not be written (a
+ * full or read-only thumbnail directory), and when a tag value was longer
+ * than 64 KiB of UTF-8: every text they store is cut to at most 65,536
+ * bytes, at the last whole character. */
 #define VELQUIN_NOT_READABLE    21  /* import: the extractor could not open or read the chosen file (gone, no regular file, unreadable); nothing stored */
 
 /* Crash quarantine. Before a sibling library parses a file (commands 0 and
@@ -269,6 +274,10 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *                                                               the parent of its nearest
  *                                                               existing folder. A copy
  *                                                               (both there) is two entries
+ * a stored video or image without    unchanged (19), as       imported again as a
+ *   its thumbnail file (no row, or     stored                   changed file is (the
+ *   the file gone)                                              directory was full, or
+ *                                                               the file removed)
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */
@@ -838,7 +847,8 @@ VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
  *   VELQUIN_CONFIG_FAILURE the configuration file cannot be opened, has no
  *      THUMBNAIL_PATH= line, or its THUMBNAIL_PATH= names the file system's
  *      root ("/", a path that resolves to it, a drive's root such as "C:\"
- *      on Windows). Nothing was made: no database file, no directory.
+ *      on Windows), or a directory that belongs to another library (below).
+ *      Nothing was made: no database file, no directory.
  *   VELQUIN_DB_FAILURE the database cannot be used or made, and whatever is
  *      at the path is left as it was (one missing directory level above it
  *      may have been made). Each refusal of an existing file prints
@@ -863,6 +873,20 @@ VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void);
  *   After any other answer the framework is not initialised, also when it
  *   was before the call; only a null configPath leaves a running framework
  *   as it was.
+ * The thumbnail directory belongs to one library: the sweep removes the
+ * files there that no row of its own database names, so two libraries in
+ * one directory would remove each other's. A start on an existing
+ * directory without one writes a marker file ".velquin-library" into it,
+ * holding the real path of the database ("VELQUIN-LIBRARY 1" and the path,
+ * a line each). A start whose THUMBNAIL_PATH= holds a marker that names
+ * another database which still exists prints "@# THUMBNAIL_PATH= <dir>
+ * belongs to the library <database>" and answers VELQUIN_CONFIG_FAILURE. A
+ * marker whose database no longer exists is taken over by the next sweep
+ * (a start writes no existing file). The sweep removes files only from a
+ * directory whose marker names its own database, writing the marker first
+ * when the directory was made after the start. A directory that two
+ * libraries shared before markers existed is taken by the one that starts
+ * first there: move the other's THUMBNAIL_PATH= before its files go.
  * A new database is built in a staging file "<DB_PATH>.new-<process id>-<n>"
  * beside the path and takes the path's name only once complete, never
  * replacing a file that has the name by then: processes that start together
@@ -896,8 +920,8 @@ VELQUIN_EXPORT ResultCode VelquinInit(const char *configPath, NotifyCallback cal
  * Ownership: the vector and its paths are the host's and read only during
  * the call. Memory short anywhere: VELQUIN_MISSING_ARGUMENT.
  * Threads: the command runs on the calling thread; the sweep's events are
- * sent on it during the call. VELQUIN_CMD_TERMINATE must not be sent from
- * the callback. VELQUIN_CMD_CANCEL_BATCH is the one exception to the
+ * sent on it during the call. VELQUIN_CMD_TERMINATE sent from the callback
+ * answers VELQUIN_MISSING_ARGUMENT and does nothing. VELQUIN_CMD_CANCEL_BATCH is the one exception to the
  * one-call-at-a-time rule: it may be sent from any thread or from the
  * callback while VELQUIN_CMD_IMPORT_BATCH runs.
  * The framework opens only regular files, and never waits on one: a FIFO,
@@ -996,7 +1020,10 @@ VELQUIN_EXPORT ResultCode VelquinExeQueryRet(const char *sql, ResultTable *table
  * and its connections (VelquinGetDBInst's too) and ends the extractors.
  * Answers VELQUIN_OK, or VELQUIN_NOT_INITIALISED when the framework is not
  * initialised (nothing is done then). The callback stays registered.
- * Must not be called from the callback. */
+ * From inside the callback (on any thread, at either level) it answers
+ * VELQUIN_MISSING_ARGUMENT and does nothing: ending the framework there
+ * would join the thread that runs the callback. VelquinInit and command 11
+ * answer the same there, and leave the framework as it was. */
 VELQUIN_EXPORT ResultCode VelquinTerminate(void);
 
 #ifdef __cplusplus

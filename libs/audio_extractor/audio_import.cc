@@ -8,10 +8,12 @@
 #include "audio_extractor/cached_savepoint.h"
 #include "audio_extractor/companion_xml.h"
 #include "audio_extractor/media_type.h"
+#include "audio_extractor/mpeg_start.h"
 #include "audio_extractor/tag_reader.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
 #include "sibling_support/regular_file.h"
+#include "sibling_support/text_bound.h"
 #include "sibling_support/time_budget.h"
 
 namespace velquin::audio {
@@ -94,6 +96,7 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
     case AsfHeader::kTooMany: return VELQUIN_REFUSED_STRUCTURE;
     case AsfHeader::kTimedOut: return VELQUIN_TIMED_OUT;
   }
+  if (checkMpegStart(*regular, path) == MpegStart::kNoFrame) return VELQUIN_REFUSED_STRUCTURE;
   TagReadOutcome outcome = readAudioFile(path, *regular, deadline);
   if (outcome.status == TagReadStatus::kRefused) return VELQUIN_REFUSED_STRUCTURE;
   if (outcome.status == TagReadStatus::kTimedOut) return VELQUIN_TIMED_OUT;
@@ -122,6 +125,7 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
 
 int32_t writeAudio(const AudioRecord &record, ImportState &state) {
   if (state.statements.db() == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  sibling::TextCuts cuts;  // a tag value past the bound is stored cut
   WrittenArtwork written;
   // One savepoint around all of the file's rows. SQLite holds its journal
   // in memory up to 64 KiB only; a file whose rows touch more pages (a new
@@ -135,7 +139,7 @@ int32_t writeAudio(const AudioRecord &record, ImportState &state) {
   if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
   if (!writeRows(state, record, written) || !savepoint.commit()) return VELQUIN_DB_FAILURE;
   written.keep();
-  return record.shortfall ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
+  return record.shortfall || cuts.any() ? VELQUIN_IMPORTED_PARTLY : VELQUIN_OK;
 }
 
 }  // namespace velquin::audio

@@ -1,5 +1,7 @@
 #include "audio_extractor/statement_cache.h"
 
+#include "sibling_support/text_bound.h"
+
 namespace velquin::audio {
 
 sqlite3_stmt *StatementCache::statement(const char *sql) {
@@ -22,7 +24,8 @@ StatementUse::~StatementUse() {
 StatementUse &StatementUse::text(int index, const std::optional<std::string> &value) {
   if (statement_ == nullptr) return *this;
   if (value) {
-    sqlite3_bind_text(statement_, index, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+    std::string_view bounded = sibling::boundedText(*value);
+    sqlite3_bind_text(statement_, index, bounded.data(), static_cast<int>(bounded.size()), SQLITE_TRANSIENT);
   } else {
     sqlite3_bind_null(statement_, index);
   }
@@ -32,7 +35,8 @@ StatementUse &StatementUse::text(int index, const std::optional<std::string> &va
 StatementUse &StatementUse::text(int index, const char *value) {
   if (statement_ == nullptr) return *this;
   if (value) {
-    sqlite3_bind_text(statement_, index, value, -1, SQLITE_TRANSIENT);
+    std::string_view bounded = sibling::boundedText(value);
+    sqlite3_bind_text(statement_, index, bounded.data(), static_cast<int>(bounded.size()), SQLITE_TRANSIENT);
   } else {
     sqlite3_bind_null(statement_, index);
   }

@@ -9,10 +9,15 @@ extern "C" {
 
 #include "sibling_support/decode_limits.h"
 #include "sibling_support/ffmpeg_owners.h"
+#include "sibling_support/jpeg_memory_budget.h"
 #include "sibling_support/media_file.h"
 
 namespace velquin::image {
 namespace {
+
+// A decoded frame of up to 16 bits a channel with alpha, and the RGBA the
+// scaler makes of it.
+constexpr uint64_t kWorkingBytesPerPixel = 12;
 
 // Packets read while looking for the first frame.
 constexpr int kMaxPackets = 64;
@@ -67,10 +72,16 @@ sibling::RgbImage scaleFrame(const AVFrame *frame, sibling::PixelSize target) {
 }  // namespace
 
 std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char *demuxer, int maxLongSide,
-                                             const sibling::Deadline &deadline) {
+                                             const sibling::Deadline &deadline, uint64_t declaredPixels) {
   av_log_set_level(AV_LOG_QUIET);  // damaged files are answered, not printed about
   const AVInputFormat *format = av_find_input_format(demuxer);
   if (format == nullptr) return std::nullopt;
+  // The decoded frame and the scaler's copy of it, and the frame that the
+  // stream probe of the open may decode already: the decodes of all import
+  // threads share one budget, so that fifteen threads on pictures of
+  // 8192 x 8192 pixels take turns instead of holding 3 GB at once.
+  sibling::JpegMemoryShare share;
+  if (declaredPixels > 0 && !share.take(declaredPixels * kWorkingBytesPerPixel, deadline)) return std::nullopt;
   std::unique_ptr<sibling::MediaFile> media = sibling::MediaFile::open(path, deadline, format);
   if (!media) return std::nullopt;
   AVFormatContext *input = media->context();
@@ -85,6 +96,10 @@ std::optional<DecodedImage> decodeWithFfmpeg(const std::string &path, const char
   if (maxLongSide <= 0 || static_cast<int64_t>(parameters->width) * parameters->height > sibling::kMaxFullDecodePixels)
     return result;
 
+  // The share taken before the open may have been a guess (no size in the
+  // header): now the stream says it.
+  const uint64_t pixels = static_cast<uint64_t>(parameters->width) * static_cast<uint64_t>(parameters->height);
+  if (!share.take(pixels * kWorkingBytesPerPixel, deadline)) return result;
   sibling::CodecOwner codec = sibling::openDecoder(
       input->streams[stream], 1, [](AVCodecContext *context) { context->max_pixels = sibling::kMaxFullDecodePixels; });
   if (!codec) return result;

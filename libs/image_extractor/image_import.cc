@@ -1,5 +1,6 @@
 #include "image_extractor/image_import.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "sibling_support/regular_file.h"
 #include "sibling_support/savepoint.h"
 #include "sibling_support/staged_file.h"
+#include "sibling_support/text_bound.h"
 #include "sibling_support/thumbnail_file.h"
 #include "sibling_support/thumbnail_row.h"
 #include "sibling_support/time_budget.h"
@@ -22,12 +24,13 @@ namespace velquin::image {
 namespace {
 
 std::optional<DecodedImage> decode(const std::string &path, const sibling::RegularFile &file, ContentType type,
-                                   int longSide, const sibling::Deadline &deadline) {
+                                   int longSide, const sibling::Deadline &deadline, uint64_t declaredPixels) {
   switch (type) {
     case ContentType::Jpeg: return decodeJpeg(file, longSide, deadline);
     case ContentType::Png:
     case ContentType::Gif:
-    case ContentType::Bmp: return decodeWithFfmpeg(path, sibling::ffmpegDemuxerOf(type), longSide, deadline);
+    case ContentType::Bmp:
+      return decodeWithFfmpeg(path, sibling::ffmpegDemuxerOf(type), longSide, deadline, declaredPixels);
     case ContentType::Unknown: break;
   }
   return std::nullopt;
@@ -62,7 +65,10 @@ int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::un
   std::optional<ImageMetadata> metadata = readImageMetadata(sibling::libraryOpenNameOf(*regular, path), type);
   bool wantThumbnail = thumbnailDir != nullptr && *thumbnailDir != '\0';
   std::optional<DecodedImage> decoded =
-      decode(path, *regular, type, wantThumbnail ? sibling::kThumbnailLongSide : 0, deadline);
+      decode(path, *regular, type, wantThumbnail ? sibling::kThumbnailLongSide : 0, deadline,
+             metadata ? static_cast<uint64_t>(std::max(metadata->pixelSize.width, 0)) *
+                            static_cast<uint64_t>(std::max(metadata->pixelSize.height, 0))
+                      : 0);
   if (!metadata && !decoded) return kImageNotReadable;
 
   auto read = std::make_unique<ImageRecord>();
@@ -81,6 +87,7 @@ int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::un
 
 int32_t writeImage(ImageRecord &record, sqlite3 *db) {
   if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  sibling::TextCuts cuts;  // a tag value past the bound is stored cut
   // The thumbnail's final name first, so that its row names a file that
   // is there; the guard takes it away again unless every row was written.
   sibling::WrittenFiles written;
@@ -93,7 +100,7 @@ int32_t writeImage(ImageRecord &record, sqlite3 *db) {
       (record.thumbnail && !sibling::insertThumbnailRow(db, record.thumbnail->row)) || !savepoint.commit())
     return VELQUIN_DB_FAILURE;
   written.keep();
-  return record.metadata && record.thumbnail ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+  return record.metadata && record.thumbnail && !cuts.any() ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
 }
 
 int32_t importImage(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir, int32_t chosenSlot) {

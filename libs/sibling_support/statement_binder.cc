@@ -1,5 +1,7 @@
 #include "sibling_support/statement_binder.h"
 
+#include "sibling_support/text_bound.h"
+
 namespace velquin::sibling {
 
 StatementBinder::StatementBinder(sqlite3 *db, const char *sql) : db_(db) {
@@ -9,7 +11,8 @@ StatementBinder::StatementBinder(sqlite3 *db, const char *sql) : db_(db) {
 StatementBinder &StatementBinder::text(int index, const std::optional<std::string> &value) {
   if (!statement_) return *this;
   if (value) {
-    sqlite3_bind_text(statement_.get(), index, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+    std::string_view bounded = boundedText(*value);
+    sqlite3_bind_text(statement_.get(), index, bounded.data(), static_cast<int>(bounded.size()), SQLITE_TRANSIENT);
   } else {
     sqlite3_bind_null(statement_.get(), index);
   }
@@ -19,7 +22,8 @@ StatementBinder &StatementBinder::text(int index, const std::optional<std::strin
 StatementBinder &StatementBinder::text(int index, const char *value) {
   if (!statement_) return *this;
   if (value) {
-    sqlite3_bind_text(statement_.get(), index, value, -1, SQLITE_TRANSIENT);
+    std::string_view bounded = boundedText(value);
+    sqlite3_bind_text(statement_.get(), index, bounded.data(), static_cast<int>(bounded.size()), SQLITE_TRANSIENT);
   } else {
     sqlite3_bind_null(statement_.get(), index);
   }

@@ -1,6 +1,6 @@
 // One prepared INSERT or UPDATE with typed, optional parameters: an absent
 // value is bound as NULL. Texts are copied by SQLite (SQLITE_TRANSIENT) so
-// that temporaries may be passed.
+// that temporaries may be passed, and bound to 64 KiB each (text_bound.h).
 #ifndef VELQUIN_SIBLING_SUPPORT_STATEMENT_BINDER_H
 #define VELQUIN_SIBLING_SUPPORT_STATEMENT_BINDER_H
 

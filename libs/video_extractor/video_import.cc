@@ -12,6 +12,7 @@
 #include "sibling_support/media_id.h"
 #include "sibling_support/savepoint.h"
 #include "sibling_support/staged_file.h"
+#include "sibling_support/text_bound.h"
 #include "sibling_support/thumbnail_file.h"
 #include "sibling_support/thumbnail_row.h"
 #include "video_extractor/frame_grabber.h"
@@ -97,6 +98,8 @@ int32_t readVideo(CommandArguments *arguments, const char *thumbnailDir, std::un
       std::string framePath = sibling::thumbnailPathFor(thumbnailDir, id, "-chapter" + std::to_string(i + 1));
       if (auto staged = sibling::stageThumbnailFile(*picture, framePath, id))
         read->keyFrames[i] = std::move(staged->file);
+      else
+        read->keyFramesShort = true;
     }
   }
   read->file = std::move(*file);
@@ -106,6 +109,7 @@ int32_t readVideo(CommandArguments *arguments, const char *thumbnailDir, std::un
 
 int32_t writeVideo(VideoRecord &record, sqlite3 *db) {
   if (db == nullptr) return VELQUIN_MISSING_ARGUMENT;
+  sibling::TextCuts cuts;  // a tag value past the bound is stored cut
   // The files' final names first, so that the rows name files that are
   // there; the guard takes them away again unless every row was written.
   sibling::WrittenFiles written;
@@ -114,6 +118,7 @@ int32_t writeVideo(VideoRecord &record, sqlite3 *db) {
   for (std::size_t i = 0; i < record.keyFrames.size() && i < keyFrameUris.size(); ++i) {
     std::optional<sibling::StagedFile> &frame = record.keyFrames[i];
     if (frame && frame->publish(written)) keyFrameUris[i] = frame->finalPath();
+    else if (frame) record.keyFramesShort = true;
   }
 
   // The Videos row first: the insert trigger on Chapters looks for it.
@@ -128,7 +133,8 @@ int32_t writeVideo(VideoRecord &record, sqlite3 *db) {
   if (stored && record.thumbnail) stored = sibling::insertThumbnailRow(db, record.thumbnail->row);
   if (!stored || !savepoint.commit()) return VELQUIN_DB_FAILURE;
   written.keep();
-  return record.thumbnail && !record.sidecarShort ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
+  bool whole = record.thumbnail && !record.sidecarShort && !record.keyFramesShort && !cuts.any();
+  return whole ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
 }
 
 int32_t importVideo(CommandArguments *arguments, sqlite3 *db, const char *thumbnailDir, int32_t chosenSlot) {

@@ -65,6 +65,9 @@ struct VideoRecord : VelquinImportRecord {
   std::vector<std::optional<sibling::StagedFile>> keyFrames;  // one per chapter
   // A sidecar was present but could not be read.
   bool sidecarShort = false;
+  // A chapter's picture was grabbed but its key frame could not be written
+  // (a full or unwritable thumbnail directory).
+  bool keyFramesShort = false;
 };
 
 // Touches no connection; safe on any thread. 0 and the record, or the

@@ -8,6 +8,8 @@ namespace velquin {
 namespace {
 
 constinit std::atomic<NotifyCallback> hostCallback{nullptr};
+// Callbacks running on this thread (a callback's own calls may send events).
+constinit thread_local int callbackDepth = 0;
 
 }  // namespace
 
@@ -16,8 +18,14 @@ void keepHostCallback(NotifyCallback callback) {
 }
 
 void notifyHost(int32_t event, const char *path) {
-  if (NotifyCallback callback = hostCallback.load()) callback(event, path);
+  NotifyCallback callback = hostCallback.load();
+  if (callback == nullptr) return;
+  ++callbackDepth;
+  callback(event, path);
+  --callbackDepth;
 }
+
+bool insideHostCallback() { return callbackDepth > 0; }
 
 void notifyHostOfExtension(int32_t event, const char *path) {
   if (extendedContract()) notifyHost(event, path);

@@ -18,6 +18,12 @@ void keepHostCallback(NotifyCallback callback);
 // set. No lock may be held: the callback may call into the framework.
 void notifyHost(int32_t event, const char *path);
 
+// Whether the calling thread is inside the host's callback. Start and end
+// of the framework are refused there: ending it joins the very thread that
+// runs the callback (the writer's, a worker's), or pulls the framework away
+// from under the call that sent the event.
+bool insideHostCallback();
+
 // An event that the original contract lacks (VELQUIN_EVENT_ANALYSIS_FAILED,
 // VELQUIN_EVENT_WAITING_FOR_LOCK, the sweep's events during VELQUIN_CMD_SWEEP):
 // sent as notifyHost does, but only to a host that asked for the extended

@@ -6,6 +6,7 @@
 #include "analysis/drain.h"
 #include "analysis/pending_analysis.h"
 #include "common/contract_level.h"
+#include "common/host_events.h"
 #include "extractors/argument_vector.h"
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
@@ -208,6 +209,7 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return kNoResultOfItsOwn;
     }
     case VELQUIN_CMD_TERMINATE:
+      if (insideHostCallback()) return VELQUIN_MISSING_ARGUMENT;  // as VelquinTerminate there
       requestTermination(fw.control);
       destroyFramework(rt.core);
       rt.core = nullptr;

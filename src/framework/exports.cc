@@ -4,6 +4,7 @@
 #include <new>
 
 #include "analysis/control.h"
+#include "common/host_events.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "framework/dispatch.h"
@@ -34,10 +35,12 @@ ResultCode guarded(Body body) {
 extern "C" {
 
 VELQUIN_EXPORT ResultCode VelquinInit(const char *configPath, NotifyCallback callback) {
+  if (velquin::insideHostCallback()) return VELQUIN_MISSING_ARGUMENT;
   return guarded([&] { return velquin::initialiseFramework(configPath, callback); });
 }
 
 VELQUIN_EXPORT ResultCode VelquinTerminate(void) {
+  if (velquin::insideHostCallback()) return VELQUIN_MISSING_ARGUMENT;
   return guarded([] { return velquin::terminateFramework(); });
 }
 

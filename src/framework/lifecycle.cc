@@ -20,6 +20,7 @@
 #include "quarantine/quarantine.h"
 #include "store/database.h"
 #include "store/sqlite_failures.h"
+#include "store/thumbnail_owner.h"
 
 namespace velquin {
 
@@ -117,8 +118,18 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
     return failStartUp(std::move(db), VELQUIN_CONFIG_FAILURE);
   }
   findFileProbeFault();  // before the database: no file of the host is probed earlier
+  // Two libraries in one thumbnail directory would sweep away each other's
+  // files: the second is refused before anything is made.
+  std::string owner;
+  if (claimThumbnailDirectory(*thumbnailValue, *db->dbPath, ClaimMode::kCheckOnly, owner) == DirectoryClaim::kForeign) {
+    logLine("@# THUMBNAIL_PATH= %s belongs to the library %s\n", thumbnailValue->c_str(), owner.c_str());
+    return failStartUp(std::move(db), VELQUIN_CONFIG_FAILURE);
+  }
   if (openDatabase(*db) != VELQUIN_OK) return failStartUp(std::move(db), VELQUIN_DB_FAILURE);
   db->thumbnailDir = std::move(*thumbnailValue);
+  // Marked as this library's once its database is there (the start writes
+  // no file that exists, so an orphaned marker waits for the sweep).
+  (void)claimThumbnailDirectory(*db->thumbnailDir, *db->dbPath, ClaimMode::kClaimUnmarked, owner);
   rt.core->importThreads = configuredImportThreads(configPath, maximumImportThreads());
   // Read at both levels, used at level 2 only (chapter_sidecars.h).
   auto sidecarDir = readConfigValue(configPath, kChapterSidecarDirKey, kDbPathPieceLength, "r");

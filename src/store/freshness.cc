@@ -9,6 +9,7 @@
 #include "common/sqlite_owners.h"
 #include "media/file_facts.h"
 #include "store/deletion.h"
+#include "store/missing_thumbnail.h"
 #include "store/noted_entries.h"
 
 namespace velquin {
@@ -22,8 +23,7 @@ const char *freshnessQueryOf(MediaKind kind) {
       return "SELECT audio_id, modificationDate, fileSize FROM AudioExtraInfo WHERE filePath='%q';";
     case VELQUIN_KIND_IMAGE:
       return "SELECT image_id, modificationDate, fileSize FROM ImageExtraInfo WHERE filePath='%q';";
-    case VELQUIN_KIND_TEXT:
-      return "SELECT id, modificationDate, fileSize FROM Texts WHERE filePath='%q';";
+    case VELQUIN_KIND_TEXT: return "SELECT id, modificationDate, fileSize FROM Texts WHERE filePath='%q';";
     default: return nullptr;
   }
 }
@@ -50,7 +50,7 @@ Comparison exactComparison(MetadataDb &db, MediaKind kind, const char *path, con
   if (auto noted = notedIdentityOf(db, path, storedId))
     return noted->sameState(*current) ? Comparison::Unchanged : Comparison::Changed;
   auto time = utcTimeText(static_cast<std::time_t>(current->modificationNs / 1000000000 -
-                                                    (current->modificationNs % 1000000000 < 0 ? 1 : 0)));
+                                                   (current->modificationNs % 1000000000 < 0 ? 1 : 0)));
   if (!time) return Comparison::Unchanged;
   if (*time != storedTime || (storedSize != nullptr && std::to_string(current->size) != storedSize))
     return Comparison::Changed;
@@ -82,7 +82,9 @@ int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool remove
   if (stored != nullptr) {
     if (extendedContract()) {
       switch (exactComparison(db, kind, path, table.cell(0, 0), stored, table.cell(0, 2), removeStale)) {
-        case Comparison::Unchanged: return 1;
+        case Comparison::Unchanged:
+          if (!thumbnailMissing(db, kind, table.cell(0, 0))) return 1;
+          break;
         case Comparison::Changed: break;
       }
     } else {

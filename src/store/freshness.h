@@ -13,7 +13,8 @@ namespace velquin {
 // 1 stored and unchanged (or the file's time cannot be read); 0 not stored,
 // the query failed, or the stored entry was stale and has been deleted.
 // Stale means another modification time, or another size than the stored
-// fileSize text (when one is stored). Without `removeStale` a stale entry
+// fileSize text (when one is stored), or, under the extended contract, a
+// video or image without its thumbnail file (missing_thumbnail.h). Without `removeStale` a stale entry
 // is left in place: the answer only foretells what the import will find.
 // `storedRow`, when given, is cleared only when the lookup found for
 // certain that nothing is stored for the path.

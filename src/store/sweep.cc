@@ -24,6 +24,7 @@
 #include "store/orphan_thumbnails.h"
 #include "store/sweep_moves.h"
 #include "store/sweep_transaction.h"
+#include "store/thumbnail_owner.h"
 
 namespace velquin {
 namespace {
@@ -161,7 +162,10 @@ ResultCode dropOrphanAlbums(Sweep &sweep) {
 // write lock itself. When it cannot be had within the busy budget, the files
 // wait for a later sweep.
 void removeOrphanFiles(Sweep &sweep, WriterGate &writer) {
-  if (!sweep.db.thumbnailDir) return;
+  if (!sweep.db.thumbnailDir || !sweep.db.dbPath) return;
+  // Another library's files are orphans to this one's rows.
+  std::string owner;
+  if (claimThumbnailDirectory(*sweep.db.thumbnailDir, *sweep.db.dbPath, ClaimMode::kClaimOrphaned, owner) != DirectoryClaim::kOurs) return;
   if (writer.hostTransactionOpen) {
     // A write that changes nothing takes the lock, which then stays with
     // the host's transaction as its own next write would keep it. In

@@ -21,7 +21,9 @@ using velquin::testing::writeText;
 
 std::size_t filesIn(const std::string &directory) {
   std::size_t count = 0;
-  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(directory)) ++count;
+  // The library's marker (one library to a directory) is the framework's.
+  for (const auto &entry : std::filesystem::directory_iterator(directory))
+    if (entry.path().filename() != ".velquin-library") ++count;
   return count;
 }
 

@@ -29,7 +29,9 @@ class AudioAlbums : public ExtractorTest {
   std::vector<std::string> thumbnailFiles() {
     std::vector<std::string> files;
     if (!fs::exists(library.thumbnailDir())) return files;
-    for (const auto &entry : fs::directory_iterator(library.thumbnailDir())) files.push_back(entry.path().string());
+    // The library's marker (one library to a directory) is the framework's.
+    for (const auto &entry : fs::directory_iterator(library.thumbnailDir()))
+      if (entry.path().filename() != ".velquin-library") files.push_back(entry.path().string());
     return files;
   }
 };

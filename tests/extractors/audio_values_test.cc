@@ -186,7 +186,10 @@ TEST_F(AudioValues, ADatabaseFailureLeavesNoRowAndNoArtworkFile) {
   EXPECT_EQ(import(0, {path}), VELQUIN_DB_FAILURE);
   for (const char *table : {"Audios", "AudioExtraInfo", "Audio_Genres", "Albums", "AlbumExtraInfo"})
     EXPECT_EQ(rowCount(table), 0) << table;
-  bool anyFile = fs::exists(library.thumbnailDir()) && !fs::is_empty(library.thumbnailDir());
+  bool anyFile = false;  // the library's marker (one library to a directory) aside
+  if (fs::exists(library.thumbnailDir()))
+    for (const auto &entry : fs::directory_iterator(library.thumbnailDir()))
+      anyFile = anyFile || entry.path().filename() != ".velquin-library";
   EXPECT_FALSE(anyFile);
 
   ASSERT_EQ(VelquinExeQuery("DROP TRIGGER refuse;"), 0);

@@ -138,7 +138,9 @@ inline std::string linkedCorpusFile(const TestLibrary &library, const std::strin
 inline std::vector<std::string> filesIn(const std::string &directory) {
   std::vector<std::string> files;
   if (!std::filesystem::is_directory(directory)) return files;
-  for (const auto &entry : std::filesystem::directory_iterator(directory)) files.push_back(entry.path().string());
+  // The library's marker (one library to a directory) is the framework's, not an extractor's.
+  for (const auto &entry : std::filesystem::directory_iterator(directory))
+    if (entry.path().filename() != ".velquin-library") files.push_back(entry.path().string());
   std::sort(files.begin(), files.end());
   return files;
 }

@@ -236,7 +236,7 @@ const HostileCase kCases[] = {
      }},
 
     // Time: a gigabyte of zeros that TagLib would search for minutes.
-    {"SparseGigabyteMp3AnswersWithinTheBudget", VELQUIN_TIMED_OUT,
+    {"SparseGigabyteMp3AnswersWithinTheBudget", VELQUIN_REFUSED_STRUCTURE,  // no frame: refused before the budget
      [](Scene &s) {
        std::string path = s.file("x.mp3");
        writeBytes(path, "");
@@ -276,6 +276,21 @@ const HostileCase kCases[] = {
        EXPECT_EQ(s.query("SELECT title FROM Albums;"), "Rich");
        EXPECT_EQ(fileContent(s.query("SELECT artwork FROM Albums;")).size(), kPicture);
        return result;
+     }},
+
+    // A sparse ".mp3" of a gigabyte, all zeros: TagLib looked for a first
+    // frame through all of it, for the whole time budget. Refused after the
+    // first megabytes; a large MP3 whose frames follow its tag is imported.
+    {"SparseMp3WithoutAFrameIsRefusedAtOnce", VELQUIN_REFUSED_STRUCTURE,
+     [](Scene &s) {
+       std::string sparse = s.file("sparse.mp3");
+       writeBytes(sparse, "");
+       std::filesystem::resize_file(sparse, std::uintmax_t{1} << 30);
+       std::string tagged = s.file("tagged.mp3");
+       writeBytes(tagged, h::id3v2Tag(h::id3v2TextFrame("TIT2", "Long")) + h::mpegFrames(16000));
+       EXPECT_GT(std::filesystem::file_size(tagged), 4u << 20);
+       EXPECT_EQ(s.import(siblings().audio, {tagged}), VELQUIN_OK);
+       return s.import(siblings().audio, {sparse});
      }},
 
     // An ID3v2 tag of a million tiny frames (11 MB), which TagLib would keep
@@ -432,8 +447,9 @@ const HostileCase kCases[] = {
     {"FifoAsTheXmlCompanion", VELQUIN_IMPORTED_PARTLY,
      [](Scene &s) {
        EXPECT_TRUE(makeSmallTrack(s.file("t.mp3"), "Companion"));
-       return withFifos({s.file("t.xml")},
-                        [&] { return s.import(siblings().audio, {s.file("t.mp3"), s.file("t.xml")}); });
+       return withFifos({s.file("t.xml")}, [&] {
+         return s.import(siblings().audio, {s.file("t.mp3"), s.file("t.xml")});
+       });
      }},
     {"FifoAsTheCoverBesideTheTrack", VELQUIN_OK,
      [](Scene &s) {
@@ -454,8 +470,9 @@ const HostileCase kCases[] = {
     {"FifoNamedAsTheSidecar", VELQUIN_IMPORTED_PARTLY,
      [](Scene &s) {
        EXPECT_TRUE(makeSmallVideo(s.file("v.mp4")));
-       return withFifos({s.file("other.mta")},
-                        [&] { return s.import(siblings().video, {s.file("v.mp4"), s.file("other.mta")}); });
+       return withFifos({s.file("other.mta")}, [&] {
+         return s.import(siblings().video, {s.file("v.mp4"), s.file("other.mta")});
+       });
      }},
     {"FifoAsTheImage", 21,
      [](Scene &s) {

@@ -124,8 +124,9 @@ ChildCall callInChild(const std::function<int32_t()> &call, unsigned seconds) {
 std::vector<std::string> namesIn(const std::string &directory) {
   std::vector<std::string> names;
   std::error_code error;
+  // The library's marker (one library to a directory) is the framework's.
   for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
-    names.push_back(it->path().filename().string());
+    if (it->path().filename() != ".velquin-library") names.push_back(it->path().filename().string());
   return names;
 }
 

@@ -76,7 +76,9 @@ class Library {
   }
   std::vector<std::string> thumbnailFiles() const {
     std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(thumbnails())) names.push_back(entry.path().filename().string());
+    // The library's marker (one library to a directory) is not an extractor's.
+    for (const auto &entry : fs::directory_iterator(thumbnails()))
+      if (entry.path().filename() != ".velquin-library") names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

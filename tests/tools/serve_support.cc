@@ -20,13 +20,14 @@ void ServedLibrary::start(const std::vector<std::string> &extra) {
   std::vector<std::string> arguments{"-v", "serve", "--port", "0"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   server_ = std::make_unique<RunningTool>(home_, arguments);
-  std::regex announced("http://[^:]+:(\\d+)/");
+  std::regex announced("http://[^ ]+:(\\d+)/(\\?token=([0-9a-f]+))?[ \n]");
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < until) {
     std::smatch match;
     std::string out = server_->out();
     if (std::regex_search(out, match, announced)) {
       port_ = std::stoi(match[1]);
+      token_ = match[3];
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -42,10 +43,22 @@ int ServedLibrary::terminate(std::chrono::milliseconds &took) {
   return server_->wait(since, took);
 }
 
-httplib::Client ServedLibrary::client() const {
+std::string ServedLibrary::url(const std::string &path) const {
+  std::string url = "http://127.0.0.1:" + std::to_string(port_) + path;
+  if (!token_.empty()) url += (path.find('?') == std::string::npos ? "?token=" : "&token=") + token_;
+  return url;
+}
+
+httplib::Client ServedLibrary::stranger() const {
   httplib::Client client("127.0.0.1", port_);
   client.set_connection_timeout(5, 0);
   client.set_read_timeout(20, 0);
+  return client;
+}
+
+httplib::Client ServedLibrary::client() const {
+  httplib::Client client = stranger();
+  if (!token_.empty()) client.set_default_headers({{"Cookie", cookie()}});
   return client;
 }
 

@@ -22,7 +22,8 @@ class ServedLibrary {
   ~ServedLibrary();
 
   // Starts `velquin -v serve --port 0 EXTRA...`; fails the test when it
-  // does not say its port within a bound.
+  // does not say its port within a bound. The token of the address it
+  // prints is kept: client() and cookieLine() present it.
   void start(const std::vector<std::string> &extra = {});
   void stopServer();
   // SIGTERM, then the exit code (bounded) and how long the exit took.
@@ -34,8 +35,17 @@ class ServedLibrary {
   std::string database() const { return home_.path("data") + "/velquin/library.db"; }
   std::string thumbnails() const { return home_.path("cache") + "/velquin/thumbnails"; }
   int port() const { return port_; }
-  std::string url(const std::string &path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  // The address to open in a browser: with the token, which the server
+  // turns into its cookie.
+  std::string url(const std::string &path) const;
+  // A client that sends the server's cookie with every request.
   httplib::Client client() const;
+  // A client without it.
+  httplib::Client stranger() const;
+  const std::string &token() const { return token_; }
+  std::string cookie() const { return "velquin_token_" + std::to_string(port_) + "=" + token_; }
+  // "Cookie: ...\r\n", for requests the test writes itself.
+  std::string cookieLine() const { return token_.empty() ? "" : "Cookie: " + cookie() + "\r\n"; }
   // What the server printed: its request log among it.
   std::string log() const { return server_ ? server_->out() : std::string(); }
   std::string errors() const { return server_ ? server_->err() : std::string(); }
@@ -50,6 +60,7 @@ class ServedLibrary {
   std::string library_;
   std::unique_ptr<RunningTool> server_;
   int port_ = -1;
+  std::string token_;
 };
 
 }  // namespace velquin::testing

@@ -296,9 +296,9 @@ TEST_F(ServeTest, OversizedAndForeignRequestsAreRefused) {
   EXPECT_EQ(statusLine(lib.port(), manyHeaders + "\r\n"), "HTTP/1.1 400 Bad Request");
   // A body that does not say its length beforehand would be read whole,
   // whatever its size: it is refused before a byte of it is read.
-  for (const char *request : {"PUT /albums HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n",
-                              "PUT /albums HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"})
-    EXPECT_EQ(statusLine(lib.port(), request), "HTTP/1.1 411 Length Required") << request;
+  for (const char *request : {"PUT /albums HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n",
+                              "PUT /albums HTTP/1.1\r\nHost: 127.0.0.1\r\n"})
+    EXPECT_EQ(statusLine(lib.port(), request + lib.cookieLine() + "\r\n"), "HTTP/1.1 411 Length Required") << request;
   // Each range of a request would be answered with its own copy of the
   // part: a header of a few kilobytes would make an answer thousands of
   // times the size of a picture. Ranges are not offered.
@@ -335,7 +335,7 @@ TEST_F(ServeTest, SlowClientsHoldTheirThreadOnlyUntilTheirDeadline) {
   };
   const Case cases[] = {
       {"a request sent a byte every 100 ms", "GET /albums HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: ", 0, true},
-      {"an answer taken 1 KiB every 100 ms", "GET /artwork/" + albumId + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 4096,
+      {"an answer taken 1 KiB every 100 ms", "GET /artwork/" + albumId + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + lib.cookieLine() + "\r\n", 4096,
        false},
   };
   for (const Case &c : cases) {
@@ -391,7 +391,7 @@ TEST_F(ServeTest, EditsNeedTheFlagAndTheServersOwnOrigin) {
                   "id=" + lanternId + "&rating=1&x=" + std::string(1 << 20, 'c'), "application/x-www-form-urlencoded");
   EXPECT_TRUE(!oversized || oversized->status == 413);
   std::string chunked = "POST /api/rate HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(lib.port()) +
-                        "\r\nOrigin: " + origin +
+                        "\r\n" + lib.cookieLine() + "Origin: " + origin +
                         "\r\nContent-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n";
   EXPECT_EQ(statusLine(lib.port(), chunked), "HTTP/1.1 411 Length Required");
   auto shown = lib.home().showJson(lib.file(kSampleTrack2));

@@ -386,6 +386,27 @@ TEST_F(Watch, OnceBringsTheLibraryInStepWithWhatChangedMeanwhile) {
   EXPECT_EQ(library.storedFiles(), kSampleFiles - 1);
 }
 
+// Quick renames in a row, each one before the watch applied the last: the
+// entry follows the file to its last name, with its id (and so its
+// ratings and play counts), however many names it passed through.
+TEST_F(Watch, ARenameChainKeepsTheEntry) {
+  std::string tree = home.copySampleLibrary();
+  start({tree}, kSampleFiles);
+  std::string photo = tree + "/" + kSamplePhoto, track = tree + "/" + kSampleTrack1;
+  std::string photoId = library.idOf(photo), trackId = library.idOf(track);
+  std::string second = tree + "/photos/b.jpg", third = tree + "/photos/c.jpg", away = track + ".away.mp3";
+  fs::rename(photo, second);
+  fs::rename(second, third);
+  fs::rename(track, away);  // and back again
+  fs::rename(away, track);
+  ASSERT_TRUE(eventually([&] { return library.stored(third) && !library.stored(photo); })) << explain();
+  EXPECT_EQ(library.idOf(third), photoId) << explain();
+  EXPECT_FALSE(library.stored(second));
+  EXPECT_EQ(library.idOf(track), trackId) << explain();
+  EXPECT_FALSE(library.stored(away));
+  EXPECT_EQ(library.storedFiles(), kSampleFiles);
+}
+
 // A drive really unmounted under the watch, and mounted again: a tmpfs in a
 // mount namespace of the tool's own (skipped where that cannot be made).
 TEST(WatchMount, AnUnmountedDriveIsKeptOfflineAndSeenAgainWhenMounted) {

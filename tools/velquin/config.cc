@@ -131,6 +131,21 @@ void checkDatabasePlace(const std::string &configPath, const std::string &dbPath
          std::strerror(errno));
 }
 
+// The framework reads the first line that holds the key, whatever stands
+// before it, and takes a relative path from the current directory: a line
+// "#THUMBNAIL_PATH=/old" meant as a comment wins over a later line, and
+// gives the directory "#/old" under wherever the tool runs.
+void warnAboutValue(const std::string &configPath, const char *key, const std::string &value) {
+  if (!value.empty() && value[0] == '#')
+    warn(
+        "the {} value of {} begins with '#' ('{}'): the configuration has no comments, so this line is the one "
+        "used; remove it instead",
+        key, configPath, value);
+  else if (!value.empty() && !fs::path(value).is_absolute())
+    warn("the {} value of {} is relative ('{}'): it is taken from the current directory, {}", key, configPath, value,
+         fs::current_path().string());
+}
+
 }  // namespace
 
 void checkConfigBeforeInit(const std::string &configPath, bool mayCreateLibrary) {
@@ -148,10 +163,13 @@ void checkConfigBeforeInit(const std::string &configPath, bool mayCreateLibrary)
   if (db && db->truncated)
     fail(kExitFramework, "the DB_PATH= line of {} is longer than {} bytes; the framework would cut the path short",
          configPath, kDbPathPiece);
+  warnAboutValue(configPath, "THUMBNAIL_PATH=", thumbnails->value);
+  if (db) warnAboutValue(configPath, "DB_PATH=", db->value);
   checkDatabasePlace(configPath, db ? db->value : "mirel.db", mayCreateLibrary);
-  // Created first, so that a warning is given only when it cannot be.
+  // Created first, so that a warning is given only when it cannot be; a
+  // commented-out value is no directory anybody meant.
   std::error_code created;
-  if (!thumbnails->value.empty() && !fs::is_directory(thumbnails->value))
+  if (!thumbnails->value.empty() && thumbnails->value[0] != '#' && !fs::is_directory(thumbnails->value))
     fs::create_directories(thumbnails->value, created);
   if (!fs::is_directory(thumbnails->value))
     warn("the thumbnail directory '{}' cannot be created{}; thumbnails cannot be written", thumbnails->value,
@@ -160,9 +178,24 @@ void checkConfigBeforeInit(const std::string &configPath, bool mayCreateLibrary)
   if (!db) warn("{} has no DB_PATH= line; the database is mirel.db in the current directory", configPath);
 }
 
+std::optional<std::string> libraryOwningThumbnails(const std::string &thumbnailDir) {
+  std::ifstream marker(fs::path(thumbnailDir) / ".velquin-library");
+  std::string head, database;
+  if (!std::getline(marker, head) || head != "VELQUIN-LIBRARY 1" || !std::getline(marker, database) || database.empty())
+    return std::nullopt;
+  return database;
+}
+
 std::string explainInitFailure(int result, const std::string &configPath) {
   std::string what;
-  if (result == 18) {
+  std::optional<ConfigValue> thumbnails =
+      result == 18 ? readConfigKey(configPath, "THUMBNAIL_PATH=", kThumbnailPathPiece) : std::nullopt;
+  std::optional<std::string> owner = thumbnails ? libraryOwningThumbnails(thumbnails->value) : std::nullopt;
+  if (owner) {
+    what = fmt::format(
+        "the thumbnail directory {} belongs to the library {}: each library needs a THUMBNAIL_PATH= of its own",
+        thumbnails->value, *owner);
+  } else if (result == 18) {
     what = fmt::format("cannot use the configuration file {}: it cannot be read or has no THUMBNAIL_PATH= line",
                        configPath);
   } else if (result == 15) {

@@ -53,6 +53,10 @@ inline constexpr std::size_t kThumbnailPathPiece = 127;
 // a missing DB_PATH= line.
 void checkConfigBeforeInit(const std::string &configPath, bool mayCreateLibrary);
 
+// The database that the marker file of a thumbnail directory names (the
+// framework's: one library to a directory), or nothing without a marker.
+std::optional<std::string> libraryOwningThumbnails(const std::string &thumbnailDir);
+
 // A plain-words explanation of a VelquinInit result.
 std::string explainInitFailure(int result, const std::string &configPath);
 

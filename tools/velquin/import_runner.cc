@@ -5,8 +5,10 @@
 #include <deque>
 #include <fstream>
 
+#include "config.h"
 #include "console.h"
 #include "errors.h"
+#include "import_shortfall.h"
 #include "interrupt.h"
 #include "library_access.h"
 #include "progress.h"
@@ -121,6 +123,27 @@ struct AnalysisRun {
   }
 };
 
+// The reason of result 20, with the thumbnail directory looked at once a
+// batch at most.
+class ShortfallReasons {
+ public:
+  explicit ShortfallReasons(const std::string &configPath) {
+    std::optional<ConfigValue> value = readConfigKey(configPath, "THUMBNAIL_PATH=", kThumbnailPathPiece);
+    directory_ = value ? value->value : "";
+  }
+  std::string wordsFor(MediaKind kind) {
+    if (kind != VELQUIN_KIND_VIDEO && kind != VELQUIN_KIND_IMAGE) return {};
+    if (!looked_) problem_ = thumbnailDirectoryProblem(directory_);
+    looked_ = true;
+    return shortfallWords(kind, directory_, problem_);
+  }
+
+ private:
+  std::string directory_;
+  bool looked_ = false;
+  std::optional<std::string> problem_;
+};
+
 }  // namespace
 
 ImportOutcome outcomeOf(ResultCode result, MediaKind kind) {
@@ -175,8 +198,11 @@ int runImport(const ImportOptions &options, Session &session) {
   auto started = std::chrono::steady_clock::now();
   requireWritableLibrary("nothing can be imported");
   RunReport report(options.format, {"file", "analysis"});
-  WalkResult walk = walkPaths(options.paths, session.mediaTypes());
+  OwnFolders own = OwnFolders::of(session);
+  WalkResult walk = walkPaths(options.paths, session.mediaTypes(), &own);
   for (const std::string &missing : walk.missing) fmt::print(stderr, "velquin: no such file or directory: {}\n", missing);
+  for (const std::string &folder : walk.ownFolders)
+    fmt::print(stderr, "velquin: not importing {}: it is the library's own folder ({})\n", folder, *own.which(folder));
   ImportCounts counts;
   for (const Unreadable &item : walk.unreadable) {
     fmt::print(stderr, "velquin: cannot read {}: {}\n", item.path, item.reason);
@@ -190,6 +216,7 @@ int runImport(const ImportOptions &options, Session &session) {
   Progress quietly("analysed", 0, Progress::Style::Quiet);
 
   int command = options.perFile ? VELQUIN_CMD_IMPORT : VELQUIN_CMD_IMPORT_IN_TRANSACTION;
+  ShortfallReasons shortfall(session.configPath());
   std::vector<FileState> batch;
   AnalysisRun analysis{report, {}};
   AnalysisSink duringImport{analysis.counts, quietly, &AnalysisRun::listen, &analysis};
@@ -216,6 +243,10 @@ int runImport(const ImportOptions &options, Session &session) {
     for (FileState &state : batch) {
       if (state.outcome == ImportOutcome::Failed)
         progress.message(fmt::format("velquin: cannot import {}: {}", state.file->path, state.reason));
+      if (state.outcome == ImportOutcome::Imported && state.result == VELQUIN_IMPORTED_PARTLY)
+        state.reason = shortfall.wordsFor(state.file->kind);
+      if (!state.reason.empty() && state.outcome == ImportOutcome::Imported)
+        progress.message(fmt::format("velquin: warning: {} {}", state.file->path, state.reason));
       progress.note(outcomeName(state.outcome), state.file->path);
       if (state.chaptersFromSidecar) progress.note("chapters", state.file->path);
       report.record({"file", state.file->path, kindWord(state.file->kind), outcomeKey(state.outcome), state.result,

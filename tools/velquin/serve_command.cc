@@ -13,6 +13,7 @@
 #include "console.h"
 #include "errors.h"
 #include "interrupt.h"
+#include "serve_access.h"
 #include "serve_view.h"
 
 namespace velquin::tool {
@@ -24,6 +25,11 @@ void addServeOptions(CLI::App *command, ServeOptions &options) {
       ->type_name("ADDR");
   command->add_flag("--allow-edits", options.allowEdits, "Let the pages change ratings (same-origin POST only)");
   command->add_option("--threads", options.threads, "Requests served at once")->check(CLI::Range(1, 64));
+  command->add_option("--allow-host", options.allowedHosts, "A name or address besides loopback ones to answer to")
+      ->type_name("NAME");
+  command->add_flag("--no-token", options.noToken, "Ask no token of the pages (only with a loopback --bind)");
+  command->add_option("--query-timeout", options.queryTimeout, "Seconds a request's queries may take")
+      ->check(CLI::Range(0.01, 3600.0));
 }
 
 int runServe(Session &session, const ServeOptions &options, bool verbose) {
@@ -35,6 +41,14 @@ int runServe(Session &session, const ServeOptions &options, bool verbose) {
   setup.thumbnailDirectory = thumbnails ? thumbnails->value : "";
   setup.allowEdits = options.allowEdits;
   setup.threads = options.threads;
+  setup.allowedHosts = options.allowedHosts;
+  setup.queryBudget = std::chrono::milliseconds(static_cast<long long>(options.queryTimeout * 1000));
+  // Without a secret, any account of this machine (or of the network) that
+  // reaches the port reads the library, however its folders are protected.
+  if (options.noToken && !isLoopback(options.bind))
+    fail(kExitUsage, "--no-token needs a loopback --bind: on {} anybody who reaches it would read the library",
+         options.bind);
+  if (!options.noToken) setup.token = newAccessToken();
   if (verbose) {
     auto lock = std::make_shared<std::mutex>();
     setup.log = [lock](const std::string &line) {
@@ -44,15 +58,17 @@ int runServe(Session &session, const ServeOptions &options, bool verbose) {
     };
   }
   if (!isLoopback(options.bind))
-    warn("serving on {}: anybody who can reach this address can read the library{}", options.bind,
+    warn("serving on {}: anybody who can reach this address and has the token can read the library{}", options.bind,
          options.allowEdits ? " and change its ratings" : "");
   WebView view(session, setup);
   int port = view.bind(options.bind, options.port);
   if (port < 0)
     fail(kExitPartialFailure, "cannot listen on {} port {}: it is in use or not this machine's", options.bind,
          options.port);
-  std::string host = options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
-  print("serving the library on http://{}:{}/ (Ctrl-C stops)\n", host, port);
+  // A wildcard address is no address to open: its loopback one is.
+  std::string shown = options.bind == "0.0.0.0" ? "127.0.0.1" : options.bind == "::" ? "::1" : options.bind;
+  std::string host = shown.find(':') != std::string::npos ? "[" + shown + "]" : shown;
+  print("serving the library on {} (Ctrl-C stops)\n", view.openingUrl(host));
   std::fflush(Console::out());
   CleanStop stop;
   std::atomic<bool> done{false};

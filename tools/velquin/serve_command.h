@@ -1,10 +1,11 @@
-// `velquin serve [--port N] [--bind ADDR] [--allow-edits]`: the web view of
+// `velquin serve [--port N] [--bind ADDR] [--allow-edits] [--allow-host NAME]...`: the web view of
 // the library (serve_view.h) until Ctrl-C or SIGTERM.
 #ifndef VELQUIN_TOOL_SERVE_COMMAND_H
 #define VELQUIN_TOOL_SERVE_COMMAND_H
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "session.h"
 
@@ -19,6 +20,9 @@ struct ServeOptions {
   std::string bind = "127.0.0.1";
   bool allowEdits = false;
   std::size_t threads = 8;
+  std::vector<std::string> allowedHosts;
+  bool noToken = false;
+  double queryTimeout = 10;  // seconds
 };
 
 void addServeOptions(CLI::App *command, ServeOptions &options);

@@ -126,16 +126,43 @@ class DeadlineStream final : public httplib::Stream {
   std::size_t begin_ = 0, end_ = 0;
 };
 
+// How long an idle connection keeps its thread while others wait for one:
+// long enough for a client that has just connected to send its request.
+constexpr auto kIdleGraceWhenShort = std::chrono::milliseconds(200);
+
 // Waits up to `idle` for the first byte of the next request, in short steps
-// so that a server told to stop is noticed.
-bool nextRequestComes(socket_t sock, Clock::duration idle, const std::atomic<socket_t> &listening) {
-  auto until = Clock::now() + idle;
+// so that a server told to stop, or connections waiting for a thread, are
+// noticed.
+bool nextRequestComes(socket_t sock, Clock::duration idle, const std::atomic<socket_t> &listening,
+                      const std::atomic<int> &waiting) {
+  auto since = Clock::now();
+  auto until = since + idle;
   while (listening != INVALID_SOCKET) {
-    if (readyBy(sock, POLLIN, std::min(until, Clock::now() + std::chrono::milliseconds(100)))) return true;
+    if (readyBy(sock, POLLIN, std::min(until, Clock::now() + std::chrono::milliseconds(50)))) return true;
     if (Clock::now() >= until) return false;
+    if (waiting > 0 && Clock::now() - since >= kIdleGraceWhenShort) return false;
   }
   return false;
 }
+
+// httplib's pool, counting the connections queued for a thread.
+class CountingPool final : public httplib::TaskQueue {
+ public:
+  CountingPool(std::size_t threads, std::shared_ptr<std::atomic<int>> waiting)
+      : pool_(threads), waiting_(std::move(waiting)) {}
+  void enqueue(std::function<void()> job) override {
+    ++*waiting_;
+    pool_.enqueue([job = std::move(job), waiting = waiting_] {
+      --*waiting;
+      job();
+    });
+  }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  httplib::ThreadPool pool_;
+  std::shared_ptr<std::atomic<int>> waiting_;
+};
 
 }  // namespace
 
@@ -146,13 +173,17 @@ bool bodyOfUnknownLength(const httplib::Request &request) {
   return carriesBody && !request.has_header("Content-Length");
 }
 
+void BoundedServer::useThreads(std::size_t threads) {
+  new_task_queue = [threads, waiting = waiting_] { return new CountingPool(threads, waiting); };
+}
+
 bool BoundedServer::process_and_close_socket(socket_t sock) {
   using std::chrono::microseconds;
   using std::chrono::seconds;
   DeadlineStream stream(sock);
   bool served = false;
   for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
-    if (!stream.buffered() && !nextRequestComes(sock, seconds(keep_alive_timeout_sec_), svr_sock_)) break;
+    if (!stream.buffered() && !nextRequestComes(sock, seconds(keep_alive_timeout_sec_), svr_sock_, *waiting_)) break;
     stream.startRequest(Clock::now() + seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
                         kMaxHeaderBytes + std::min(payload_max_length_, SIZE_MAX - kMaxHeaderBytes),
                         seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));

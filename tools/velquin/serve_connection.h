@@ -13,6 +13,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
 namespace velquin::tool {
 
 // Whether the request's body does not say its length beforehand: it is
@@ -23,8 +27,17 @@ namespace velquin::tool {
 // after the answer, the rest of that body being still on it.
 bool bodyOfUnknownLength(const httplib::Request &request);
 
+// Threads are few and a connection that sends nothing holds one as long as
+// the keep-alive timeout: 64 idle connections would starve 8 threads. So
+// while a connection waits for a thread, an idle one (between requests, or
+// not yet sending its first) gives its thread up after a short grace.
 class BoundedServer final : public httplib::Server {
+ public:
+  // Serves with `threads` threads, counting the connections that wait.
+  void useThreads(std::size_t threads);
+
  private:
+  std::shared_ptr<std::atomic<int>> waiting_ = std::make_shared<std::atomic<int>>(0);
   // Called by httplib on one of its threads for each accepted connection.
   bool process_and_close_socket(socket_t sock) override;
 };

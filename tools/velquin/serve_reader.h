@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -16,11 +17,16 @@
 
 namespace velquin::tool {
 
+// A connection with the deadline of its current lease.
+struct Reader;
+
 inline constexpr int kReadBusyTimeoutMs = 5000;
 
 class ReadConnections {
  public:
-  explicit ReadConnections(std::string databasePath);
+  // Each lease's queries together may run for `queryBudget` (0: no bound);
+  // past it SQLite interrupts them and rows() throws.
+  ReadConnections(std::string databasePath, std::chrono::milliseconds queryBudget);
   ~ReadConnections();
   ReadConnections(const ReadConnections &) = delete;
   ReadConnections &operator=(const ReadConnections &) = delete;
@@ -28,8 +34,8 @@ class ReadConnections {
   // One connection for the lifetime of the lease; back to the pool after.
   class Lease {
    public:
-    Lease(ReadConnections &pool, sqlite3 *db) : pool_(pool), db_(db) {}
-    ~Lease() { pool_.giveBack(db_); }
+    Lease(ReadConnections &pool, Reader *reader);
+    ~Lease();
     Lease(const Lease &) = delete;
     Lease &operator=(const Lease &) = delete;
     // Throws ToolError (exit 3) with SQLite's reason.
@@ -39,16 +45,17 @@ class ReadConnections {
 
    private:
     ReadConnections &pool_;
-    sqlite3 *db_;
+    Reader *reader_;
   };
   // Throws ToolError when no connection can be opened.
   Lease lease();
 
  private:
-  void giveBack(sqlite3 *db);
+  void giveBack(Reader *reader);
   std::string path_;
+  std::chrono::milliseconds budget_;
   std::mutex mutex_;
-  std::vector<sqlite3 *> idle_;
+  std::vector<Reader *> idle_;
 };
 
 }  // namespace velquin::tool

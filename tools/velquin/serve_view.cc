@@ -24,6 +24,7 @@
 #include "output_format.h"
 #include "output_json.h"
 #include "query_sql.h"
+#include "serve_access.h"
 #include "serve_connection.h"
 #include "serve_edit.h"
 #include "serve_files.h"
@@ -363,6 +364,8 @@ struct WebView::State {
   BoundedServer server;
   int port = -1;
   std::string boundAddress;
+  // Set once bound: the cookie's name holds the port.
+  std::optional<ServeAccess> access;
   // The framework's reads and updates, one at a time: its main connection
   // is shared with its own writer thread already.
   std::mutex framework;
@@ -376,7 +379,10 @@ struct WebView::State {
   std::thread watcher;
 
   State(Session &s, ServeSetup options)
-      : session(s), setup(std::move(options)), reads(setup.databasePath), watchRead(setup.databasePath) {}
+      : session(s),
+        setup(std::move(options)),
+        reads(setup.databasePath, setup.queryBudget),
+        watchRead(setup.databasePath, setup.queryBudget) {}
 
   void watch() {
     int64_t seen = -1;
@@ -735,20 +741,6 @@ struct WebView::State {
     return site.empty() || site == "same-origin";
   }
 
-  // A page on another site that a name server points at this address
-  // (DNS rebinding) sends its own name as Host; a loopback server answers
-  // loopback names only.
-  bool hostAllowed(const httplib::Request &request) const {
-    if (!isLoopback(boundAddress)) return true;
-    std::string host = request.get_header_value("Host");
-    std::size_t colon = host.rfind(':');
-    std::string name = colon != std::string::npos && host.find(']') == std::string::npos && host.find(':') == colon
-                           ? host.substr(0, colon)
-                       : host.rfind("[::1]", 0) == 0 ? "[::1]"
-                                                     : host;
-    return loopbackName(name);
-  }
-
   void routes() {
     using httplib::Request;
     using httplib::Response;
@@ -773,11 +765,8 @@ struct WebView::State {
           "form-action 'self'; base-uri 'none'; frame-ancestors 'none'");
       response.set_header("X-Content-Type-Options", "nosniff");
       response.set_header("Referrer-Policy", "no-referrer");
-      if (!hostAllowed(request)) {
-        response.status = 421;
-        response.set_content("this server answers to its loopback address only", "text/plain");
+      if (!access || access->admit(request, response) != ServeAccess::Verdict::kServe)
         return httplib::Server::HandlerResponse::Handled;
-      }
       if (bodyOfUnknownLength(request)) {
         response.status = 411;
         response.set_content("a request's body must say its length (Content-Length)", "text/plain");
@@ -845,7 +834,7 @@ struct WebView::State {
 WebView::WebView(Session &session, ServeSetup setup) : state_(std::make_unique<State>(session, std::move(setup))) {
   State &s = *state_;
   std::size_t threads = std::max<std::size_t>(1, s.setup.threads);
-  s.server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  s.server.useThreads(threads);
   s.server.set_payload_max_length(kMaxBody);
   s.server.set_read_timeout(5, 0);
   s.server.set_write_timeout(10, 0);
@@ -874,7 +863,13 @@ int WebView::bind(const std::string &address, int port) {
     s.port = s.server.bind_to_any_port(s.boundAddress);
   else
     s.port = s.server.bind_to_port(s.boundAddress, port) ? port : -1;
+  if (s.port >= 0) s.access.emplace(s.setup.token, s.boundAddress, s.setup.allowedHosts, s.port);
   return s.port;
+}
+
+std::string WebView::openingUrl(const std::string &shownHost) const {
+  const State &s = *state_;
+  return fmt::format("http://{}:{}/{}", shownHost, s.port, s.access ? s.access->urlQuery() : "");
 }
 
 bool WebView::run() {

@@ -6,10 +6,12 @@
 #ifndef VELQUIN_TOOL_SERVE_VIEW_H
 #define VELQUIN_TOOL_SERVE_VIEW_H
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "session.h"
 
@@ -20,6 +22,12 @@ struct ServeSetup {
   std::string thumbnailDirectory;
   bool allowEdits = false;
   std::size_t threads = 8;
+  // The secret every request must carry (serve_access.h); empty for none.
+  std::string token;
+  // Names and addresses besides loopback ones that requests may give as Host.
+  std::vector<std::string> allowedHosts;
+  // How long the queries of one request may run (SQLite's progress handler).
+  std::chrono::milliseconds queryBudget{10000};
   // Called with one line per request ("GET /albums 200") when set.
   std::function<void(const std::string &)> log;
 };
@@ -34,6 +42,8 @@ class WebView {
   // Binds to `address`:`port` (0 for any free port); answers the port, or
   // -1 when the address cannot be bound.
   int bind(const std::string &address, int port);
+  // The address to open in a browser, token included, once bound.
+  std::string openingUrl(const std::string &shownHost) const;
   // Serves until stop(); answers false when serving failed.
   bool run();
   void stop();

@@ -49,6 +49,14 @@ struct Collector {
   const MediaTypes &types;
   std::vector<std::string> &files;
   std::vector<Unreadable> &unreadable;
+  const OwnFolders *library;
+  std::vector<std::string> &ownMet;
+
+  bool ownFolder(const fs::path &dir) {
+    if (library == nullptr || !library->which(dir.string())) return false;
+    ownMet.push_back(dir.string());
+    return true;
+  }
 
   bool isMedia(const std::string &path) const { return types.classify(path) != VELQUIN_KIND_UNSUPPORTED; }
 
@@ -65,6 +73,7 @@ struct Collector {
   }
 
   void directory(const fs::path &dir) {
+    if (ownFolder(dir)) return;
     std::error_code error;
     fs::directory_iterator it(dir, error), end;
     if (error) {
@@ -82,7 +91,10 @@ struct Collector {
     std::error_code error;
     fs::file_status own = fs::symlink_status(path, error);
     if (error) {
-      if (isMedia(path.string())) unreadable.push_back({path.string(), error.message()});
+      // A path too long to open may be a folder full of media: it is said,
+      // never passed over in silence.
+      if (isMedia(path.string()) || error == std::errc::filename_too_long)
+        unreadable.push_back({path.string(), error.message()});
       return;
     }
     if (fs::is_symlink(own)) {
@@ -130,7 +142,7 @@ std::vector<std::string> companionsOf(const std::string &path, MediaKind kind) {
   return companions;
 }
 
-WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &types) {
+WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &types, const OwnFolders *library) {
   WalkResult result;
   std::vector<std::string> found;
   for (const std::string &argument : paths) {
@@ -142,11 +154,11 @@ WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &ty
       continue;
     }
     std::vector<std::string> inArgument;
-    Collector collector{types, inArgument, result.unreadable};
+    Collector collector{types, inArgument, result.unreadable, library, result.ownFolders};
     // A link named on the command line is followed, also to a directory.
     fs::file_status target = fs::status(path, error);
     if (!error && fs::is_directory(target)) collector.directory(path);
-    else collector.entry(path);
+    else if (!collector.ownFolder(fs::path(path).parent_path())) collector.entry(path);
     std::sort(inArgument.begin(), inArgument.end());
     found.insert(found.end(), inArgument.begin(), inArgument.end());
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classify.h"
+#include "own_folders.h"
 
 namespace velquin::tool {
 
@@ -30,12 +31,15 @@ struct WalkResult {
   std::vector<std::string> missing;   // command-line paths that do not exist
   std::vector<Unreadable> unreadable; // directories that cannot be listed; media files that cannot be opened,
                                       // are not regular files or are links to nothing
+  std::vector<std::string> ownFolders; // the library's own folders met (and passed over), as reached
 };
 
 // The absolute, lexically normal form of a path, as the tool stores it.
 std::string absolutePath(const std::string &path);
 
-WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &types);
+// `own`, when given, names folders that are passed over with all they hold
+// (own_folders.h), also a file named on the command line inside one.
+WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &types, const OwnFolders *own = nullptr);
 
 // The companions of one media file that exist on disk.
 std::vector<std::string> companionsOf(const std::string &path, MediaKind kind);

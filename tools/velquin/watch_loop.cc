@@ -170,11 +170,13 @@ struct MoveStart {
 
 class Watcher {
  public:
-  Watcher(const WatchOptions &options, const MediaTypes &types, WatchBackend *backend, std::string thumbnails)
+  Watcher(const WatchOptions &options, const MediaTypes &types, WatchBackend *backend, std::string thumbnails,
+          OwnFolders own)
       : options_(options),
         types_(types),
         backend_(backend),
         thumbnails_(std::move(thumbnails)),
+        own_(std::move(own)),
         settle_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.settleSeconds))) {
     for (const std::string &path : options.paths) {
       std::string root = absolutePath(path);
@@ -238,7 +240,9 @@ class Watcher {
   }
 
  private:
-  bool excluded(const std::string &path) const { return !thumbnails_.empty() && atOrUnder(path, thumbnails_); }
+  bool excluded(const std::string &path) const {
+    return (!thumbnails_.empty() && atOrUnder(path, thumbnails_)) || own_.which(path).has_value();
+  }
   bool isMedia(const std::string &path) const { return types_.classify(path) != VELQUIN_KIND_UNSUPPORTED; }
 
   // ---- the watched tree ----
@@ -319,7 +323,7 @@ class Watcher {
 
   // The files of a tree that has no watch, taken as new.
   void collectFiles(const std::string &directory) {
-    for (const MediaFile &file : walkPaths({directory}, types_).files)
+    for (const MediaFile &file : walkPaths({directory}, types_, &own_).files)
       if (file.kind != VELQUIN_KIND_UNSUPPORTED && !excluded(file.path)) noteFile(file.path, false, false);
   }
 
@@ -470,6 +474,18 @@ class Watcher {
     // Command 24 decides: the entry follows, or the new file is imported.
     pending_.erase(from);
     removals_.erase(from);
+    // A rename of a file whose last rename is not applied yet: the entry
+    // goes from its stored path straight to the newest name (applied one by
+    // one, the first move would find no file at its name, and the entry
+    // would be swept and made anew). Back at the stored name, nothing moves.
+    for (auto it = moves_.begin(); it != moves_.end(); ++it) {
+      if (it->to != from) continue;
+      if (it->from == to)
+        moves_.erase(it);
+      else
+        it->to = to;
+      return;
+    }
     moves_.push_back({from, to});
   }
 
@@ -666,7 +682,7 @@ class Watcher {
     std::multimap<std::string, std::string> vanishedByName;
     for (const std::string &path : vanished) vanishedByName.emplace(fs::path(path).filename().string(), path);
 
-    WalkResult walk = walkPaths(directories, types_);
+    WalkResult walk = walkPaths(directories, types_, &own_);
     for (const Unreadable &item : walk.unreadable) warn("cannot read {}: {}", item.path, item.reason);
     std::vector<Move> moves;
     std::vector<std::string> imports;
@@ -810,6 +826,9 @@ class Watcher {
   const MediaTypes &types_;
   WatchBackend *backend_;
   std::string thumbnails_;
+  // The thumbnail and database folders however they are reached (a link in
+  // a watched tree, another spelling of the path).
+  OwnFolders own_;
   Clock::duration settle_;
   std::set<std::string> roots_;
   std::vector<std::string> rootOrder_;
@@ -845,7 +864,8 @@ std::string thumbnailDirectoryOf(const std::string &configPath) {
 
 int runWatch(const WatchOptions &options, Session &session, std::unique_ptr<WatchBackend> backend) {
   requireWritableLibrary("no change could be stored");
-  Watcher watcher(options, session.mediaTypes(), backend.get(), thumbnailDirectoryOf(session.configPath()));
+  Watcher watcher(options, session.mediaTypes(), backend.get(), thumbnailDirectoryOf(session.configPath()),
+                  OwnFolders::of(session));
   return watcher.run();
 }
 
