@@ -1,5 +1,7 @@
 // The three analysis workers: each takes paths from its queue and hands them
 // to its analyser library; mood and image results go to the result writer.
+// At level 2 each kind's worker is joined by the threads of its pool
+// (analysis/analysis_pools.h), which run the same loop.
 #ifndef VELQUIN_ANALYSIS_WORKERS_H
 #define VELQUIN_ANALYSIS_WORKERS_H
 
@@ -11,6 +13,10 @@ namespace velquin {
 void videoWorkerMain(AnalysisControl &control, AnalysisQueues &queues);
 void audioWorkerMain(AnalysisControl &control, AnalysisQueues &queues);
 void imageWorkerMain(AnalysisControl &control, AnalysisQueues &queues);
+
+// A further thread of the kind's pool (level 2). The kind's threadsRunning
+// must count it before it starts.
+void poolWorkerMain(WorkerKind kind, AnalysisControl &control, AnalysisQueues &queues);
 
 }  // namespace velquin
 

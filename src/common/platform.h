@@ -97,6 +97,18 @@ unsigned long currentProcessId();
 // wrote a file that carries the id; false proves that its writer is gone,
 // as far as this machine can tell.
 bool processIsAlive(unsigned long pid);
+
+// Lowers the calling thread's scheduling priority for background work (a
+// nice value of 10 on Linux, below normal on Windows), so that the host's
+// own threads and other processes go first. Best effort: a refusal leaves
+// the priority as it was. It cannot be raised again without privileges.
+void lowerCurrentThreadPriority();
+
+// The function named `name` in the loaded library that holds `anchor` (the
+// address of one of its functions), or null. Loads nothing: that library is
+// loaded already, since `anchor` lies in it.
+using AnyFunction = void (*)();
+AnyFunction functionBeside(const void *anchor, const char *name);
 // A small file of the framework's own beside the database, kept open for
 // records written in place (see quarantine/crash_journal.h). Regions are locked
 // per process, without waiting; the operating system drops a process's

@@ -1,8 +1,11 @@
 #include "common/platform.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -220,6 +223,28 @@ NoReplaceRename renameWithoutReplacing(const char *utf8From, const char *utf8To)
 bool removeFileAt(const char *utf8Path) { return utf8Path != nullptr && ::unlink(utf8Path) == 0; }
 
 unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+void lowerCurrentThreadPriority() {
+  // On Linux a nice value belongs to the thread whose id is given.
+  constexpr int kBackgroundNice = 10;
+  auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  int current = ::getpriority(PRIO_PROCESS, thread);
+  if (errno != 0 || current >= kBackgroundNice) return;
+  (void)::setpriority(PRIO_PROCESS, thread, kBackgroundNice);
+}
+
+AnyFunction functionBeside(const void *anchor, const char *name) {
+  Dl_info info{};
+  if (anchor == nullptr || dladdr(anchor, &info) == 0 || info.dli_fname == nullptr) return nullptr;
+  void *library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return nullptr;
+  void *symbol = dlsym(library, name);
+  // The reference RTLD_NOLOAD added; the library stays loaded through its
+  // users' own links to it.
+  dlclose(library);
+  return reinterpret_cast<AnyFunction>(symbol);
+}
 
 bool processIsAlive(unsigned long pid) {
   // 0 and ids past pid_t would signal a group or wrap to another id.

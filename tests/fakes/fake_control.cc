@@ -41,6 +41,8 @@ ImageBehaviour imageBehaviour = defaultImage;
 ChapterBehaviour chapterBehaviour = defaultChapter;
 ReadBehaviour readBehaviour = defaultRead;
 std::atomic<int> liveRecords{0};
+std::atomic<bool> moodThreadSafe{true};
+std::atomic<bool> imageThreadSafe{true};
 
 bool run(sibling::StatementBinder &statement) { return statement.prepared() && statement.run(); }
 
@@ -54,7 +56,16 @@ void resetFakes() {
   imageBehaviour = defaultImage;
   chapterBehaviour = defaultChapter;
   readBehaviour = defaultRead;
+  moodThreadSafe = true;
+  imageThreadSafe = true;
 }
+
+void scriptAnalysersThreadSafe(bool mood, bool image) {
+  moodThreadSafe = mood;
+  imageThreadSafe = image;
+}
+bool moodAnalyserThreadSafe() { return moodThreadSafe; }
+bool imageAnalyserThreadSafe() { return imageThreadSafe; }
 
 void scriptRead(ReadBehaviour behaviour) {
   std::lock_guard lock(stateMutex);
