@@ -44,6 +44,9 @@ void startAnalysisPools(AnalysisControl &control, AnalysisQueues &queues, int32_
   AnalyserConcurrency allowed = loadedAnalyserConcurrency();
   // The workers waiting now take up the pool's rules at their next file.
   wakeAllThreads(control);
+  // Each further thread has a crash record of its own, handed out in start
+  // order across the kinds.
+  std::size_t journalSlot = 0;
   for (WorkerKind kind : kKinds) {
     WorkerSync &sync = syncOf(control, kind);
     int32_t wanted = allowed.of(kind) ? std::max(threads, 1) : 1;
@@ -52,12 +55,14 @@ void startAnalysisPools(AnalysisControl &control, AnalysisQueues &queues, int32_
       // known whichever ends first.
       sync.threadsRunning.fetch_add(1);
       try {
-        into.emplace_back([kind, &control, &queues] { poolWorkerMain(kind, control, queues); });
+        into.emplace_back(
+            [kind, journalSlot, &control, &queues] { poolWorkerMain(kind, journalSlot, control, queues); });
       } catch (...) {  // std::system_error (no thread) or std::bad_alloc
         sync.threadsRunning.fetch_sub(1);
         break;
       }
       sync.threads.fetch_add(1);
+      ++journalSlot;
     }
   }
 }

@@ -100,8 +100,24 @@ std::optional<std::string> popPath(AnalysisControl &control, WorkerSync &sync, P
   return std::move(record->path);
 }
 
+// The kind's worker keeps its kind's crash record; each further thread of a
+// pool has a record of its own (`poolSlot`), so that a crash in any of them
+// quarantines the file that thread was analysing.
+struct ThreadRole {
+  bool kindsWorker;
+  std::size_t poolSlot;
+};
+
+bool analyseRecorded(const WorkerPlan &plan, const ThreadRole &thread, const std::string &path,
+                     AnalysisControl &control, AnalysisQueues &queues) {
+  auto analyse = [&] { plan.process(control, queues, path); };
+  if (thread.kindsWorker) return analyseUnlessQuarantined(plan.role, path, analyse);
+  return analyseUnlessQuarantined(plan.role, thread.poolSlot, path, analyse);
+}
+
 // One thread's drain cycle: paths until the queue is empty or termination.
-void drainQueue(const WorkerPlan &plan, AnalysisControl &control, AnalysisQueues &queues, bool &lowered) {
+void drainQueue(const WorkerPlan &plan, const ThreadRole &thread, AnalysisControl &control, AnalysisQueues &queues,
+                bool &lowered) {
   WorkerSync &sync = syncOf(control, plan.kind);
   PathQueue &queue = pathQueueOf(queues, plan.kind);
   for (;;) {
@@ -116,8 +132,7 @@ void drainQueue(const WorkerPlan &plan, AnalysisControl &control, AnalysisQueues
     if (!path) return;
     // A quarantined file gives no result either: the host hears so, and
     // command 17 keeps its promise that every queued file was told.
-    if (!analyseUnlessQuarantined(plan.role, *path, [&] { plan.process(control, queues, *path); }))
-      notifyAnalysisFailed(*path);
+    if (!analyseRecorded(plan, thread, *path, control, queues)) notifyAnalysisFailed(*path);
     settlePathInHand(sync, *path);
     if (control.terminateRequested) return;
   }
@@ -126,7 +141,7 @@ void drainQueue(const WorkerPlan &plan, AnalysisControl &control, AnalysisQueues
 // Every thread of a kind runs this loop: the worker of level 1 holds its
 // processingLock for each whole drain cycle, as ever; a pool's further
 // threads take no such lock, which would make them one worker again.
-void runWorker(const WorkerPlan &plan, AnalysisControl &control, AnalysisQueues &queues, bool kindsWorker) {
+void runWorker(const WorkerPlan &plan, const ThreadRole &thread, AnalysisControl &control, AnalysisQueues &queues) {
   WorkerSync &sync = syncOf(control, plan.kind);
   PathQueue &queue = pathQueueOf(queues, plan.kind);
   bool lowered = false;
@@ -136,11 +151,11 @@ void runWorker(const WorkerPlan &plan, AnalysisControl &control, AnalysisQueues 
       // One wait; the drain cycle copes with a spurious or early return.
       if (queue.empty() && !control.terminateRequested) sync.wakeCondition.wait(lock.native());
     }
-    if (kindsWorker) {
+    if (thread.kindsWorker) {
       MutexLock processing(sync.processingLock);
-      drainQueue(plan, control, queues, lowered);
+      drainQueue(plan, thread, control, queues, lowered);
     } else {
-      drainQueue(plan, control, queues, lowered);
+      drainQueue(plan, thread, control, queues, lowered);
     }
     if (control.terminateRequested) break;
   }
@@ -156,19 +171,19 @@ void runWorker(const WorkerPlan &plan, AnalysisControl &control, AnalysisQueues 
 }  // namespace
 
 void videoWorkerMain(AnalysisControl &control, AnalysisQueues &queues) {
-  runWorker(planOf(WorkerKind::Video), control, queues, true);
+  runWorker(planOf(WorkerKind::Video), ThreadRole{true, 0}, control, queues);
 }
 
 void audioWorkerMain(AnalysisControl &control, AnalysisQueues &queues) {
-  runWorker(planOf(WorkerKind::Audio), control, queues, true);
+  runWorker(planOf(WorkerKind::Audio), ThreadRole{true, 0}, control, queues);
 }
 
 void imageWorkerMain(AnalysisControl &control, AnalysisQueues &queues) {
-  runWorker(planOf(WorkerKind::Image), control, queues, true);
+  runWorker(planOf(WorkerKind::Image), ThreadRole{true, 0}, control, queues);
 }
 
-void poolWorkerMain(WorkerKind kind, AnalysisControl &control, AnalysisQueues &queues) {
-  runWorker(planOf(kind), control, queues, false);
+void poolWorkerMain(WorkerKind kind, std::size_t journalSlot, AnalysisControl &control, AnalysisQueues &queues) {
+  runWorker(planOf(kind), ThreadRole{false, journalSlot}, control, queues);
 }
 
 }  // namespace velquin

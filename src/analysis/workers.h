@@ -5,6 +5,8 @@
 #ifndef VELQUIN_ANALYSIS_WORKERS_H
 #define VELQUIN_ANALYSIS_WORKERS_H
 
+#include <cstddef>
+
 #include "analysis/control.h"
 #include "analysis/queues.h"
 
@@ -14,9 +16,11 @@ void videoWorkerMain(AnalysisControl &control, AnalysisQueues &queues);
 void audioWorkerMain(AnalysisControl &control, AnalysisQueues &queues);
 void imageWorkerMain(AnalysisControl &control, AnalysisQueues &queues);
 
-// A further thread of the kind's pool (level 2). The kind's threadsRunning
-// must count it before it starts.
-void poolWorkerMain(WorkerKind kind, AnalysisControl &control, AnalysisQueues &queues);
+// A further thread of the kind's pool (level 2), with its own crash-journal
+// record `journalSlot` (quarantine/crash_journal.h, kPoolSlots; one past
+// them: no record). The kind's threadsRunning must count it before it
+// starts.
+void poolWorkerMain(WorkerKind kind, std::size_t journalSlot, AnalysisControl &control, AnalysisQueues &queues);
 
 }  // namespace velquin
 

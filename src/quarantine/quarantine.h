@@ -75,6 +75,18 @@ template <typename Analyse>
   return true;
 }
 
+// The same for a further thread of an analysis pool, in its own record
+// (`poolSlot`, see CrashJournal::markPool) with its kind's role.
+template <typename Analyse>
+[[nodiscard]] bool analyseUnlessQuarantined(JournalRole role, std::size_t poolSlot, const std::string &path,
+                                            Analyse analyse) {
+  Quarantine *quarantine = activeQuarantine();
+  if (quarantine != nullptr && quarantine->holds(path, kQuarantineAnalysis)) return false;
+  PoolMark mark(quarantine != nullptr ? quarantine->journal() : nullptr, poolSlot, role, path);
+  analyse();
+  return true;
+}
+
 // VELQUIN_CMD_LIFT_QUARANTINE: lifts the vector's paths, every quarantined file for a count
 // of 0. 0 when at least one was lifted; 10 when none was quarantined; 11
 // for a null vector.
