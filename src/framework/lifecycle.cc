@@ -121,8 +121,7 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   if (openDatabase(*db) != VELQUIN_OK) return failStartUp(std::move(db), VELQUIN_DB_FAILURE);
   db->thumbnailDir = std::move(*thumbnailValue);
   rt.core->importThreads = configuredImportThreads(configPath, maximumImportThreads());
-  rt.core->analysisThreads =
-      configuredAnalysisThreads(configPath, defaultAnalysisThreads(), kMaximumAnalysisThreads);
+  rt.core->analysisThreads = configuredAnalysisThreads(configPath, defaultAnalysisThreads(), kMaximumAnalysisThreads);
   startQuarantine(*db->dbPath);  // files a crashed process was parsing join the list
 
   db->configPath = nullptr;  // the host's text is not used after VelquinInit returns

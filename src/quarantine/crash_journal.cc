@@ -77,9 +77,8 @@ std::unique_ptr<CrashJournal> CrashJournal::open(const std::string &journalPath,
     }
   }
   if (claimed < 0) return nullptr;
-  return std::unique_ptr<CrashJournal>(
-      new CrashJournal(std::move(file), static_cast<uint64_t>(claimed) * kAreaSize, readerAreaOffset(claimed),
-                       poolAreaOffset(claimed)));
+  return std::unique_ptr<CrashJournal>(new CrashJournal(std::move(file), static_cast<uint64_t>(claimed) * kAreaSize,
+                                                        readerAreaOffset(claimed), poolAreaOffset(claimed)));
 }
 
 uint64_t CrashJournal::recordOffset(JournalRole role) const {

@@ -28,8 +28,8 @@ class PoolMedia {
     const char *waves[] = {"sine", "square", "triangle", "sawtooth"};
     for (int i = 0; i < 12; ++i) {
       std::string song = dir_.file("m/tone" + std::to_string(i) + (i % 2 ? ".flac" : ".mp3"));
-      std::string command = "sox -n -r 22050 -c 2 -t wav - synth " + std::to_string(4 + i % 5) + " " +
-                            waves[i % 4] + " " + std::to_string(110 * (i + 2)) + " " +
+      std::string command = "sox -n -r 22050 -c 2 -t wav - synth " + std::to_string(4 + i % 5) + " " + waves[i % 4] +
+                            " " + std::to_string(110 * (i + 2)) + " " +
                             (i % 3 == 0 ? "whitenoise vol 0.3" : "vol 0.7") + " | ffmpeg -y -i - '" + song + "'";
       if (makeMedia(command)) paths_.push_back(song);
     }
@@ -45,7 +45,8 @@ class PoolMedia {
       std::string clip = dir_.file("m/clip" + std::to_string(i) + ".mp4");
       if (makeMedia("ffmpeg -y -f lavfi -i color=c=red:s=320x180:r=25:d=" + std::to_string(2 + i) +
                     " -f lavfi -i color=c=blue:s=320x180:r=25:d=3 -filter_complex "
-                    "'concat=n=2:v=1:a=0,noise=alls=8:allf=t' -c:v libx264 -pix_fmt yuv420p '" + clip + "'"))
+                    "'concat=n=2:v=1:a=0,noise=alls=8:allf=t' -c:v libx264 -pix_fmt yuv420p '" +
+                    clip + "'"))
         paths_.push_back(clip);
     }
     if (const char *corpus = std::getenv("VELQUIN_CORPUS_DIR")) {
@@ -75,8 +76,8 @@ const PoolMedia &poolMedia() {
 // on `threads` threads a kind.
 std::map<std::string, std::string> analyseAll(int threads) {
   TestLibrary library;
-  writeText(library.configPath(), readText(library.configPath()) + "ANALYSIS_THREADS=" +
-                                      std::to_string(threads) + "\n");
+  writeText(library.configPath(),
+            readText(library.configPath()) + "ANALYSIS_THREADS=" + std::to_string(threads) + "\n");
   EXPECT_EQ(library.initExtended(), 0);
   for (const std::string &path : poolMedia().paths()) {
     std::remove((path + ".mta").c_str());

@@ -54,8 +54,7 @@ bool nothingPending() {
   int32_t counts[3] = {-1, -1, -1};
   CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(intptr_t{1}), counts};
   VelquinAPI(VELQUIN_CMD_WAKE_WRITER, nullptr);
-  return VelquinAPI(VELQUIN_CMD_PENDING_ANALYSIS, slots) == 0 && counts[0] == 0 && counts[1] == 0 &&
-         counts[2] == 0;
+  return VelquinAPI(VELQUIN_CMD_PENDING_ANALYSIS, slots) == 0 && counts[0] == 0 && counts[1] == 0 && counts[2] == 0;
 }
 
 class Pools : public ::testing::Test {
@@ -93,7 +92,7 @@ TEST_F(Pools, EachKindRunsOnAsManyThreadsAsItsAnalyserAllows) {
     const char *name;
     int32_t level;
     bool moodAllows;
-    int moodThreads;   // the most mood calls at once, and command 34's count
+    int moodThreads;  // the most mood calls at once, and command 34's count
     int imageThreads;
   };
   const Case cases[] = {
@@ -277,8 +276,8 @@ TEST_F(Pools, ABatchImportHoldsThePoolsBack) {
     std::string path = static_cast<const char *>(arguments[1]);
     // The files written before this one are queued; none may start.
     if (path == paths.back())
-      analysedDuringBatch = waitUntil([] { return fakes::fakeCallCount("QelMoodExtractor") > 0; },
-                                      std::chrono::milliseconds(300));
+      analysedDuringBatch =
+          waitUntil([] { return fakes::fakeCallCount("QelMoodExtractor") > 0; }, std::chrono::milliseconds(300));
     return written;
   });
   std::deque<ArgVector> vectors;
@@ -334,8 +333,8 @@ TEST_F(Pools, NoResultOutlivesItsFileAndNoEventOutlivesTermination) {
   });
   VelquinTerminate();
   ASSERT_EQ(library.init([](int32_t, const char *) {
-              if (terminated) ++lateEvents;
-            }),
+    if (terminated) ++lateEvents;
+  }),
             0);
   ASSERT_EQ(askForExtendedContract(), 0);
   for (const std::string &path : songs("last", 10)) ASSERT_EQ(import(path), 0);

@@ -16,7 +16,7 @@ TEST(AnalysisRates, EachKindGetsItsRateAndTimeLeft) {
     const char *expected;
   };
   const Case cases[] = {
-      {0, 40, 0, "audio 0/40"},                  // no rate yet: no estimate
+      {0, 40, 0, "audio 0/40"},  // no rate yet: no estimate
       {10, 40, 2, "audio 10/40 5.0/s 0:06 left"},
       {300, 36300, 1, "audio 300/36300 300/s 2:00 left"},
       {40, 40, 3, "audio 40/40 done"},
