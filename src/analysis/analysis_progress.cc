@@ -1,5 +1,6 @@
 #include "analysis/analysis_progress.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velquin {
@@ -23,7 +24,7 @@ ResultCode reportAnalysisProgress(AnalysisControl &control, AnalysisQueues &queu
   auto *out = static_cast<int32_t *>(arguments[1]);
   if (out == nullptr) return VELQUIN_MISSING_ARGUMENT;
   const WorkerKind kinds[] = {WorkerKind::Video, WorkerKind::Audio, WorkerKind::Image};
-  for (int index = 0; index < 3; ++index) {
+  for (std::size_t index = 0; index < 3; ++index) {
     WorkerKind kind = kinds[index];
     WorkerSync &sync = syncOf(control, kind);
     int32_t *row = out + index * kValuesPerKind;

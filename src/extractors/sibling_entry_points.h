@@ -108,7 +108,7 @@ VELQUIN_SIBLING_API int32_t QelImageExtractor(const char *utf8Path, int32_t *val
 VELQUIN_SIBLING_API int32_t QelAutoChapterExtractorThreadSafe(void);
 VELQUIN_SIBLING_API int32_t QelMoodExtractorThreadSafe(void);
 VELQUIN_SIBLING_API int32_t QelImageExtractorThreadSafe(void);
-typedef int32_t (*VelquinThreadSafeFunction)(void);
+typedef int32_t (*VelquinThreadSafeFunction)();
 
 #ifdef __cplusplus
 }

@@ -104,7 +104,7 @@ std::map<std::string, std::string> analyseAll(int threads) {
     ResultTable table = nullptr;
     int32_t rows = 0, columns = 0;
     if (VelquinExeQueryRet(query, &table, &rows, &columns) != 0) continue;
-    for (int32_t row = 1; row <= rows; ++row) stored[table[row * columns]] = table[row * columns + 1];
+    for (std::ptrdiff_t row = 1; row <= rows; ++row) stored[table[row * columns]] = table[row * columns + 1];
     sqlite3_free_table(table);
   }
   for (const std::string &path : poolMedia().paths()) {

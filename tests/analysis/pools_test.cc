@@ -43,7 +43,7 @@ std::vector<KindProgress> analysisProgress() {
   CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(intptr_t{1}), values};
   EXPECT_EQ(VelquinAPI(VELQUIN_CMD_ANALYSIS_PROGRESS, slots), 0);
   std::vector<KindProgress> kinds;
-  for (int kind = 0; kind < 3; ++kind) {
+  for (std::ptrdiff_t kind = 0; kind < 3; ++kind) {
     const int32_t *row = values + kind * 5;
     kinds.push_back({row[0], row[1], row[2], row[3], row[4]});
   }
@@ -76,6 +76,7 @@ class Pools : public ::testing::Test {
 
   std::vector<std::string> songs(const std::string &prefix, int count) {
     std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) paths.push_back(library.media(prefix + std::to_string(i) + ".mp3", 2000));
     return paths;
   }
@@ -282,6 +283,7 @@ TEST_F(Pools, ABatchImportHoldsThePoolsBack) {
   });
   std::deque<ArgVector> vectors;
   std::vector<CommandArguments *> files;
+  files.reserve(paths.size());
   for (const std::string &path : paths) files.push_back(vectors.emplace_back(ArgVector{path}).get());
   std::vector<ResultCode> results(paths.size(), -1);
   // One thread: every file is read and written on this thread, in order.
@@ -291,6 +293,25 @@ TEST_F(Pools, ABatchImportHoldsThePoolsBack) {
   EXPECT_FALSE(analysedDuringBatch);
   ASSERT_TRUE(waitUntil(nothingPending));
   EXPECT_EQ(EventRecorder::count(1), paths.size());
+
+  // A cancelled batch lets the pools go too: the files it wrote are
+  // analysed, the others are neither stored nor analysed.
+  std::vector<std::string> more = songs("cancelled", 6);
+  fakes::scriptImport([&](MediaKind kind, CommandArguments *arguments, sqlite3 *db, const char *) {
+    if (std::string(static_cast<const char *>(arguments[1])) == more[2]) VelquinAPI(VELQUIN_CMD_CANCEL_BATCH, nullptr);
+    return fakes::writeDefaultRows(kind, arguments, db);
+  });
+  vectors.clear();
+  files.clear();
+  for (const std::string &path : more) files.push_back(vectors.emplace_back(ArgVector{path}).get());
+  results.assign(more.size(), -1);
+  request = {static_cast<int32_t>(more.size()), files.data(), results.data(), 1};
+  ASSERT_EQ(VelquinAPI(VELQUIN_CMD_IMPORT_BATCH, slots), VELQUIN_CANCELLED);
+  ASSERT_TRUE(waitUntil(nothingPending));
+  EXPECT_EQ(EventRecorder::count(1), paths.size() + 3);
+  EXPECT_EQ(results[3], VELQUIN_CANCELLED);
+  EXPECT_EQ(library.queryCount("SELECT count(*) FROM Audios WHERE mood IS NOT NULL"),
+            static_cast<int64_t>(paths.size() + 3));
 }
 
 // Files deleted or cleared while the pools analyse them get no stored
