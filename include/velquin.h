@@ -461,9 +461,9 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * with up to a pool's size of files in hand per kind.
  *
  * Priorities at level 2: the analysis threads run at a lower scheduling
- * priority (a nice value of 10 on Linux, below normal on Windows), so that
- * the host's own threads (an import, a request of a server) and other
- * processes go first; and while a batch import (command 20) of this
+ * priority (ten nice steps below the host's thread on Linux, below normal
+ * on Windows), so that the host's own threads (an import, a request of a
+ * server) and other processes go first; and while a batch import (command 20) of this
  * process runs, they start no further file (those in hand are finished).
  * Threads: the pools start on the thread that sends command 25, and
  * VelquinTerminate waits for every one of them, as for the workers.

@@ -98,10 +98,11 @@ unsigned long currentProcessId();
 // as far as this machine can tell.
 bool processIsAlive(unsigned long pid);
 
-// Lowers the calling thread's scheduling priority for background work (a
-// nice value of 10 on Linux, below normal on Windows), so that the host's
-// own threads and other processes go first. Best effort: a refusal leaves
-// the priority as it was. It cannot be raised again without privileges.
+// Lowers the calling thread's scheduling priority for background work (ten
+// nice steps below its own on Linux, at most to 19; below normal on
+// Windows), so that the host's own threads and other processes go first.
+// Best effort: a refusal leaves the priority as it was. It cannot be
+// raised again without privileges.
 void lowerCurrentThreadPriority();
 
 // The function named `name` in the loaded library that holds `anchor` (the

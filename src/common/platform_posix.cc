@@ -10,6 +10,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -225,13 +226,16 @@ bool removeFileAt(const char *utf8Path) { return utf8Path != nullptr && ::unlink
 unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
 
 void lowerCurrentThreadPriority() {
-  // On Linux a nice value belongs to the thread whose id is given.
-  constexpr int kBackgroundNice = 10;
+  // On Linux a nice value belongs to the thread whose id is given. Ten
+  // steps below the thread's own: a host that runs at a raised or lowered
+  // priority keeps its background work below itself by the same distance.
+  constexpr int kBackgroundSteps = 10;
+  constexpr int kLowestNice = 19;
   auto thread = static_cast<id_t>(::syscall(SYS_gettid));
   errno = 0;
   int current = ::getpriority(PRIO_PROCESS, thread);
-  if (errno != 0 || current >= kBackgroundNice) return;
-  (void)::setpriority(PRIO_PROCESS, thread, kBackgroundNice);
+  if (errno != 0 || current >= kLowestNice) return;
+  (void)::setpriority(PRIO_PROCESS, thread, std::min(current + kBackgroundSteps, kLowestNice));
 }
 
 AnyFunction functionBeside(const void *anchor, const char *name) {

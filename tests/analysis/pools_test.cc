@@ -13,6 +13,14 @@
 
 #include "framework_fixture.h"
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace velquin::testing {
 namespace {
 
@@ -169,6 +177,35 @@ TEST_F(Pools, EachKindRunsOnAsManyThreadsAsItsAnalyserAllows) {
     ASSERT_EQ(VelquinTerminate(), 0);
   }
 }
+
+#if !defined(_WIN32)
+int threadNice() {
+  errno = 0;
+  return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+}
+
+// The analyses of level 2 run ten nice steps below the host's thread; those
+// of level 1 at its priority, as ever.
+TEST_F(Pools, AnalysesRunBelowTheHostsPriorityAtLevelTwoOnly) {
+  for (int32_t level : {1, 2}) {
+    SCOPED_TRACE(level);
+    fakes::resetFakes();
+    TestLibrary here;
+    ASSERT_EQ(level == 2 ? here.initExtended() : here.init(), 0);
+    std::atomic<int> seen{-100};
+    fakes::scriptMood([&](const std::string &, int32_t *mood) {
+      seen = threadNice();
+      *mood = 3;
+      return 0;
+    });
+    ArgVector args{here.media("nice.mp3", 2000)};
+    ASSERT_EQ(VelquinAPI(VELQUIN_CMD_IMPORT, args.get()), 0);
+    ASSERT_TRUE(waitUntil([&] { return seen != -100; }));
+    EXPECT_EQ(seen.load(), level == 2 ? std::min(threadNice() + 10, 19) : threadNice());
+    ASSERT_EQ(VelquinTerminate(), 0);
+  }
+}
+#endif
 
 // At level 2 the pool's threads start their files in queue order.
 TEST_F(Pools, FilesAreTakenInQueueOrder) {

@@ -24,6 +24,11 @@ std::string failureWords(ResultCode result, bool import) {
   return words + ": " + sqliteReasonWords(reason);
 }
 
+namespace {
+// As long as the framework's own statements wait for another connection.
+constexpr int kReadLockWaitMs = 5000;
+}  // namespace
+
 Session::Session(const GlobalOptions &options) : configPath_(resolveConfig(options.configPath)) {
   checkConfigBeforeInit(configPath_);
   ResultCode result = VelquinInit(configPath_.c_str(), &EventInbox::callback);
@@ -32,6 +37,10 @@ Session::Session(const GlobalOptions &options) : configPath_(resolveConfig(optio
   // and 64 and on the sweep's events.
   CommandArguments level[1] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(VELQUIN_CONTRACT_EXTENDED))};
   (void)VelquinAPI(VELQUIN_CMD_SET_CONTRACT_LEVEL, level);
+  // The tool's own reads run on the host's connection, which waits for no
+  // lock unless told: a listing would fail while another process (or this
+  // one's result writer) commits a batch of analysis results.
+  sqlite3_busy_timeout(VelquinGetDBInst(), kReadLockWaitMs);
   if (const char *file = sqlite3_db_filename(VelquinGetDBInst(), "main"); file != nullptr && *file != '\0')
     setDatabaseForExit(file);
   SupportedMediaTypes *types = GetSupportedMediaTypes();
