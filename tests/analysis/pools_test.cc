@@ -207,35 +207,38 @@ TEST_F(Pools, AnalysesRunBelowTheHostsPriorityAtLevelTwoOnly) {
 }
 #endif
 
-// At level 2 the pool's threads start their files in queue order.
+// At level 2 the pool's threads take their files in queue order: with
+// every thread held in its first analysis, the files in hand are the first
+// ones queued, whatever the threads' timing.
 TEST_F(Pools, FilesAreTakenInQueueOrder) {
   start(2, 3);
+  Gate gate;
   std::mutex lock;
-  std::vector<std::string> started;
+  std::set<std::string> first;
   fakes::scriptMood([&](const std::string &path, int32_t *mood) {
     {
       std::lock_guard guard(lock);
-      started.push_back(path);
+      if (first.size() < 3) first.insert(path);
     }
+    gate.pass();
     *mood = 3;
     return 0;
   });
-  std::vector<std::string> paths = songs("ordered", 30);
-  ASSERT_EQ(VelquinAPI(VELQUIN_CMD_IMPORT_IN_TRANSACTION, ArgVector{paths[0]}.get()), 0);
-  for (std::size_t i = 1; i < paths.size(); ++i) {
-    ArgVector args{paths[i]};
+  std::vector<std::string> paths = songs("ordered", 12);
+  for (const std::string &path : paths) {
+    ArgVector args{path};
     ASSERT_EQ(VelquinAPI(VELQUIN_CMD_IMPORT_IN_TRANSACTION, args.get()), 0);
   }
   VelquinAPI(VELQUIN_CMD_COMMIT_TRANSACTION, nullptr);
-  ASSERT_TRUE(waitUntil(nothingPending));
-  // A thread notes its path only once it called, so neighbours may swap;
-  // none is started before a path queued several places after it.
-  std::lock_guard guard(lock);
-  ASSERT_EQ(started.size(), paths.size());
-  for (std::size_t i = 0; i < started.size(); ++i) {
-    auto at = std::find(paths.begin(), paths.end(), started[i]) - paths.begin();
-    EXPECT_LE(std::abs(static_cast<long>(at) - static_cast<long>(i)), 3) << started[i];
+  ASSERT_TRUE(gate.waitForArrivals(3));
+  {
+    std::lock_guard guard(lock);
+    EXPECT_EQ(first, (std::set<std::string>{paths[0], paths[1], paths[2]}));
   }
+  EXPECT_EQ(analysisProgress()[1].queued, 9);
+  gate.open();
+  ASSERT_TRUE(waitUntil(nothingPending));
+  EXPECT_EQ(EventRecorder::count(1), paths.size());
 }
 
 // Every queued file ends with one of events 1, 2, 4 or 32, whatever its
