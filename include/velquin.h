@@ -207,7 +207,7 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * (the configuration file, the database) is the same at both levels.
  *
  * The commands that are themselves additions to the original contract (12,
- * 14 to 25) work the same at both levels, since only a host that knows them
+ * 14 to 25, 34) work the same at both levels, since only a host that knows them
  * sends them, and what such a command exists to produce it produces at both
  * (command 14's and 15's events 8 and 16, the batch's event 128). The
  * sibling entry points of the original contract receive the host's
@@ -278,6 +278,9 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *   its thumbnail file (no row, or     stored                   changed file is (the
  *   the file gone)                                              directory was full, or
  *                                                               the file removed)
+ * analysis threads                   one worker a kind, files a pool a kind (see
+ *                                      in queue order, one at   ANALYSIS_THREADS=) for
+ *                                      a time                   analysers that allow it
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */
@@ -586,9 +589,56 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * the split read, with the 1-based slot of the path it chose; the call
  * imports that path. Velquin's own extractors export both. */
 
+/* Analysis on every core (level 2). At level 1 each kind (video, audio,
+ * image) has one worker thread, which analyses its queued files one at a
+ * time in queue order. Once a host asks for level 2 (command 25), each
+ * kind whose analyser allows concurrent calls gets a pool of threads, as
+ * many as the configuration line "ANALYSIS_THREADS=<n>" says (1 to 64; a
+ * missing line, or anything but a positive number there, means the cores
+ * but one, and at least 1). The framework's own analysers allow it; a
+ * host's own build of an analyser does so by exporting, beside its entry
+ * point, a function of the entry point's name followed by "ThreadSafe":
+ *     int32_t QelMoodExtractorThreadSafe(void);          (and
+ *     QelImageExtractorThreadSafe, QelAutoChapterExtractorThreadSafe)
+ * that answers nonzero when the entry point may be called from several
+ * threads at once, each call with a file of its own. An analyser without
+ * it keeps one thread at both levels.
+ *
+ * What is guaranteed about order at level 2: each kind's threads take the
+ * queued files in queue order (the order of the imports), but several run
+ * at once, so their results reach the writer, and events 1, 2, 4 and 32
+ * the host, in the order the analyses end, not in queue order. Two
+ * analyses of one path (a file queued again before its first analysis
+ * ended) never run at once: the later one starts after the earlier one's
+ * result is queued, so the later result is stored last. Every queued file
+ * still ends with one of events 1, 2, 4 or 32, and events 1 and 4 still
+ * follow the commit of their result, which the one result writer stores in
+ * batched transactions as at level 1. Command 17 counts as at level 1,
+ * with up to a pool's size of files in hand per kind.
+ *
+ * Priorities at level 2: the analysis threads run at a lower scheduling
+ * priority (ten nice steps below the host's thread on Linux, below normal
+ * on Windows), so that the host's own threads (an import, a request of a
+ * server) and other processes go first; and while a batch import (command 20) of this
+ * process runs, they start no further file (those in hand are finished).
+ * Threads: the pools start on the thread that sends command 25, and
+ * VelquinTerminate waits for every one of them, as for the workers.
+ *
+ * Command 34 tells the analysis kind by kind, for a progress display. Slot
+ * 0 of the vector must be at least 1 and slot 1 point to an int32_t[15],
+ * which receives for video, audio and image in turn five values: [0] paths
+ * queued, [1] paths in hand on the kind's threads, [2] results waiting for
+ * the writer (always 0 for video, whose event the worker sends), [3] files
+ * whose analysis ended (its result queued, or its failure told) since
+ * VelquinInit, and [4] the kind's analysis threads (1 at level 1). The
+ * figures of a kind are read in one step; command 17 remains the test that
+ * everything is analysed, committed and told. Answers 0; 11 for a null
+ * vector, a count below 1 or a null slot 1. Host's thread. Code 35 is reserved for the analysis and answers 2. */
+#define VELQUIN_CMD_ANALYSIS_PROGRESS  34
+
 /* Events of the NotifyCallback. */
 #define VELQUIN_EVENT_MOOD_STORED      1  /* result writer's thread */
-#define VELQUIN_EVENT_CHAPTERS_READY   2  /* video worker's thread */
+#define VELQUIN_EVENT_CHAPTERS_READY   2  /* video worker's thread (at level 2, a thread of its pool) */
 #define VELQUIN_EVENT_IMAGE_STORED     4  /* result writer's thread */
 /* Events 1 and 4 are sent once the result's transaction has committed; a
  * result whose transaction was lost is stored again later and told then. */

@@ -58,4 +58,8 @@ VELQUIN_SIBLING_API int32_t QelAutoChapterExtractorTo(const char16_t *utf16Path,
 
 VELQUIN_SIBLING_API int32_t QelAutoChapterTerminate(void) { return 0; }
 
+// Calls share nothing, and each writes the sidecar of its own video:
+// several threads may analyse at once.
+VELQUIN_SIBLING_API int32_t QelAutoChapterExtractorThreadSafe(void) { return 1; }
+
 }  // extern "C"

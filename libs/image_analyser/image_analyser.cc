@@ -60,3 +60,7 @@ extern "C" VELQUIN_SIBLING_API int32_t QelImageExtractor(const char *utf8Path, i
     return kImageInternalError;
   }
 }
+
+// Calls share nothing but the JPEG decoder's memory budget, which is
+// guarded: several threads may analyse at once.
+extern "C" VELQUIN_SIBLING_API int32_t QelImageExtractorThreadSafe(void) { return 1; }

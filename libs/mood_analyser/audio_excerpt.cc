@@ -1,6 +1,7 @@
 #include "mood_analyser/audio_excerpt.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "mood_analyser/mood_classes.h"
 #include "sibling_support/ffmpeg_owners.h"
@@ -102,6 +103,13 @@ int32_t decodeExcerpt(const std::string &path, AudioExcerpt &excerpt) {
 
   double start = 0;
   if (format->duration != AV_NOPTS_VALUE && format->duration > kSkipWhenLongerThan * AV_TIME_BASE) {
+    // The MP3 demuxer's exact seek reads every frame from the start up to
+    // the excerpt; its fast one goes there through the file's table of
+    // contents (VBR) or its bit rate (CBR), so that only the excerpt is
+    // read. The excerpt may then begin a little off 0:30, as the table
+    // places it. The other containers seek through an index or by
+    // bisection, and exactly, either way.
+    if (std::strcmp(format->iformat->name, "mp3") == 0) format->flags |= AVFMT_FLAG_FAST_SEEK;
     // A failed seek leaves the reading at the start: the excerpt then
     // simply begins there.
     if (av_seek_frame(format, -1, static_cast<int64_t>(kSkipSeconds * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD) >= 0) {

@@ -38,3 +38,6 @@ extern "C" VELQUIN_SIBLING_API int32_t QelMoodExtractor(const char *narrowPath, 
   if (result == kMoodAnalysed) *mood = found;
   return result;
 }
+
+// Calls share nothing: several threads may analyse at once.
+extern "C" VELQUIN_SIBLING_API int32_t QelMoodExtractorThreadSafe(void) { return 1; }

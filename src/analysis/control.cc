@@ -38,7 +38,7 @@ PathQueue &pathQueueOf(AnalysisQueues &queues, WorkerKind kind) {
 void wakeWorker(AnalysisControl &control, WorkerKind kind) {
   WorkerSync &sync = syncOf(control, kind);
   MutexLock lock(sync.wakeMutex);
-  sync.wakeCondition.notify_one();
+  sync.wakeCondition.notify_all();
 }
 
 void wakeWriter(AnalysisControl &control) {
@@ -51,6 +51,16 @@ void wakeAllThreads(AnalysisControl &control) {
   wakeWorker(control, WorkerKind::Video);
   wakeWorker(control, WorkerKind::Audio);
   wakeWorker(control, WorkerKind::Image);
+  {
+    // The pools' threads held back by a batch test terminateRequested too.
+    MutexLock gate(control.poolGate.lock);
+    control.poolGate.opened.notify_all();
+  }
+  for (WorkerKind kind : {WorkerKind::Video, WorkerKind::Audio, WorkerKind::Image}) {
+    WorkerSync &sync = syncOf(control, kind);
+    MutexLock lock(sync.wakeMutex);
+    sync.pathSettled.notify_all();
+  }
   wakeWriter(control);
 }
 
@@ -169,7 +179,7 @@ bool checkWorkersFinished(AnalysisQueues &queues, AnalysisControl &control, int3
         if (!activeFlagOf(control, kind)) continue;
         WorkerSync &sync = syncOf(control, kind);
         MutexLock lock(sync.wakeMutex);
-        if (!pathQueueOf(queues, kind).empty()) sync.wakeCondition.notify_one();
+        if (!pathQueueOf(queues, kind).empty()) sync.wakeCondition.notify_all();
       }
     }
     watchdogCount = 0;

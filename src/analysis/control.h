@@ -30,10 +30,28 @@ struct WorkerSync {
   // Guards the kind's PathQueue and the worker's wait.
   Mutex wakeMutex VELQUIN_ACQUIRED_AFTER(processingLock);
   std::condition_variable wakeCondition;
-  // The path the worker is analysing: set in the same step as its pop and
-  // cleared only after its result was queued, so a file is always either
-  // queued, in hand or waiting for the writer.
-  std::optional<std::string> pathInHand VELQUIN_GUARDED_BY(wakeMutex);
+  // The paths the kind's threads are analysing (one at level 1, up to the
+  // pool's size at level 2): each added in the same step as its pop and
+  // removed only after its result was queued, so a file is always either
+  // queued, in hand or waiting for the writer. A path queued twice is in
+  // hand twice while the second pop waits for the first analysis to end.
+  std::unordered_multiset<std::string> pathsInHand VELQUIN_GUARDED_BY(wakeMutex);
+  // Of those, the paths whose analyser call is running. A pool thread that
+  // pops a path being analysed on another thread (the file was queued
+  // again, say after a change) waits on `pathSettled` until that analysis
+  // has queued its result: the later analysis, of the newer content, then
+  // reaches the writer last, as one worker would have it.
+  std::unordered_set<std::string> pathsAnalysing VELQUIN_GUARDED_BY(wakeMutex);
+  std::condition_variable pathSettled;
+  // Threads of the kind not ended yet (the worker, and its pool's threads
+  // at level 2): the last one to end clears the kind's active flag.
+  // Counts the worker from the start: createFramework starts it at once.
+  std::atomic<int32_t> threadsRunning{1};
+  // Threads of the kind (1 at level 1; the pool's size once it started).
+  std::atomic<int32_t> threads{1};
+  // Files whose analysis ended (its result queued, or its failure told)
+  // since VelquinInit: progress for VELQUIN_CMD_ANALYSIS_PROGRESS.
+  std::atomic<int32_t> analysed{0};
   // Paths of the kind's results that the writer took off the result queue
   // and has not settled yet: in hand, or written and waiting for the fate of
   // their batch. Added in the same step as the pop and removed in the same
@@ -59,6 +77,16 @@ struct WriterSync {
   // of one would be undone by its rollback. Taken with no other lock held,
   // except transactionLock inside it by the import's commit.
   Mutex recordLock;
+};
+
+// Level 2: the pools' hold on new work. Each thread of a pool, before it
+// takes its next path, waits here while a batch import of this process
+// runs (VELQUIN_CMD_IMPORT_BATCH), so that the batch has the cores and the
+// connection to itself; the analyses in hand are finished meanwhile.
+struct PoolGate {
+  Mutex lock;  // innermost: nothing else is taken under it
+  std::condition_variable opened;
+  int32_t batchesRunning VELQUIN_GUARDED_BY(lock) = 0;
 };
 
 // Lock order: a worker takes its wakeMutex (pop) or resultLock (push) while
@@ -98,12 +126,20 @@ struct AnalysisControl {
   WorkerSync audio;
   WorkerSync image;
   WriterSync writer;
+  // Level 2: the kinds' pools run (set once, by the host's thread, before
+  // their threads start; never cleared while the framework lives). Every
+  // thread of a kind then takes its paths through `poolGate`, at a lower
+  // scheduling priority, and each pop wakes a further thread while paths
+  // are left.
+  std::atomic<bool> poolsActive{false};
+  PoolGate poolGate;
 };
 
 WorkerSync &syncOf(AnalysisControl &control, WorkerKind kind);
 std::atomic<bool> &activeFlagOf(AnalysisControl &control, WorkerKind kind);
 PathQueue &pathQueueOf(AnalysisQueues &queues, WorkerKind kind);
 
+// Wakes every thread of the kind (one at level 1, the pool at level 2).
 void wakeWorker(AnalysisControl &control, WorkerKind kind);
 void wakeWriter(AnalysisControl &control);
 void wakeAllThreads(AnalysisControl &control);
@@ -113,14 +149,15 @@ void requestTermination(AnalysisControl &control);
 
 // The import's hand-over of a chosen path to a worker: pushed under the
 // kind's wakeMutex; the worker is woken (and marked active) only when the
-// queue was empty, since otherwise it is already draining.
+// queue was empty, since otherwise it is already draining. A pool's thread
+// that pops a path and leaves more queued wakes the next one in turn.
+void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, WorkerKind kind,
+                          const char *path);
+
 // Drops the mood and image results queued for the writer for `path`: they
 // were made from content that the file no longer has (it was read again in
 // place and is queued for a new analysis). Takes each kind's resultLock.
 void dropQueuedResultsFor(AnalysisQueues &queues, AnalysisControl &control, const std::string &path);
-
-void queuePathForAnalysis(AnalysisQueues &queues, AnalysisControl &control, WorkerKind kind,
-                          const char *path);
 
 // The writer's side of the main connection as the store and the records
 // see it: this control's transactionLock, writerPaused, hostTransactionOpen,

@@ -54,7 +54,7 @@ PendingCounts countPending(AnalysisQueues &queues, AnalysisControl &control, boo
     WorkerSync &sync = syncOf(control, kind);
     MutexLock lock(sync.wakeMutex);
     counts.queued += pathQueueOf(queues, kind).count();
-    counts.inHand += sync.pathInHand ? 1 : 0;
+    counts.inHand += static_cast<int32_t>(sync.pathsInHand.size());
   }
   {
     MutexLock lock(control.video.resultLock);
@@ -80,7 +80,7 @@ std::unordered_set<std::string> pendingPaths(AnalysisQueues &queues, AnalysisCon
     WorkerSync &sync = syncOf(control, kind);
     MutexLock lock(sync.wakeMutex);
     pathQueueOf(queues, kind).forEach([&](const PathRecord &record) { paths.insert(record.path); });
-    if (sync.pathInHand) paths.insert(*sync.pathInHand);
+    paths.insert(sync.pathsInHand.begin(), sync.pathsInHand.end());
   }
   {
     MutexLock lock(control.audio.resultLock);
@@ -181,9 +181,14 @@ void notifyAnalysisFailed(const std::string &path) {
   notifyHostOfExtension(VELQUIN_EVENT_ANALYSIS_FAILED, path.c_str());
 }
 
-void settlePathInHand(WorkerSync &sync) {
+void settlePathInHand(WorkerSync &sync, const std::string &path) {
   MutexLock lock(sync.wakeMutex);
-  sync.pathInHand.reset();
+  auto inHand = sync.pathsInHand.find(path);
+  if (inHand != sync.pathsInHand.end()) sync.pathsInHand.erase(inHand);
+  sync.pathsAnalysing.erase(path);
+  sync.analysed.fetch_add(1, std::memory_order_relaxed);
+  // A pool thread may hold the same path back until now.
+  sync.pathSettled.notify_all();
 }
 
 }  // namespace velquin

@@ -36,7 +36,7 @@ void notifyAnalysisFailed(const std::string &path);
 
 // Called by a worker once the file it popped is settled (its result queued
 // or its failure told): from then on the file is no longer in hand.
-void settlePathInHand(WorkerSync &sync);
+void settlePathInHand(WorkerSync &sync, const std::string &path);
 
 }  // namespace velquin
 

@@ -103,6 +103,14 @@ unsigned long currentProcessId();
 // wrote a file that carries the id; false proves that its writer is gone,
 // as far as this machine can tell.
 bool processIsAlive(unsigned long pid);
+
+// Lowers the calling thread's scheduling priority for background work (ten
+// nice steps below its own on Linux, at most to 19; below normal on
+// Windows), so that the host's own threads and other processes go first.
+// Best effort: a refusal leaves the priority as it was. It cannot be
+// raised again without privileges.
+void lowerCurrentThreadPriority();
+
 // A small file of the framework's own beside the database, kept open for
 // records written in place (see quarantine/crash_journal.h). Regions are locked
 // per process, without waiting; the operating system drops a process's

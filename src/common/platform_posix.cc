@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -222,6 +225,31 @@ bool removeFileAt(const char *utf8Path) { return utf8Path != nullptr && ::unlink
 
 unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
 
+void lowerCurrentThreadPriority() {
+  // On Linux a nice value belongs to the thread whose id is given. Ten
+  // steps below the thread's own: a host that runs at a raised or lowered
+  // priority keeps its background work below itself by the same distance.
+  constexpr int kBackgroundSteps = 10;
+  constexpr int kLowestNice = 19;
+  auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  int current = ::getpriority(PRIO_PROCESS, thread);
+  if (errno != 0 || current >= kLowestNice) return;
+  (void)::setpriority(PRIO_PROCESS, thread, std::min(current + kBackgroundSteps, kLowestNice));
+}
+
+AnyFunction functionBeside(const void *anchor, const char *name) {
+  Dl_info info{};
+  if (anchor == nullptr || dladdr(anchor, &info) == 0 || info.dli_fname == nullptr) return nullptr;
+  void *library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return nullptr;
+  void *symbol = dlsym(library, name);
+  // The reference RTLD_NOLOAD added; the library stays loaded through its
+  // users' own links to it.
+  dlclose(library);
+  return reinterpret_cast<AnyFunction>(symbol);
+}
+
 bool processIsAlive(unsigned long pid) {
   // 0 and ids past pid_t would signal a group or wrap to another id.
   if (pid == 0 || pid > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
@@ -312,17 +340,5 @@ bool replaceWholeFile(const char *utf8Path, const std::string &content) {
 }
 
 bool writableByThisProcess(const char *utf8Path) { return utf8Path != nullptr && ::access(utf8Path, W_OK) == 0; }
-
-AnyFunction functionBeside(const void *anchor, const char *name) {
-  Dl_info info{};
-  if (dladdr(anchor, &info) == 0 || info.dli_fname == nullptr) return nullptr;
-  void *library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-  if (library == nullptr) return nullptr;
-  void *symbol = dlsym(library, name);
-  // The reference RTLD_NOLOAD added; the library stays loaded through the
-  // framework's own link to it.
-  dlclose(library);
-  return reinterpret_cast<AnyFunction>(symbol);
-}
 
 }  // namespace velquin

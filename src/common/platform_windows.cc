@@ -227,6 +227,17 @@ bool removeFileAt(const char *utf8Path) {
 
 unsigned long currentProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
 
+void lowerCurrentThreadPriority() { (void)SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+
+AnyFunction functionBeside(const void *anchor, const char *name) {
+  HMODULE module = nullptr;
+  if (anchor == nullptr ||
+      !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<LPCWSTR>(anchor), &module))
+    return nullptr;
+  return reinterpret_cast<AnyFunction>(reinterpret_cast<void *>(GetProcAddress(module, name)));
+}
+
 bool processIsAlive(unsigned long pid) {
   if (pid == 0) return false;  // the idle process, never a writer of files
   HANDLE raw = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
@@ -326,14 +337,6 @@ bool replaceWholeFile(const char *utf8Path, const std::string &content) {
 bool writableByThisProcess(const char *utf8Path) {
   auto wide = utf8ToWide(utf8Path);
   return wide && _waccess(asWide(*wide), 2) == 0;
-}
-
-AnyFunction functionBeside(const void *anchor, const char *name) {
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          static_cast<LPCWSTR>(anchor), &module))
-    return nullptr;
-  return reinterpret_cast<AnyFunction>(reinterpret_cast<void *>(GetProcAddress(module, name)));
 }
 
 }  // namespace velquin

@@ -124,7 +124,8 @@ typedef int32_t (*VelquinImportReadAtFunction)(CommandArguments *, int32_t, cons
 VELQUIN_SIBLING_API int32_t AudioExtractorSetContractLevel(int32_t level);
 typedef int32_t (*VelquinContractLevelFunction)(int32_t);
 
-// Analysers, each called on its worker's thread, one call at a time.
+// Analysers, each called on its worker's thread, one call at a time (at the
+// extended contract, several at once when the analyser allows it: below).
 // Chapter analyser: a NUL-terminated UTF-16 path; 0 when the video's ".mta"
 // sidecar was written.
 VELQUIN_SIBLING_API int32_t QelAutoChapterExtractor(const char16_t *utf16Path);
@@ -144,6 +145,19 @@ VELQUIN_SIBLING_API int32_t QelMoodExtractor(const char *narrowPath, int32_t *mo
 // is stored as the colour and the fourth as the composition (-1 as NULL).
 VELQUIN_SIBLING_API int32_t QelImageExtractor(const char *utf8Path, int32_t *value1, int32_t *value2,
                                               int32_t *value3, int32_t *value4);
+
+// Concurrent analysis, optional. An analyser may export, beside its entry
+// point, a function of the entry point's name followed by "ThreadSafe" that
+// answers nonzero when the entry point may be called from several threads
+// at once (each call on a file of its own). The framework looks it up by
+// name in the library that holds the entry point when a host asks for the
+// extended contract; only then, and only for an analyser that answers
+// nonzero, does it run the kind's analyses on a pool of threads. A build
+// without it (a host's own) is called one file at a time, as ever.
+VELQUIN_SIBLING_API int32_t QelAutoChapterExtractorThreadSafe(void);
+VELQUIN_SIBLING_API int32_t QelMoodExtractorThreadSafe(void);
+VELQUIN_SIBLING_API int32_t QelImageExtractorThreadSafe(void);
+typedef int32_t (*VelquinThreadSafeFunction)();
 
 #ifdef __cplusplus
 }

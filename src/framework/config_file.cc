@@ -83,21 +83,37 @@ bool namesFileSystemRoot(const std::string &thumbnailDir) {
   return resolved && spellsRoot(*resolved);
 }
 
-int32_t configuredImportThreads(const char *configPath, int32_t maximum) {
-  unsigned cores = std::thread::hardware_concurrency();
-  int32_t threads = cores == 0 ? 1 : static_cast<int32_t>(std::min<unsigned>(cores, static_cast<unsigned>(maximum)));
-  auto value = readConfigValue(configPath, kImportThreadsKey, kThumbnailPathPieceLength, "r");
+namespace {
+
+// The positive number on the key's line (blanks around it allowed), or
+// nothing: no line, no number there, or 0.
+std::optional<int32_t> positiveNumberOf(const char *configPath, const char *key) {
+  auto value = readConfigValue(configPath, key, kThumbnailPathPieceLength, "r");
   const auto *text = std::get_if<std::string>(&value);
-  if (text == nullptr) return threads;
+  if (text == nullptr) return std::nullopt;
   std::string_view digits(*text);
   while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.front()))) digits.remove_prefix(1);
   while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.back()))) digits.remove_suffix(1);
   if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
-    return threads;
+    return std::nullopt;
   int32_t number = 0;
   for (char digit : digits) number = number * 10 + (digit - '0');
-  if (number < 1) return threads;
-  return std::min(number, maximum);
+  if (number < 1) return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
+int32_t configuredImportThreads(const char *configPath, int32_t maximum) {
+  unsigned cores = std::thread::hardware_concurrency();
+  int32_t threads = cores == 0 ? 1 : static_cast<int32_t>(std::min<unsigned>(cores, static_cast<unsigned>(maximum)));
+  std::optional<int32_t> number = positiveNumberOf(configPath, kImportThreadsKey);
+  return number ? std::min(*number, maximum) : threads;
+}
+
+int32_t configuredAnalysisThreads(const char *configPath, int32_t fallback, int32_t maximum) {
+  std::optional<int32_t> number = positiveNumberOf(configPath, kAnalysisThreadsKey);
+  return std::clamp(number.value_or(fallback), 1, maximum);
 }
 
 std::variant<std::string, ResultCode> readConfigValue(const char *configPath, const char *key,

@@ -40,6 +40,14 @@ bool namesFileSystemRoot(const std::string &thumbnailDir);
 // there, the machine's cores (at least 1, at most `maximum`).
 int32_t configuredImportThreads(const char *configPath, int32_t maximum);
 
+inline constexpr const char kAnalysisThreadsKey[] = "ANALYSIS_THREADS=";
+inline constexpr int32_t kMaximumAnalysisThreads = 64;
+
+// ANALYSIS_THREADS= of the file: the threads of each kind's analysis pool at
+// level 2, a number of 1 to `maximum` as for IMPORT_THREADS=; `fallback`
+// without the line or a positive number there.
+int32_t configuredAnalysisThreads(const char *configPath, int32_t fallback, int32_t maximum);
+
 }  // namespace velquin
 
 #endif  // VELQUIN_FRAMEWORK_CONFIG_FILE_H

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "analysis/analysis_pools.h"
+#include "analysis/analysis_progress.h"
 #include "analysis/control.h"
 #include "analysis/drain.h"
 #include "analysis/pending_analysis.h"
@@ -61,7 +63,7 @@ ResultCode setWriteLockWait(CommandArguments *arguments) {
 // VELQUIN_CMD_SET_CONTRACT_LEVEL: slot 0 of the vector holds the level. It
 // only rises: a host that asked for the extensions keeps them until
 // VelquinTerminate, so that what it set up under them stays consistent.
-ResultCode setHostContractLevel(CommandArguments *arguments) {
+ResultCode setHostContractLevel(Framework &fw, CommandArguments *arguments) {
   if (arguments == nullptr) return VELQUIN_MISSING_ARGUMENT;
   int32_t asked = argumentCount(arguments);
   if (asked != VELQUIN_CONTRACT_ORIGINAL && asked != VELQUIN_CONTRACT_EXTENDED) return VELQUIN_NO_TARGET;
@@ -69,6 +71,9 @@ ResultCode setHostContractLevel(CommandArguments *arguments) {
   if (level < contractLevel()) return VELQUIN_NO_TARGET;
   setContractLevel(level);
   tellSiblingsContractLevel(asked);  // the audio extractor groups albums by folder at level 2
+  // The analysis pools belong to the extended contract.
+  if (level == ContractLevel::Extended)
+    startAnalysisPools(fw.control, fw.queues, fw.rt.core->analysisThreads, fw.rt.core->poolThreads);
   return VELQUIN_OK;
 }
 
@@ -229,7 +234,9 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
     case VELQUIN_CMD_IMPORT_BATCH:
       return importBatch(fw, arguments);
     case VELQUIN_CMD_SET_CONTRACT_LEVEL:
-      return setHostContractLevel(arguments);
+      return setHostContractLevel(fw, arguments);
+    case VELQUIN_CMD_ANALYSIS_PROGRESS:
+      return reportAnalysisProgress(fw.control, fw.queues, arguments);
     default:
       return isRetired(code) ? VELQUIN_NOT_SUPPORTED : kNoResultOfItsOwn;
   }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "analysis/analysis_pools.h"
 #include "analysis/control.h"
 #include "analysis/drain.h"
 #include "analysis/queues.h"
@@ -50,10 +51,14 @@ void destroyFramework(FrameworkCore *core) {
   MetadataDb *published = rt.db.load(std::memory_order_acquire);
   (void)drainAllQueues(*rt.queues, *rt.control,
                        published && published->thumbnailDir ? published->thumbnailDir->c_str() : nullptr);
-  for (std::thread *thread : {&core->audioWorkerThread, &core->videoWorkerThread,
-                              &core->imageWorkerThread, &core->writerThread}) {
+  // The writer last: it ends once every analysis thread has.
+  for (std::thread *thread : {&core->audioWorkerThread, &core->videoWorkerThread, &core->imageWorkerThread}) {
     if (thread->joinable()) thread->join();
   }
+  for (std::thread &thread : core->poolThreads) {
+    if (thread.joinable()) thread.join();
+  }
+  if (core->writerThread.joinable()) core->writerThread.join();
   stopQuarantine();  // the workers used it until the joins
   delete rt.control;
   rt.control = nullptr;
@@ -136,6 +141,7 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   auto *sidecarValue = std::get_if<std::string>(&sidecarDir);
   setChapterSidecarFolder(sidecarValue ? std::optional<std::string>(*sidecarValue) : std::nullopt);
   setChapterAnalyserTakesPath(chapterAnalyserTakesPath());
+  rt.core->analysisThreads = configuredAnalysisThreads(configPath, defaultAnalysisThreads(), kMaximumAnalysisThreads);
   startQuarantine(*db->dbPath);  // files a crashed process was parsing join the list
 
   db->configPath = nullptr;  // the host's text is not used after VelquinInit returns

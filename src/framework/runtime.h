@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "store/metadata_db.h"
 #include "velquin.h"
@@ -25,10 +26,16 @@ struct FrameworkCore {
   std::optional<std::string> currentPath;
   // IMPORT_THREADS= of the configuration, or the cores: command 20's default.
   int32_t importThreads = 1;
+  // ANALYSIS_THREADS= of the configuration, or the cores the host's thread
+  // leaves: each kind's pool at level 2.
+  int32_t analysisThreads = 1;
   std::thread writerThread;
   std::thread videoWorkerThread;
   std::thread audioWorkerThread;
   std::thread imageWorkerThread;
+  // The pools' further threads, started when the host asks for level 2.
+  // Host's thread only.
+  std::vector<std::thread> poolThreads;
 };
 
 struct Runtime {

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/analysis_pools.h"
 #include "analysis/control.h"
 #include "common/host_events.h"
 #include "common/mutex.h"
@@ -367,6 +368,8 @@ ResultCode batchImportCommand(CommandArguments *arguments, const BatchEnvironmen
   int32_t threads = request.threads > 0 ? request.threads : environment.configuredThreads;
   threads = std::clamp(threads, 1, maximumImportThreads());
   RunningBatch running;
+  // At level 2 the analysis pools take no new file until the batch is over.
+  BatchAnalysisPause analysisPause(environment.control);
   BatchRun batch(environment, request, static_cast<std::size_t>(threads));
   return batch.run();
 }

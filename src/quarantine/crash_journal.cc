@@ -19,6 +19,9 @@ constexpr int kAreas = 16;
 // role records, and speaks for its readers too.
 constexpr uint64_t kReaderAreaSize = kRecordSize * CrashJournal::kReaderSlots;
 constexpr uint64_t kReaderAreasOffset = kAreaSize * kAreas;
+// The pools' records follow the reader records, for the same reason.
+constexpr uint64_t kPoolAreaSize = kRecordSize * CrashJournal::kPoolSlots;
+constexpr uint64_t kPoolAreasOffset = kReaderAreasOffset + kReaderAreaSize * kAreas;
 
 struct RecordHeader {
   uint32_t magic;
@@ -53,10 +56,12 @@ void collectRecords(RecordFile &file, int area, uint64_t firstOffset, std::size_
 }
 
 uint64_t readerAreaOffset(int area) { return kReaderAreasOffset + static_cast<uint64_t>(area) * kReaderAreaSize; }
+uint64_t poolAreaOffset(int area) { return kPoolAreasOffset + static_cast<uint64_t>(area) * kPoolAreaSize; }
 
 void collectArea(RecordFile &file, int area, std::vector<JournalEntry> &leftOver) {
   collectRecords(file, area, static_cast<uint64_t>(area) * kAreaSize, kJournalRoles, leftOver);
   collectRecords(file, area, readerAreaOffset(area), CrashJournal::kReaderSlots, leftOver);
+  collectRecords(file, area, poolAreaOffset(area), CrashJournal::kPoolSlots, leftOver);
 }
 
 }  // namespace
@@ -76,8 +81,8 @@ std::unique_ptr<CrashJournal> CrashJournal::open(const std::string &journalPath,
     }
   }
   if (claimed < 0) return nullptr;
-  return std::unique_ptr<CrashJournal>(
-      new CrashJournal(std::move(file), static_cast<uint64_t>(claimed) * kAreaSize, readerAreaOffset(claimed)));
+  return std::unique_ptr<CrashJournal>(new CrashJournal(std::move(file), static_cast<uint64_t>(claimed) * kAreaSize,
+                                                        readerAreaOffset(claimed), poolAreaOffset(claimed)));
 }
 
 uint64_t CrashJournal::recordOffset(JournalRole role) const {
@@ -97,6 +102,17 @@ void CrashJournal::clearReader(std::size_t slot) {
   if (slot >= kReaderSlots) return;
   uint32_t cleared = 0;
   file_->writeAt(readerOffset_ + slot * kRecordSize, &cleared, sizeof(cleared));
+}
+
+bool CrashJournal::markPool(std::size_t slot, JournalRole role, const std::string &path, JournalCompany company) {
+  if (slot >= kPoolSlots) return false;
+  return writeRecord(poolOffset_ + slot * kRecordSize, role, path, company);
+}
+
+void CrashJournal::clearPool(std::size_t slot) {
+  if (slot >= kPoolSlots) return;
+  uint32_t cleared = 0;
+  file_->writeAt(poolOffset_ + slot * kRecordSize, &cleared, sizeof(cleared));
 }
 
 bool CrashJournal::writeRecord(uint64_t offset, JournalRole role, const std::string &path, JournalCompany company) {
@@ -120,6 +136,7 @@ void CrashJournal::clear(JournalRole role) {
 void CrashJournal::clearAll() {
   for (int role = 0; role < kJournalRoles; ++role) clear(static_cast<JournalRole>(role));
   for (std::size_t slot = 0; slot < kReaderSlots; ++slot) clearReader(slot);
+  for (std::size_t slot = 0; slot < kPoolSlots; ++slot) clearPool(slot);
 }
 
 }  // namespace velquin

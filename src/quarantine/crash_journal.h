@@ -65,23 +65,52 @@ class CrashJournal {
   // kReaderSlots.
   bool markReader(std::size_t slot, const std::string &path, JournalCompany company = JournalCompany::Together);
   void clearReader(std::size_t slot);
-  // Clears every role's and every reader's record of this process.
+  // The further threads of the analysis pools (level 2): one record per
+  // thread, each written by its own thread, with its kind's role. `slot`
+  // is below kPoolSlots.
+  bool markPool(std::size_t slot, JournalRole role, const std::string &path,
+                JournalCompany company = JournalCompany::Alone);
+  void clearPool(std::size_t slot);
+  // Clears every role's, every reader's and every pool thread's record of
+  // this process.
   void clearAll();
 
   // Every record holds a path this long at most (PATH_MAX on Linux).
   static constexpr std::size_t kMaximumPath = 4096;
   // Extraction threads that can each hold a file of their own.
   static constexpr std::size_t kReaderSlots = 64;
+  // Pool threads (beyond each kind's worker) that can each hold a file of
+  // their own; a thread past them analyses without a record.
+  static constexpr std::size_t kPoolSlots = 64;
 
  private:
-  CrashJournal(std::unique_ptr<RecordFile> file, uint64_t areaOffset, uint64_t readerOffset)
-      : file_(std::move(file)), areaOffset_(areaOffset), readerOffset_(readerOffset) {}
+  CrashJournal(std::unique_ptr<RecordFile> file, uint64_t areaOffset, uint64_t readerOffset, uint64_t poolOffset)
+      : file_(std::move(file)), areaOffset_(areaOffset), readerOffset_(readerOffset), poolOffset_(poolOffset) {}
   uint64_t recordOffset(JournalRole role) const;
   bool writeRecord(uint64_t offset, JournalRole role, const std::string &path, JournalCompany company);
 
   std::unique_ptr<RecordFile> file_;
   uint64_t areaOffset_;
   uint64_t readerOffset_;  // the area's reader records, past every area
+  uint64_t poolOffset_;    // the area's pool records, past every reader area
+};
+
+// A pool thread's record for the lifetime of the guard, as JournalMark.
+class PoolMark {
+ public:
+  PoolMark(CrashJournal *journal, std::size_t slot, JournalRole role, const std::string &path,
+           JournalCompany company = JournalCompany::Alone)
+      : journal_(journal != nullptr && journal->markPool(slot, role, path, company) ? journal : nullptr),
+        slot_(slot) {}
+  ~PoolMark() {
+    if (journal_ != nullptr) journal_->clearPool(slot_);
+  }
+  PoolMark(const PoolMark &) = delete;
+  PoolMark &operator=(const PoolMark &) = delete;
+
+ private:
+  CrashJournal *journal_;
+  std::size_t slot_;
 };
 
 // The reader's record for the lifetime of the guard, as JournalMark.

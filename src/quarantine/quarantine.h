@@ -112,6 +112,28 @@ ResultCode importRecorded(Quarantine &quarantine, const std::string &path, bool 
   return result;
 }
 
+// The same as analyseUnlessQuarantined for a further thread of an analysis
+// pool, in its own record (`poolSlot`, see CrashJournal::markPool) with its
+// kind's role. The pool's other records of a death count as in flight
+// beside it, so none of them is taken for the cause alone.
+template <typename Analyse>
+[[nodiscard]] bool analyseUnlessQuarantined(JournalRole role, std::size_t poolSlot, const std::string &path,
+                                            Analyse analyse) {
+  Quarantine *quarantine = activeQuarantine();
+  if (quarantine == nullptr) {
+    analyse();
+    return true;
+  }
+  if (quarantine->holds(path, kQuarantineAnalysis)) return false;
+  JournalCompany company = quarantine->companyFor(path, kQuarantineAnalysis, false);
+  {
+    PoolMark mark(quarantine->journal(), poolSlot, role, path, company);
+    analyse();
+  }
+  if (company == JournalCompany::Retry) quarantine->retried(path, kQuarantineAnalysis);
+  return true;
+}
+
 // VELQUIN_CMD_LIFT_QUARANTINE: lifts the vector's paths, every quarantined file for a count
 // of 0. 0 when at least one was lifted; 10 when none was quarantined; 11
 // for a null vector.

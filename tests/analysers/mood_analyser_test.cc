@@ -2,6 +2,9 @@
 // a track that cannot be analysed never keeps the preset class.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "analyser_media.h"
@@ -12,6 +15,17 @@ namespace velquin::testing {
 namespace {
 
 using Outcome = std::pair<int32_t, int32_t>;  // result, mood
+
+// What this process has read through read calls so far ("rchar").
+uint64_t bytesReadByThisProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
 
 class MoodAnalyser : public ::testing::Test {
  protected:
@@ -84,7 +98,11 @@ TEST_F(MoodAnalyser, ALongTrackIsJudgedAfterItsIntro) {
   ASSERT_TRUE(makeMedia("sox -n -r 44100 '" + intro + "' synth 30 sine 220 vol 0.03"));
   ASSERT_TRUE(makeMedia("sox -n -r 44100 '" + body + "' synth 0.04 whitenoise vol 0.9 pad 0 0.085 repeat 639"));
   ASSERT_TRUE(makeMedia("sox '" + intro + "' '" + body + "' -t wav - | ffmpeg -y -i - -c:a libmp3lame '" + track + "'"));
+  uint64_t before = bytesReadByThisProcess();
   EXPECT_EQ(analyse(track), Outcome(kMoodAnalysed, kMoodEnergetic));
+  // Only about the excerpt is read (60 of 110 s), not the 30 s before it:
+  // the seek goes through the file's table of contents.
+  EXPECT_LT(bytesReadByThisProcess() - before, std::filesystem::file_size(track) * 70 / 100);
 }
 
 TEST_F(MoodAnalyser, WhatCannotBeAnalysedGetsNoClass) {

@@ -49,6 +49,9 @@ class PendingAnalysis : public FrameworkTest {
  protected:
   void SetUp() override {
     FrameworkTest::SetUp();
+    // One thread a kind, so that the counts move one file at a time (the
+    // pools' counts are tested with the pools).
+    fakes::scriptAnalysersThreadSafe(false, false);
     ASSERT_EQ(askForExtendedContract(), 0);  // failed analyses are told (event 32) under it
     EventRecorder::clear();
   }

@@ -42,6 +42,8 @@ ChapterBehaviour chapterBehaviour = defaultChapter;
 ReadBehaviour readBehaviour = defaultRead;
 std::atomic<int> liveRecords{0};
 ProbeFaultBehaviour probeFault;
+std::atomic<bool> moodThreadSafe{true};
+std::atomic<bool> imageThreadSafe{true};
 
 bool run(sibling::StatementBinder &statement) { return statement.prepared() && statement.run(); }
 
@@ -61,7 +63,16 @@ void resetFakes() {
 void scriptProbeFault(ProbeFaultBehaviour behaviour) {
   std::lock_guard lock(stateMutex);
   probeFault = std::move(behaviour);
+  moodThreadSafe = true;
+  imageThreadSafe = true;
 }
+
+void scriptAnalysersThreadSafe(bool mood, bool image) {
+  moodThreadSafe = mood;
+  imageThreadSafe = image;
+}
+bool moodAnalyserThreadSafe() { return moodThreadSafe; }
+bool imageAnalyserThreadSafe() { return imageThreadSafe; }
 
 void scriptRead(ReadBehaviour behaviour) {
   std::lock_guard lock(stateMutex);

@@ -46,7 +46,7 @@ using ReadBehaviour = std::function<int32_t(MediaKind, const std::string &path)>
 
 // Back to the defaults and an empty call log: every import writes the
 // default rows and answers 0; every split read answers 0; mood 3; image
-// values {10, 20, 3, 2}; chapters 0.
+// values {10, 20, 3, 2}; chapters 0; mood and image analysers thread-safe.
 VELQUIN_FAKE_API void resetFakes();
 
 VELQUIN_FAKE_API void scriptImport(ImportBehaviour behaviour);
@@ -54,6 +54,14 @@ VELQUIN_FAKE_API void scriptMood(MoodBehaviour behaviour);
 VELQUIN_FAKE_API void scriptImage(ImageBehaviour behaviour);
 VELQUIN_FAKE_API void scriptChapter(ChapterBehaviour behaviour);
 VELQUIN_FAKE_API void scriptRead(ReadBehaviour behaviour);
+
+// What the fake mood and image analysers' optional ThreadSafe functions
+// answer (both true after resetFakes), asked when the pools start. The
+// chapter analyser's fake has no such function: it stands for a host's
+// build of an analyser that is called one file at a time.
+VELQUIN_FAKE_API void scriptAnalysersThreadSafe(bool mood, bool image);
+VELQUIN_FAKE_API bool moodAnalyserThreadSafe();
+VELQUIN_FAKE_API bool imageAnalyserThreadSafe();
 
 // Records made by the split reads and not yet released by a write.
 VELQUIN_FAKE_API int liveFakeRecords();

@@ -190,6 +190,9 @@ VELQUIN_SIBLING_API int32_t QelMoodExtractor(const char *narrowPath, int32_t *mo
   velquin::fakes::recordFakeCall(call);
   return velquin::fakes::currentMoodBehaviour()(narrowPath ? narrowPath : "", mood);
 }
+VELQUIN_SIBLING_API int32_t QelMoodExtractorThreadSafe(void) {
+  return velquin::fakes::moodAnalyserThreadSafe() ? 1 : 0;
+}
 #endif
 
 #if defined(FAKE_LIBRARY_IMAGE_ANALYSER)
@@ -209,6 +212,9 @@ VELQUIN_SIBLING_API int32_t QelImageExtractor(const char *utf8Path, int32_t *val
   *value3 = values[2];
   *value4 = values[3];
   return result;
+}
+VELQUIN_SIBLING_API int32_t QelImageExtractorThreadSafe(void) {
+  return velquin::fakes::imageAnalyserThreadSafe() ? 1 : 0;
 }
 #endif
 

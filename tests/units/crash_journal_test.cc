@@ -118,6 +118,40 @@ TEST(CrashJournal, ReaderRecordsLeftBehindAreImportsOfTheNextOpen) {
   EXPECT_TRUE(again.empty());
 }
 
+// The analysis pools' further threads: one record per thread, each with its
+// kind's role, so that a crash quarantines the file that thread analysed
+// as an analysis, not as an import.
+TEST(CrashJournal, PoolRecordsLeftBehindKeepTheirKind) {
+  TempDir dir;
+  std::string journalPath = dir.file("lib.db.inflight");
+  const std::size_t last = CrashJournal::kPoolSlots - 1;
+  {
+    std::vector<JournalEntry> none;
+    auto journal = CrashJournal::open(journalPath, none);
+    ASSERT_NE(journal, nullptr);
+    EXPECT_TRUE(journal->mark(JournalRole::Audio, "/m/worker.mp3"));
+    EXPECT_TRUE(journal->markPool(0, JournalRole::Audio, "/m/pool-a.mp3"));
+    EXPECT_TRUE(journal->markPool(1, JournalRole::Image, "/m/done.jpg"));
+    journal->clearPool(1);
+    EXPECT_TRUE(journal->markPool(last, JournalRole::Video, "/m/pool-v.mkv"));
+    EXPECT_FALSE(journal->markPool(CrashJournal::kPoolSlots, JournalRole::Audio, "/m/none.mp3"));
+    EXPECT_TRUE(journal->markReader(0, "/m/reader.jpg"));
+  }
+  std::vector<JournalEntry> leftOver;
+  auto journal = CrashJournal::open(journalPath, leftOver);
+  ASSERT_NE(journal, nullptr);
+  ASSERT_EQ(pathsOf(leftOver),
+            (std::vector<std::string>{"/m/worker.mp3", "/m/reader.jpg", "/m/pool-a.mp3", "/m/pool-v.mkv"}));
+  EXPECT_EQ(leftOver[2].role, JournalRole::Audio);
+  EXPECT_EQ(leftOver[3].role, JournalRole::Video);
+  EXPECT_TRUE(journal->markPool(5, JournalRole::Image, "/m/again.jpg"));
+  journal->clearAll();
+  journal.reset();
+  std::vector<JournalEntry> again;
+  EXPECT_NE(CrashJournal::open(journalPath, again), nullptr);
+  EXPECT_TRUE(again.empty());
+}
+
 TEST(CrashJournal, ALiveProcesssRecordsAreNotTaken) {
   TempDir dir;
   std::string journalPath = dir.file("lib.db.inflight");

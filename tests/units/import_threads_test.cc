@@ -1,4 +1,5 @@
-// IMPORT_THREADS= of the configuration: the batch import's default count.
+// IMPORT_THREADS= of the configuration: the batch import's default count;
+// ANALYSIS_THREADS=, the pools' size at level 2, read the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "analysis/analysis_pools.h"
 #include "framework/config_file.h"
 
 namespace velquin {
@@ -41,6 +43,34 @@ TEST(ImportThreads, ThePositiveNumberOfTheLineOrTheCores) {
   }
   std::filesystem::remove(path);
   EXPECT_EQ(configuredImportThreads("/nonexistent/velquin.conf", 64), cores);
+}
+
+TEST(AnalysisThreads, ThePositiveNumberOfTheLineOrTheCoresButOne) {
+  const int32_t fallback = defaultAnalysisThreads();
+  unsigned hardware = std::thread::hardware_concurrency();
+  EXPECT_EQ(fallback, hardware > 1 ? static_cast<int32_t>(hardware - 1) : 1);
+  struct Case {
+    const char *lines;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"", fallback},
+      {"ANALYSIS_THREADS=8\n", 8},
+      {"ANALYSIS_THREADS= 2 \r\n", 2},
+      {"ANALYSIS_THREADS=0\n", fallback},
+      {"ANALYSIS_THREADS=eight\n", fallback},
+      {"ANALYSIS_THREADS=500\n", 64},
+      {"IMPORT_THREADS=3\n", fallback},  // the import's line is not the pools'
+  };
+  const std::string path = (std::filesystem::temp_directory_path() / "velquin-analysis-threads.conf").string();
+  for (const Case &c : cases) {
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << "DB_PATH=/tmp/x.db\nTHUMBNAIL_PATH=/tmp/t\n" << c.lines;
+    }
+    EXPECT_EQ(configuredAnalysisThreads(path.c_str(), fallback, kMaximumAnalysisThreads), c.expected) << c.lines;
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

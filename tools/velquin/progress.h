@@ -33,6 +33,8 @@ class Progress {
   // A message on standard error that must not be overdrawn by the bar.
   void message(const std::string &text);
   void setTotal(std::size_t total);
+  // The words after the count (the bar style shows them at its next draw).
+  void setUnit(std::string unit) { unit_ = std::move(unit); }
   std::size_t done() const { return done_; }
   Style style() const { return style_; }
   // Leaves the bar's line; nothing for the other styles. Idempotent.

@@ -26,6 +26,11 @@ std::string failureWords(ResultCode result, bool import) {
   return words + ": " + sqliteReasonWords(reason);
 }
 
+namespace {
+// As long as the framework's own statements wait for another connection.
+constexpr int kReadLockWaitMs = 5000;
+}  // namespace
+
 Session::Session(const GlobalOptions &options) {
   ResolvedConfig config = resolveConfig(options.configPath);
   configPath_ = config.path;
@@ -41,6 +46,10 @@ Session::Session(const GlobalOptions &options) {
   (void)VelquinAPI(VELQUIN_CMD_SET_CONTRACT_LEVEL, level);
   // The queries of photographs call the tool's own SQL functions.
   (void)registerPhotoFunctions(VelquinGetDBInst());
+  // The tool's own reads run on the host's connection, which waits for no
+  // lock unless told: a listing would fail while another process (or this
+  // one's result writer) commits a batch of analysis results.
+  sqlite3_busy_timeout(VelquinGetDBInst(), kReadLockWaitMs);
   if (const char *file = sqlite3_db_filename(VelquinGetDBInst(), "main"); file != nullptr && *file != '\0')
     setDatabaseForExit(file);
   SupportedMediaTypes *types = GetSupportedMediaTypes();

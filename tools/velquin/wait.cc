@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "analysis_rates.h"
 #include "console.h"
 #include "interrupt.h"
 #include "session.h"
@@ -140,6 +141,7 @@ WaitEnd waitForAnalysis(AnalysisCounts &counts, const WaitOptions &options, Anal
                         void *context) {
   Progress progress("analysed", 0, options.style);
   AnalysisSink sink{counts, progress, listener, context};
+  KindRates rates;  // each kind's rate and time left, shown in the bar
   auto lastResult = std::chrono::steady_clock::now();
   auto lastWake = std::chrono::steady_clock::time_point{};
   WaitEnd end = WaitEnd::Complete;
@@ -158,6 +160,10 @@ WaitEnd waitForAnalysis(AnalysisCounts &counts, const WaitOptions &options, Anal
       // Every result is committed and every event already sent.
       handleAnalysisEvents(sink, std::chrono::milliseconds(0));
       break;
+    }
+    if (std::optional<AnalysisFigures> figures = analysisFigures()) {
+      rates.update(*figures, now);
+      progress.setUnit("analysed" + rates.summary());
     }
     progress.setTotal(progress.done() + pending->total());
     bool onlyResults = pending->queued == 0 && pending->inHand == 0;
