@@ -5,6 +5,7 @@
 #include "audio_extractor/audio_import.h"
 #include "audio_extractor/kept_import_state.h"
 #include "extractors/sibling_entry_points.h"
+#include "media/classification.h"
 
 namespace {
 
@@ -63,6 +64,12 @@ VELQUIN_SIBLING_API int32_t AudioImportWrite(VelquinImportRecord *record, sqlite
   return velquin::sibling::writeHandedRecord<velquin::audio::AudioRecord>(
       record, db, VELQUIN_KIND_AUDIO, VELQUIN_MISSING_ARGUMENT,
       [&](velquin::audio::AudioRecord &owned) { return writeWithKeptState(owned, db); });
+}
+
+// The lists the framework's selection uses, so that this extractor picks
+// the same path from the vector (and reads the extended formats at level 2).
+VELQUIN_SIBLING_API void AudioImportFormatLists(int32_t level) {
+  velquin::setSiblingFormatLists(velquin::formatListsOfLevel(level));
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // shortage included) ends here as a failure, its savepoint and thumbnail
 // file already undone by their owners.
 #include "extractors/sibling_entry_points.h"
+#include "media/classification.h"
 #include "image_extractor/image_import.h"
 
 extern "C" {
@@ -27,6 +28,12 @@ VELQUIN_SIBLING_API int32_t ImageImportWrite(VelquinImportRecord *record, sqlite
   return velquin::sibling::writeHandedRecord<velquin::image::ImageRecord>(
       record, db, VELQUIN_KIND_IMAGE, velquin::image::kImageNotReadable,
       [&](velquin::image::ImageRecord &owned) { return velquin::image::writeImage(owned, db); });
+}
+
+// The lists the framework's selection uses, so that this extractor picks
+// the same path from the vector (and reads the extended formats at level 2).
+VELQUIN_SIBLING_API void ImageImportFormatLists(int32_t level) {
+  velquin::setSiblingFormatLists(velquin::formatListsOfLevel(level));
 }
 
 }  // extern "C"

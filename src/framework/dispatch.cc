@@ -11,6 +11,7 @@
 #include "framework/runtime.h"
 #include "import/batch_import.h"
 #include "import/import_command.h"
+#include "import/sibling_formats.h"
 #include "import/split_siblings.h"
 #include "quarantine/quarantine.h"
 #include "records/path_move.h"
@@ -67,6 +68,7 @@ ResultCode setHostContractLevel(CommandArguments *arguments) {
   auto level = static_cast<ContractLevel>(asked);
   if (level < contractLevel()) return VELQUIN_NO_TARGET;
   setContractLevel(level);
+  tellSiblingsFormatLists(level == ContractLevel::Extended ? FormatLists::Extended : FormatLists::Original);
   return VELQUIN_OK;
 }
 

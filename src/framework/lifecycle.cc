@@ -14,6 +14,7 @@
 #include "extractors/sibling_entry_points.h"
 #include "framework/config_file.h"
 #include "import/batch_import.h"
+#include "import/sibling_formats.h"
 #include "import/split_siblings.h"
 #include "quarantine/quarantine.h"
 #include "store/database.h"
@@ -39,6 +40,7 @@ FrameworkCore *createFramework() {
   InitAudioExtractor();
   InitVideoExtractor();
   (void)loadedSplitSiblings();  // the split pairs are looked up by name once, here
+  tellSiblingsFormatLists(FormatLists::Original);
   return core;
 }
 
@@ -66,6 +68,7 @@ void destroyFramework(FrameworkCore *core) {
   TerminateVideoExtractor();
   QelAutoChapterTerminate();
   setContractLevel(ContractLevel::Original);
+  tellSiblingsFormatLists(FormatLists::Original);
   delete core;
 }
 

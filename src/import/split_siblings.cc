@@ -11,11 +11,18 @@
 namespace velquin {
 namespace {
 
-using AnyFunction = void (*)();
+template <typename ImportFunction>
+SplitPair pairBeside(ImportFunction importFunction, const char *readName, const char *writeName) {
+  const void *anchor = reinterpret_cast<const void *>(importFunction);
+  SplitPair pair;
+  pair.read = reinterpret_cast<VelquinImportReadFunction>(functionBeside(anchor, readName));
+  pair.write = reinterpret_cast<VelquinImportWriteFunction>(functionBeside(anchor, writeName));
+  if (!pair.present()) pair = SplitPair{};
+  return pair;
+}
 
-// The function named `name` in the library that holds `anchor`, or null.
-// Never loads anything: the library is already loaded, since `anchor` lies
-// in it.
+}  // namespace
+
 AnyFunction functionBeside(const void *anchor, const char *name) {
 #if defined(_WIN32)
   HMODULE module = nullptr;
@@ -35,18 +42,6 @@ AnyFunction functionBeside(const void *anchor, const char *name) {
   return reinterpret_cast<AnyFunction>(symbol);
 #endif
 }
-
-template <typename ImportFunction>
-SplitPair pairBeside(ImportFunction importFunction, const char *readName, const char *writeName) {
-  const void *anchor = reinterpret_cast<const void *>(importFunction);
-  SplitPair pair;
-  pair.read = reinterpret_cast<VelquinImportReadFunction>(functionBeside(anchor, readName));
-  pair.write = reinterpret_cast<VelquinImportWriteFunction>(functionBeside(anchor, writeName));
-  if (!pair.present()) pair = SplitPair{};
-  return pair;
-}
-
-}  // namespace
 
 const SplitPair *SplitSiblings::forOutcome(int32_t outcome) const {
   const SplitPair *pair = nullptr;

@@ -27,6 +27,12 @@ struct SplitSiblings {
   const SplitPair *forOutcome(int32_t outcome) const;
 };
 
+// The function named `name` in the library that holds `anchor`, or null.
+// Never loads anything: the library is already loaded, since `anchor` lies
+// in it.
+using AnyFunction = void (*)();
+AnyFunction functionBeside(const void *anchor, const char *name);
+
 // Looks every pair up; a pair is taken only when both halves are there.
 SplitSiblings findSplitSiblings();
 

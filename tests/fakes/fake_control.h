@@ -66,6 +66,13 @@ VELQUIN_FAKE_API void fakeRecordReleased();
 // audio. Answers 0, or 7 when there is no such path or a statement failed.
 VELQUIN_FAKE_API int32_t writeDefaultRows(MediaKind kind, CommandArguments *arguments, sqlite3 *db);
 
+// The lists the fakes pick their paths by (1 original, 2 extended): the
+// audio and image fakes export <Kind>ImportFormatLists and set it; the
+// video and text fakes stand for a host's build without that entry point.
+// Not logged as a call, so that start-up sequences stay as they were.
+VELQUIN_FAKE_API void setFakeFormatLists(int32_t level);
+VELQUIN_FAKE_API int32_t fakeFormatLists();
+
 VELQUIN_FAKE_API std::vector<FakeCall> fakeCalls();
 VELQUIN_FAKE_API std::size_t fakeCallCount(const std::string &entry);
 

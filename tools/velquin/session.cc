@@ -31,12 +31,12 @@ Session::Session(const GlobalOptions &options) : configPath_(resolveConfig(optio
   // The tool is written for the extended contract: it counts on events 32
   // and 64 and on the sweep's events.
   CommandArguments level[1] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(VELQUIN_CONTRACT_EXTENDED))};
-  (void)VelquinAPI(VELQUIN_CMD_SET_CONTRACT_LEVEL, level);
+  bool extended = VelquinAPI(VELQUIN_CMD_SET_CONTRACT_LEVEL, level) == VELQUIN_OK;
   if (const char *file = sqlite3_db_filename(VelquinGetDBInst(), "main"); file != nullptr && *file != '\0')
     setDatabaseForExit(file);
   SupportedMediaTypes *types = GetSupportedMediaTypes();
   if (types != nullptr) {
-    mediaTypes_ = MediaTypes(types->audioList, types->videoList, types->imageList, types->textList);
+    mediaTypes_ = MediaTypes(types->audioList, types->videoList, types->imageList, types->textList, extended);
     std::free(types);
   }
 }
