@@ -13,9 +13,11 @@ ExtendedRead readExtendedImage(const std::string &path, const std::string &opene
   ExtendedRead read;
   // TIFF structures may be RAW files under another name, and RAW files
   // without a usable preview may still be TIFF pages: each tries the other.
-  bool tiffStructure = type == ExtendedType::Tiff || type == ExtendedType::Raw;
+  // A PSD whose composite FFmpeg cannot decode (not every compression is
+  // known to it) may still hold Photoshop's JPEG preview.
+  bool withPreview = type == ExtendedType::Tiff || type == ExtendedType::Raw || type == ExtendedType::Psd;
   std::vector<uint8_t> preview;
-  read.metadata = readExtendedImageMetadata(openedPath, tiffStructure && longSide > 0 ? &preview : nullptr);
+  read.metadata = readExtendedImageMetadata(openedPath, withPreview && longSide > 0 ? &preview : nullptr);
   switch (type) {
     case ExtendedType::Raw:
       read.decoded = decodeRawPreview(preview, longSide, deadline);
@@ -41,6 +43,15 @@ ExtendedRead readExtendedImage(const std::string &path, const std::string &opene
       read.oriented = true;
       break;
     case ExtendedType::Psd:
+      read.decoded = decodeWithFfmpeg(path, extendedFfmpegDemuxerOf(type), longSide, deadline);
+      if (!read.decoded || read.decoded->pixels.empty()) {
+        std::optional<DecodedImage> fromPreview = decodeRawPreview(preview, longSide, deadline);
+        if (fromPreview) {
+          if (read.metadata && read.metadata->pixelSize.width > 0) fromPreview->fullSize = read.metadata->pixelSize;
+          read.decoded = std::move(fromPreview);
+        }
+      }
+      break;
     case ExtendedType::Jp2:
     case ExtendedType::Jxl:
       read.decoded = decodeWithFfmpeg(path, extendedFfmpegDemuxerOf(type), longSide, deadline);
