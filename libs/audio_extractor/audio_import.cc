@@ -7,8 +7,10 @@
 #include "audio_extractor/audio_rows.h"
 #include "audio_extractor/cached_savepoint.h"
 #include "audio_extractor/companion_xml.h"
+#include "audio_extractor/ffmpeg_fallback.h"
 #include "audio_extractor/media_type.h"
 #include "audio_extractor/tag_reader.h"
+#include "media/classification.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
 #include "sibling_support/regular_file.h"
@@ -102,6 +104,13 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
   read->shortfall = !readTags || !outcome.reading.hasAudioProperties;
   if (readTags) read->metadata = std::move(outcome.reading.metadata);
   AudioMetadata &metadata = read->metadata;
+  // The formats TagLib does not read, for a host with the extended lists.
+  // So are the text chunks of AIFF files (NAME, AUTH, ...), which TagLib
+  // passes over: FFmpeg fills what TagLib left empty.
+  if (activeFormatLists() == FormatLists::Extended) {
+    if (read->shortfall && fillFromFfmpeg(path, deadline, metadata)) read->shortfall = false;
+    else if (!metadata.title && regular->readAt(0, 4) == "FORM") (void)fillFromFfmpeg(path, deadline, metadata);
+  }
   if (const char *companion = sibling::firstPathEndingWith(arguments, ".xml")) {
     if (!applyCompanion(companion, metadata)) read->shortfall = true;
   }
