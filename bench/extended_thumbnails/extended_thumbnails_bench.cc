@@ -30,8 +30,8 @@ const Pictures &pictures() {
     auto run = [](const std::string &command) {
       if (std::system(command.c_str()) != 0) std::abort();
     };
-    run("ffmpeg -v error -f lavfi -i testsrc2=s=6000x4000:r=1 -vf noise=alls=24:allf=t -frames:v 1 -q:v 3 '" +
-        jpeg + "'");
+    run("ffmpeg -v error -f lavfi -i testsrc2=s=6000x4000:r=1 -vf noise=alls=24:allf=t -frames:v 1 -q:v 3 '" + jpeg +
+        "'");
     p->byName["jpeg"] = jpeg;
     p->byName["heic"] = p->directory + "/photo.heic";
     run("heif-enc -q 80 '" + jpeg + "' -o '" + p->byName["heic"] + "' >/dev/null");

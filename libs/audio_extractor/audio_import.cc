@@ -108,8 +108,10 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
   // So are the text chunks of AIFF files (NAME, AUTH, ...), which TagLib
   // passes over: FFmpeg fills what TagLib left empty.
   if (activeFormatLists() == FormatLists::Extended) {
-    if (read->shortfall && fillFromFfmpeg(path, deadline, metadata)) read->shortfall = false;
-    else if (!metadata.title && regular->readAt(0, 4) == "FORM") (void)fillFromFfmpeg(path, deadline, metadata);
+    if (read->shortfall && fillFromFfmpeg(path, deadline, metadata))
+      read->shortfall = false;
+    else if (!metadata.title && regular->readAt(0, 4) == "FORM")
+      (void)fillFromFfmpeg(path, deadline, metadata);
   }
   if (const char *companion = sibling::firstPathEndingWith(arguments, ".xml")) {
     if (!applyCompanion(companion, metadata)) read->shortfall = true;

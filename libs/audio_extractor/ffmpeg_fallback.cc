@@ -17,8 +17,8 @@ namespace {
 // else the audio stream's (Ogg and Matroska keep them there).
 std::optional<std::string> tag(const AVFormatContext *context, const AVStream *stream,
                                std::initializer_list<const char *> keys) {
-  for (const AVDictionary *tags : {static_cast<const AVDictionary *>(context->metadata),
-                                   static_cast<const AVDictionary *>(stream->metadata)}) {
+  for (const AVDictionary *tags :
+       {static_cast<const AVDictionary *>(context->metadata), static_cast<const AVDictionary *>(stream->metadata)}) {
     for (const char *key : keys) {
       const AVDictionaryEntry *entry = av_dict_get(tags, key, nullptr, 0);
       if (entry != nullptr && entry->value != nullptr && entry->value[0] != '\0') return std::string(entry->value);

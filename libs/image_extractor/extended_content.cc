@@ -18,13 +18,13 @@ struct RawType {
 // The RAW formats by extension (TIFF-based ones cannot be told apart by
 // their first bytes alone).
 constexpr RawType kRawTypes[] = {
-    {"dng", "image/x-adobe-dng"},    {"cr2", "image/x-canon-cr2"},    {"crw", "image/x-canon-crw"},
-    {"nef", "image/x-nikon-nef"},    {"nrw", "image/x-nikon-nrw"},    {"arw", "image/x-sony-arw"},
-    {"srf", "image/x-sony-srf"},     {"sr2", "image/x-sony-sr2"},     {"orf", "image/x-olympus-orf"},
-    {"rw2", "image/x-panasonic-rw2"}, {"raf", "image/x-fuji-raf"},    {"pef", "image/x-pentax-pef"},
-    {"srw", "image/x-samsung-srw"},  {"x3f", "image/x-sigma-x3f"},    {"3fr", "image/x-hasselblad-3fr"},
-    {"erf", "image/x-epson-erf"},    {"kdc", "image/x-kodak-kdc"},    {"dcr", "image/x-kodak-dcr"},
-    {"mrw", "image/x-minolta-mrw"},  {"mef", "image/x-mamiya-mef"},   {"iiq", "image/x-phaseone-iiq"},
+    {"dng", "image/x-adobe-dng"},     {"cr2", "image/x-canon-cr2"},  {"crw", "image/x-canon-crw"},
+    {"nef", "image/x-nikon-nef"},     {"nrw", "image/x-nikon-nrw"},  {"arw", "image/x-sony-arw"},
+    {"srf", "image/x-sony-srf"},      {"sr2", "image/x-sony-sr2"},   {"orf", "image/x-olympus-orf"},
+    {"rw2", "image/x-panasonic-rw2"}, {"raf", "image/x-fuji-raf"},   {"pef", "image/x-pentax-pef"},
+    {"srw", "image/x-samsung-srw"},   {"x3f", "image/x-sigma-x3f"},  {"3fr", "image/x-hasselblad-3fr"},
+    {"erf", "image/x-epson-erf"},     {"kdc", "image/x-kodak-kdc"},  {"dcr", "image/x-kodak-dcr"},
+    {"mrw", "image/x-minolta-mrw"},   {"mef", "image/x-mamiya-mef"}, {"iiq", "image/x-phaseone-iiq"},
     {"rwl", "image/x-leica-rwl"},
 };
 
@@ -83,7 +83,8 @@ ExtendedType sniffExtendedImage(const sibling::RegularFile &file, const std::str
     return av1 ? ExtendedType::Avif : ExtendedType::Heif;
   }
   if (startsWith(head, "8BPS"sv)) return ExtendedType::Psd;
-  if (startsWith(head, "\0\0\0\x0CjP  \r\n\x87\n"sv) || startsWith(head, "\xFF\x4F\xFF\x51"sv)) return ExtendedType::Jp2;
+  if (startsWith(head, "\0\0\0\x0CjP  \r\n\x87\n"sv) || startsWith(head, "\xFF\x4F\xFF\x51"sv))
+    return ExtendedType::Jp2;
   if (startsWith(head, "\0\0\0\x0CJXL \r\n\x87\n"sv) || startsWith(head, "\xFF\x0A"sv)) return ExtendedType::Jxl;
   return ExtendedType::None;
 }

@@ -7,9 +7,8 @@
 
 namespace velquin::image {
 
-ExtendedRead readExtendedImage(const std::string &path, const std::string &openedPath,
-                               const sibling::RegularFile &file, ExtendedType type, int longSide,
-                               const sibling::Deadline &deadline) {
+ExtendedRead readExtendedImage(const std::string &path, const std::string &openedPath, const sibling::RegularFile &file,
+                               ExtendedType type, int longSide, const sibling::Deadline &deadline) {
   ExtendedRead read;
   // TIFF structures may be RAW files under another name, and RAW files
   // without a usable preview may still be TIFF pages: each tries the other.

@@ -23,9 +23,8 @@ struct ExtendedRead {
 // `path` as the host named it, `openedPath` the name of the descriptor
 // already checked (for the libraries that open by name); `longSide` 0
 // decodes no pixel.
-ExtendedRead readExtendedImage(const std::string &path, const std::string &openedPath,
-                               const sibling::RegularFile &file, ExtendedType type, int longSide,
-                               const sibling::Deadline &deadline);
+ExtendedRead readExtendedImage(const std::string &path, const std::string &openedPath, const sibling::RegularFile &file,
+                               ExtendedType type, int longSide, const sibling::Deadline &deadline);
 
 }  // namespace velquin::image
 

@@ -3,8 +3,8 @@
 // shortage included) ends here as a failure, its savepoint and thumbnail
 // file already undone by their owners.
 #include "extractors/sibling_entry_points.h"
-#include "media/classification.h"
 #include "image_extractor/image_import.h"
+#include "media/classification.h"
 
 extern "C" {
 

@@ -58,8 +58,8 @@ MediaKind classifyPath(const char *path, FormatLists lists) {
       {VELQUIN_KIND_TEXT, texts.text},
   }};
   for (const auto &[kind, list] : searchOrder) {
-    bool found = lists == FormatLists::Extended ? holdsEntry(list, *extension)
-                                                : list.find(*extension) != std::string_view::npos;
+    bool found =
+        lists == FormatLists::Extended ? holdsEntry(list, *extension) : list.find(*extension) != std::string_view::npos;
     if (found) return kind;
   }
   return VELQUIN_KIND_UNSUPPORTED;

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <vector>
 #include <sstream>
+#include <vector>
 
 #include "test_library.h"
 #include "velquin.h"
@@ -44,10 +44,10 @@ std::vector<Entry> readableCorpusFiles() {
 // The extensions of the original lists: their files are compared in detail
 // by the tests of each extractor.
 const std::set<std::string> kOriginalExtensions = {
-    ".aac", ".ac3", ".ape", ".au",  ".dat", ".flac", ".lpcm", ".mp2",  ".mp3", ".m4a", ".ogg",  ".ra",  ".raw",
-    ".vox", ".wav", ".wma", ".w64", ".asf", ".avi",  ".divx", ".flv",  ".f4v", ".mkv", ".mp4",  ".mpeg", ".mpg",
-    ".m4v", ".mov", ".rm",  ".qt",  ".ts",  ".vob",  ".wmv",  ".3gp",  ".jpg", ".jpeg", ".bmp", ".png",  ".gif",
-    ".mpo", ".txt", ".doc", ".docx", ".ppt", ".pptx", ".xls", ".xlsx", ".pdf"};
+    ".aac",  ".ac3", ".ape", ".au",  ".dat", ".flac", ".lpcm", ".mp2",  ".mp3",  ".m4a", ".ogg",  ".ra",
+    ".raw",  ".vox", ".wav", ".wma", ".w64", ".asf",  ".avi",  ".divx", ".flv",  ".f4v", ".mkv",  ".mp4",
+    ".mpeg", ".mpg", ".m4v", ".mov", ".rm",  ".qt",   ".ts",   ".vob",  ".wmv",  ".3gp", ".jpg",  ".jpeg",
+    ".bmp",  ".png", ".gif", ".mpo", ".txt", ".doc",  ".docx", ".ppt",  ".pptx", ".xls", ".xlsx", ".pdf"};
 
 // Where the tools themselves disagree with what the libraries read.
 bool knownDifference(const std::string &relative, const std::string &field) {
@@ -125,7 +125,8 @@ TEST_F(ExtendedCorpus, EveryReadableFileIsImportedWithTheToolsValues) {
       ASSERT_NE(id, "<none>");
       if (ex.contains("ImageWidth") && ex["ImageWidth"].is_number() && ex.contains("ImageHeight")) {
         ++compared;
-        EXPECT_EQ(value("SELECT width FROM Images WHERE id='" + id + "';"), std::to_string(ex["ImageWidth"].get<int>()));
+        EXPECT_EQ(value("SELECT width FROM Images WHERE id='" + id + "';"),
+                  std::to_string(ex["ImageWidth"].get<int>()));
         EXPECT_EQ(value("SELECT height FROM Images WHERE id='" + id + "';"),
                   std::to_string(ex["ImageHeight"].get<int>()));
       }
@@ -138,8 +139,8 @@ TEST_F(ExtendedCorpus, EveryReadableFileIsImportedWithTheToolsValues) {
     if (kind == "audio" || kind == "video") {
       bool audioFile = kind == "audio";
       std::string table = audioFile ? "Audios" : "Videos";
-      std::string where = " WHERE id=(SELECT " + std::string(audioFile ? "audio_id FROM AudioExtraInfo" :
-                                                                         "video_id FROM VideoExtraInfo") +
+      std::string where = " WHERE id=(SELECT " +
+                          std::string(audioFile ? "audio_id FROM AudioExtraInfo" : "video_id FROM VideoExtraInfo") +
                           " WHERE filePath=" + quoted + ");";
       ASSERT_NE(value("SELECT id FROM " + table + where), "<none>");
       if (result == 0 && ff.contains("format") && ff["format"].contains("duration") &&
@@ -156,8 +157,8 @@ TEST_F(ExtendedCorpus, EveryReadableFileIsImportedWithTheToolsValues) {
         for (double tool : expected) close = close || std::fabs(seconds - tool) <= std::max(0.3, 0.05 * tool);
         EXPECT_TRUE(close) << "duration: stored " << seconds << " s, ffprobe " << expected.front() << " s";
       }
-      const nlohmann::json tags = ff.contains("format") ? ff["format"].value("tags", nlohmann::json::object())
-                                                        : nlohmann::json::object();
+      const nlohmann::json tags =
+          ff.contains("format") ? ff["format"].value("tags", nlohmann::json::object()) : nlohmann::json::object();
       for (const char *key : {"title", "TITLE"}) {
         if (!tags.contains(key) || !tags[key].is_string() || tags[key].get<std::string>().empty()) continue;
         ++compared;

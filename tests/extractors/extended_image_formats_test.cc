@@ -25,12 +25,16 @@ class ExtendedImageFormats : public ExtractorImportTest {
   }
 
   std::string imageValue(const std::string &path, const std::string &column) {
-    return library.queryValue("SELECT " + column + " FROM Images WHERE id=(SELECT image_id FROM ImageExtraInfo "
-                              "WHERE filePath='" + path + "');");
+    return library.queryValue("SELECT " + column +
+                              " FROM Images WHERE id=(SELECT image_id FROM ImageExtraInfo "
+                              "WHERE filePath='" +
+                              path + "');");
   }
   std::string thumbnailPath(const std::string &path) {
-    return library.queryValue("SELECT filePath FROM Thumbnails WHERE content_id=(SELECT image_id FROM "
-                              "ImageExtraInfo WHERE filePath='" + path + "');");
+    return library.queryValue(
+        "SELECT filePath FROM Thumbnails WHERE content_id=(SELECT image_id FROM "
+        "ImageExtraInfo WHERE filePath='" +
+        path + "');");
   }
 
   // 800 x 600, red top-left, green top-right, blue bottom-left, white
@@ -38,9 +42,11 @@ class ExtendedImageFormats : public ExtractorImportTest {
   std::string quadrantPng() {
     std::string path = library.file("src/quadrants.png");
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    EXPECT_TRUE(runTool("ffmpeg -y -v error -f lavfi -i 'color=red:s=400x300[a];color=lime:s=400x300[b];"
-                        "color=blue:s=400x300[c];color=white:s=400x300[d];[a][b]hstack[t];[c][d]hstack[u];"
-                        "[t][u]vstack' -frames:v 1 '" + path + "'"));
+    EXPECT_TRUE(
+        runTool("ffmpeg -y -v error -f lavfi -i 'color=red:s=400x300[a];color=lime:s=400x300[b];"
+                "color=blue:s=400x300[c];color=white:s=400x300[d];[a][b]hstack[t];[c][d]hstack[u];"
+                "[t][u]vstack' -frames:v 1 '" +
+                path + "'"));
     return path;
   }
 };
@@ -58,7 +64,7 @@ TEST_F(ExtendedImageFormats, EachNewFormatGetsAnOrientedThumbnailOfTheRightSize)
   std::string source = quadrantPng();
   struct Case {
     const char *name;
-    const char *make;      // {in} and {out} replaced
+    const char *make;  // {in} and {out} replaced
     const char *mediaType;
     int orientation;  // written with exiftool when not 1
   };

@@ -123,9 +123,7 @@ std::size_t fakeCallCount(const std::string &entry) {
   return count;
 }
 
-void setFakeFormatLists(int32_t level) {
-  setSiblingFormatLists(formatListsOfLevel(level));
-}
+void setFakeFormatLists(int32_t level) { setSiblingFormatLists(formatListsOfLevel(level)); }
 
 int32_t fakeFormatLists() { return static_cast<int32_t>(activeFormatLists()); }
 

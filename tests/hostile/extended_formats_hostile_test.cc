@@ -37,8 +37,8 @@ std::string tiffDeclaring(uint32_t width, uint32_t height) {
     uint16_t tag, type;
     uint32_t value;
   };
-  const Field fields[] = {{256, 4, width}, {257, 4, height}, {258, 3, 8},   {259, 3, 1},
-                          {262, 3, 1},     {273, 4, 200},    {278, 4, 1},   {279, 4, 1024}};
+  const Field fields[] = {{256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, 1},
+                          {262, 3, 1},     {273, 4, 200},    {278, 4, 1}, {279, 4, 1024}};
   put16(static_cast<uint16_t>(std::size(fields)));
   for (const Field &field : fields) {
     put16(field.tag);
@@ -90,8 +90,8 @@ TEST_F(ExtendedHostile, BrokenFilesOfTheNewFormatsAreRefusedOrTakenWhole) {
       ChildCall call = callInChild([&] { return import(kind.entry, path); }, 30);
       EXPECT_NE(call.result, -1) << "crashed or outlived its time";
       EXPECT_LT(call.peakGrowthBytes, int64_t{512} << 20);
-      int64_t rows = library.queryCount(std::string("SELECT count(*) FROM ") + kind.extraTable +
-                                        " WHERE filePath='" + path + "';");
+      int64_t rows = library.queryCount(std::string("SELECT count(*) FROM ") + kind.extraTable + " WHERE filePath='" +
+                                        path + "';");
       if (call.result == 0 || call.result == VELQUIN_IMPORTED_PARTLY) {
         EXPECT_EQ(rows, 1);
       } else {

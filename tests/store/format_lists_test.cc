@@ -89,16 +89,28 @@ TEST_F(FormatLists, ALevelTwoHostGetsTheLongerListsMatchedAsWholeEntries) {
     const char *extractor;
   };
   const Case cases[] = {
-      {"m/song.opus", "AudioImport"}, {"m/song.OPUS", "AudioImport"}, {"m/song.aiff", "AudioImport"},
-      {"m/song.dsf", "AudioImport"},  {"m/book.m4b", "AudioImport"},  {"m/old.ra", "AudioImport"},  // not "raf"
-      {"c/old.dat", "VideoImport"},   {"v/clip.webm", "VideoImport"}, {"v/cam.mts", "VideoImport"},
-      {"p/photo.heic", "ImageImport"}, {"p/photo.avif", "ImageImport"}, {"p/scan.tif", "ImageImport"},
-      {"p/shot.cr2", "ImageImport"},  {"p/shot.raf", "ImageImport"},  {"p/art.psd", "ImageImport"},
-      {"d/page.html", "TextImport"},  {"d/book.epub", "TextImport"},  {"d/mail.eml", "TextImport"},
-      {"x/a.mp", ""},                 // a piece of "bmp" is no entry
+      {"m/song.opus", "AudioImport"},
+      {"m/song.OPUS", "AudioImport"},
+      {"m/song.aiff", "AudioImport"},
+      {"m/song.dsf", "AudioImport"},
+      {"m/book.m4b", "AudioImport"},
+      {"m/old.ra", "AudioImport"},  // not "raf"
+      {"c/old.dat", "VideoImport"},
+      {"v/clip.webm", "VideoImport"},
+      {"v/cam.mts", "VideoImport"},
+      {"p/photo.heic", "ImageImport"},
+      {"p/photo.avif", "ImageImport"},
+      {"p/scan.tif", "ImageImport"},
+      {"p/shot.cr2", "ImageImport"},
+      {"p/shot.raf", "ImageImport"},
+      {"p/art.psd", "ImageImport"},
+      {"d/page.html", "TextImport"},
+      {"d/book.epub", "TextImport"},
+      {"d/mail.eml", "TextImport"},
+      {"x/a.mp", ""},  // a piece of "bmp" is no entry
       {"x/a.a", ""},
-      {"p/photo.Heic", ""},           // mixed case, as in the original lists
-      {"m/song.xml", ""},             // companions stay out of every list
+      {"p/photo.Heic", ""},  // mixed case, as in the original lists
+      {"m/song.xml", ""},    // companions stay out of every list
       {"v/clip.mta", ""},
   };
   for (const Case &c : cases) {

@@ -42,8 +42,9 @@ TEST(ToolCli, BadRequestsGetAPlainMessageAndTheirExitCode) {
       {{"sql", "SELEC 1"}, 3, "syntax error"},
       {{"--config", home.path("missing.conf"), "stats"}, 3, "cannot read the configuration file"},
       {{"--config", home.path("nothumbs.conf"), "stats"}, 3, "has no THUMBNAIL_PATH= line"},
-      {{"--config", home.path("deep.conf"), "stats"}, 3, "the directory " + home.path("no/such/dir") +
-                                                             " does not exist (result 15)"},
+      {{"--config", home.path("deep.conf"), "stats"},
+       3,
+       "the directory " + home.path("no/such/dir") + " does not exist (result 15)"},
       {{"--config", home.path("longthumbs.conf"), "stats"}, 3, "longer than 127 bytes"},
   };
   for (const Case &c : cases) {

@@ -19,9 +19,9 @@ TEST(ToolImportFormats, NewFormatsAreImportedAndTooSmallFilesSayWhatTheyNeed) {
   ToolHome home;
   fs::create_directories(home.path("lib"));
   std::string opus = home.path("lib/tone.opus");
-  ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i sine=d=1 -c:a libopus -metadata title=Tone '" + opus + "'")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("ffmpeg -v error -f lavfi -i sine=d=1 -c:a libopus -metadata title=Tone '" + opus + "'").c_str()),
+      0);
   struct Small {
     const char *name;
     std::size_t size;

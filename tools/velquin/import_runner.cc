@@ -334,9 +334,10 @@ int runImport(const ImportOptions &options, Session &session) {
           counts.files, counts.imported, counts.unchanged, counts.unsupported, counts.tooSmall, counts.failed,
           counts.unreadable);
     if (counts.tooSmall > 0)
-      print("too small means: audio files and images need at least {} bytes, videos {}, text documents 1 (the "
-            "original contract's thresholds)\n",
-            VELQUIN_MIN_AUDIO_BYTES, VELQUIN_MIN_VIDEO_BYTES);
+      print(
+          "too small means: audio files and images need at least {} bytes, videos {}, text documents 1 (the "
+          "original contract's thresholds)\n",
+          VELQUIN_MIN_AUDIO_BYTES, VELQUIN_MIN_VIDEO_BYTES);
     if (analysis.waited) analysis.printHuman();
     print("time: {:.1f} s\n", seconds);
   }
