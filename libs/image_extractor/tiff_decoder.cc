@@ -87,12 +87,12 @@ std::optional<DecodedImage> decodeTiff(const std::string &path, int minLongSide,
   for (int y = 0; y < pixels.height; ++y) {
     uint8_t *out = pixels.row(y);
     const uint32_t *in = raster.data() + static_cast<std::size_t>(y) * page.width;
-    for (int x = 0; x < pixels.width; ++x) {
+    for (int x = 0; x < pixels.width; ++x, out += 3) {
       // Transparent parts on white, as the other decoders show them.
       uint32_t alpha = TIFFGetA(in[x]);
-      out[x * 3] = static_cast<uint8_t>((TIFFGetR(in[x]) * alpha + 255 * (255 - alpha)) / 255);
-      out[x * 3 + 1] = static_cast<uint8_t>((TIFFGetG(in[x]) * alpha + 255 * (255 - alpha)) / 255);
-      out[x * 3 + 2] = static_cast<uint8_t>((TIFFGetB(in[x]) * alpha + 255 * (255 - alpha)) / 255);
+      out[0] = static_cast<uint8_t>((TIFFGetR(in[x]) * alpha + 255 * (255 - alpha)) / 255);
+      out[1] = static_cast<uint8_t>((TIFFGetG(in[x]) * alpha + 255 * (255 - alpha)) / 255);
+      out[2] = static_cast<uint8_t>((TIFFGetB(in[x]) * alpha + 255 * (255 - alpha)) / 255);
     }
   }
   return result;

@@ -142,14 +142,19 @@ TEST_F(ExtendedCorpus, EveryReadableFileIsImportedWithTheToolsValues) {
       std::string where = " WHERE id=(SELECT " +
                           std::string(audioFile ? "audio_id FROM AudioExtraInfo" : "video_id FROM VideoExtraInfo") +
                           " WHERE filePath=" + quoted + ");";
-      ASSERT_NE(value("SELECT id FROM " + table + where), "<none>");
+      auto column = [&](const char *name) {
+        std::string sql = "SELECT ";
+        sql.append(name).append(" FROM ").append(table).append(where);
+        return value(sql);
+      };
+      ASSERT_NE(column("id"), "<none>");
       if (result == 0 && ff.contains("format") && ff["format"].contains("duration") &&
           !knownDifference(entry.relative, "duration")) {
         ++compared;
         // Either tool's estimate: they differ on some files.
         std::vector<double> expected = {std::stod(ff["format"]["duration"].get<std::string>())};
         if (ex.contains("Duration") && ex["Duration"].is_number()) expected.push_back(ex["Duration"].get<double>());
-        std::string stored = value("SELECT playLength FROM " + table + where);
+        std::string stored = column("playLength");
         EXPECT_NE(stored, "<null>") << "duration";
         if (stored == "<null>") continue;
         double seconds = std::stod(stored) / 1000.0;
@@ -164,7 +169,7 @@ TEST_F(ExtendedCorpus, EveryReadableFileIsImportedWithTheToolsValues) {
         ++compared;
         // ffprobe's title or one of exiftool's tags' (a file with several
         // tags may give each tool another).
-        std::string stored = value("SELECT title FROM " + table + where);
+        std::string stored = column("title");
         bool same = stored == tags[key].get<std::string>();
         if (grouped.contains(entry.relative)) {
           const nlohmann::json &groups = grouped[entry.relative];
