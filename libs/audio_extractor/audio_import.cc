@@ -52,7 +52,7 @@ bool writeRows(ImportState &state, const AudioRecord &record, WrittenArtwork &wr
   const AudioMetadata &m = record.metadata;
   // Audios before AudioExtraInfo: the latter's insert check needs the parent.
   return insertAudioRow(statements, id, m) &&
-         insertAudioExtraInfoRow(statements, id, record.file, audioMediaTypeOf(record.path.c_str())) &&
+         insertAudioExtraInfoRow(statements, id, record.file, audioMediaTypeOf(record.path.c_str(), record.contentMediaType)) &&
          insertGenreRows(statements, id, m) && insertRatingRows(statements, id, m) &&
          (!m.album || writeAlbum(state, record, written));
 }
@@ -108,6 +108,8 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
   // So are the text chunks of AIFF files (NAME, AUTH, ...), which TagLib
   // passes over: FFmpeg fills what TagLib left empty.
   if (activeFormatLists() == FormatLists::Extended) {
+    // Typed by what the file holds (an MP3 named ".wav" is audio/mpeg).
+    if (readTags) read->contentMediaType = outcome.reading.contentMediaType;
     if (read->shortfall && fillFromFfmpeg(path, deadline, metadata))
       read->shortfall = false;
     else if (!metadata.title && regular->readAt(0, 4) == "FORM")

@@ -193,5 +193,42 @@ TEST_F(ExtendedCorpus, EveryReadableFileIsImportedWithTheToolsValues) {
             << compared << " of their values compared\n";
 }
 
+TEST_F(ExtendedCorpus, WhatAFileHoldsDecidesItsStoredTypeAtLevelTwo) {
+  struct Case {
+    const char *name;
+    const char *make;  // {out} replaced
+    const char *table;
+    const char *level2;  // stored at level 2
+    const char *level1;  // stored by a level-1 host
+  };
+  const Case cases[] = {
+      {"m/really-mp3.wav", "ffmpeg -v error -f lavfi -i sine=d=1 -f mp3 {out}", "AudioExtraInfo", "audio/mpeg",
+       "audio/x-wav"},
+      {"v/really-mp4.mkv", "ffmpeg -v error -f lavfi -i testsrc2=s=160x120:d=1 -f mp4 {out}", "VideoExtraInfo",
+       "video/mp4", "video/mp4"},
+      {"p/really-jpeg.png", "ffmpeg -v error -f lavfi -i testsrc2=s=320x240 -frames:v 1 -f mjpeg {out}",
+       "ImageExtraInfo", "image/jpeg", "image/jpeg"},
+  };
+  for (int level : {2, 1}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(level));
+      std::string path = library.file(std::to_string(level) + "/" + c.name);
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      std::string command = c.make;
+      command.replace(command.find("{out}"), 5, "'" + path + "'");
+      ASSERT_TRUE(runTool(command));
+      std::string kind = std::string(c.table) == "AudioExtraInfo" ? "audio"
+                         : std::string(c.table) == "VideoExtraInfo" ? "video"
+                                                                    : "image";
+      ResultCode result = importFile(path, kind);
+      EXPECT_TRUE(result == 0 || result == VELQUIN_IMPORTED_PARTLY) << result;
+      EXPECT_EQ(value(std::string("SELECT fileMediaType FROM ") + c.table + " WHERE filePath='" + path + "';"),
+                level == 2 ? c.level2 : c.level1);
+    }
+    VelquinTerminate();  // the next start is level 1
+    ASSERT_EQ(library.init(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace velquin::testing
