@@ -52,7 +52,8 @@ bool writeRows(ImportState &state, const AudioRecord &record, WrittenArtwork &wr
   const AudioMetadata &m = record.metadata;
   // Audios before AudioExtraInfo: the latter's insert check needs the parent.
   return insertAudioRow(statements, id, m) &&
-         insertAudioExtraInfoRow(statements, id, record.file, audioMediaTypeOf(record.path.c_str(), record.contentMediaType)) &&
+         insertAudioExtraInfoRow(statements, id, record.file,
+                                 audioMediaTypeOf(record.path.c_str(), record.contentMediaType)) &&
          insertGenreRows(statements, id, m) && insertRatingRows(statements, id, m) &&
          (!m.album || writeAlbum(state, record, written));
 }

@@ -217,7 +217,7 @@ TEST_F(ExtendedCorpus, WhatAFileHoldsDecidesItsStoredTypeAtLevelTwo) {
       std::string command = c.make;
       command.replace(command.find("{out}"), 5, "'" + path + "'");
       ASSERT_TRUE(runTool(command));
-      std::string kind = std::string(c.table) == "AudioExtraInfo" ? "audio"
+      std::string kind = std::string(c.table) == "AudioExtraInfo"   ? "audio"
                          : std::string(c.table) == "VideoExtraInfo" ? "video"
                                                                     : "image";
       ResultCode result = importFile(path, kind);
