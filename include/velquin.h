@@ -281,6 +281,10 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * analysis threads                   one worker a kind, files a pool a kind (see
  *                                      in queue order, one at   ANALYSIS_THREADS=) for
  *                                      a time                   analysers that allow it
+ * extension lists: classification,   the original four lists, every format the
+ *   GetSupportedMediaTypes             searched as runs of      siblings read (see
+ *                                      characters (.opus: 12)   "Formats" below),
+ *                                                               whole entries only
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */
@@ -692,6 +696,42 @@ typedef struct VelquinImportBatch {
     int32_t            threads;  /* extraction threads; 0 the configured default */
 } VelquinImportBatch;
 
+/* ------------------------------------------------------------------------ */
+/* Formats and sizes                                                         */
+/* ------------------------------------------------------------------------ */
+
+/* Formats (level 2). A host that asked for VELQUIN_CONTRACT_EXTENDED gets
+ * longer extension lists from GetSupportedMediaTypes, and paths, reads,
+ * updates, deletions and the sweep classify by them: each original list
+ * followed by
+ *   audio: aif aiff aifc opus oga spx wv mpc mp+ mpp tta m4b m4p m4r 3g2 it
+ *          mod s3m xm tak dsf dff shn mka snd rf64
+ *   video: webm mk3d ogv mts m2t dv mxf wtv nut
+ *   image: jpe tif tiff webp heic heif hif avif psd jp2 j2k jpf jpx jxl dng
+ *          and camera RAW: crw cr2 nef nrw arw srf sr2 orf rw2 raf pef srw
+ *          x3f 3fr erf kdc dcr mrw mef iiq rwl
+ *   text:  rtf odt ods odp odg epub html htm xhtml eml msg csv tsv json md
+ *          ps eps svg tex vcf ics
+ * each in lower and upper case. An extension matches only a whole entry at
+ * level 2 ("ra" stays audio, though "raf" is an image; "mp" is no kind).
+ * ".xml" and ".mta" stay companions, in no list. The framework tells the
+ * extractors the level through their optional <Kind>ImportFormatLists
+ * entry points; a sibling without one is handed the new formats' files of
+ * its kind all the same, and answers for them as it can.
+ *
+ * What a file holds decides how it is read and typed, not its extension:
+ * a JPEG named ".png" is stored as image/jpeg, an MP4 named ".mkv" as
+ * video/mp4; the kind still comes from the extension.
+ *
+ * Sizes. The import's size thresholds are the original contract's, at both
+ * levels: an audio file or an image needs more than 1000 bytes, a video
+ * more than 10000 bytes, a text document at least 1 byte; a smaller file
+ * answers VELQUIN_NOT_SUPPORTED (12), as does an unlisted extension. */
+#define VELQUIN_MIN_AUDIO_BYTES 1001
+#define VELQUIN_MIN_VIDEO_BYTES 10001
+#define VELQUIN_MIN_IMAGE_BYTES 1001
+#define VELQUIN_MIN_TEXT_BYTES  1
+
 /* Called with an event code and the UTF-8 path of the file concerned. The
  * path belongs to the framework and is valid only during the call. */
 typedef void (*NotifyCallback)(int32_t event, const char *path);
@@ -864,7 +904,8 @@ typedef struct FaceUpdate {                /* selector 21 on an image: every Fac
 
 /* GetSupportedMediaTypes: the four extension lists that the import
  * classifies by (the image, video, audio and text lists, searched in that
- * order as runs of characters).
+ * order as runs of characters). At level 2 the longer lists of "Formats"
+ * below, searched in the same order as whole entries.
  * Before VelquinInit, and when memory is short: null.
  * Ownership: the record is the host's, released with free(); its four texts
  * are the framework's and stay valid while the library is loaded. */

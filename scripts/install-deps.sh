@@ -7,11 +7,11 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev clang-format clang-tidy
   libsqlite3-dev sqlite3 uuid-dev libxxhash-dev
   libtag1-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libexiv2-dev libmagic-dev libjpeg62-turbo-dev libpugixml-dev
+  libexiv2-dev libmagic-dev libjpeg62-turbo-dev libpugixml-dev libheif-dev libwebp-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libfmt-dev libcpp-httplib-dev
   chromium
-  ffmpeg libimage-exiftool-perl sox imagemagick file
+  ffmpeg libimage-exiftool-perl sox imagemagick file libheif-examples webp
   zsh fish
   bindfs
 )

@@ -5,9 +5,13 @@
 #include <cstdlib>
 
 #include "image_extractor/image_import.h"
+#include "media/classification.h"
 #include "support/import_case.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  // With the extended lists: a ".jpg" whose content is a TIFF, WebP, HEIF,
+  // PSD, JPEG 2000 or JPEG XL reaches those decoders too.
+  velquin::setSiblingFormatLists(velquin::FormatLists::Extended);
   velquin::fuzz::ImportCase input(data, size, ".jpg");
   if (!input.written()) return 0;
   // Exiv2 throws; the library's entry point catches, so the import is

@@ -6,6 +6,7 @@
 #include "audio_extractor/folder_albums.h"
 #include "audio_extractor/kept_import_state.h"
 #include "extractors/sibling_entry_points.h"
+#include "media/classification.h"
 
 namespace {
 
@@ -81,6 +82,12 @@ VELQUIN_SIBLING_API int32_t AudioImportWrite(VelquinImportRecord *record, sqlite
 VELQUIN_SIBLING_API int32_t AudioExtractorSetContractLevel(int32_t level) {
   velquin::audio::setContractLevel(level);
   return 0;
+}
+
+// The lists the framework's selection uses, so that this extractor picks
+// the same path from the vector (and reads the extended formats at level 2).
+VELQUIN_SIBLING_API void AudioImportFormatLists(int32_t level) {
+  velquin::setSiblingFormatLists(velquin::formatListsOfLevel(level));
 }
 
 }  // extern "C"

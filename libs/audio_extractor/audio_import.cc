@@ -7,9 +7,11 @@
 #include "audio_extractor/audio_rows.h"
 #include "audio_extractor/cached_savepoint.h"
 #include "audio_extractor/companion_xml.h"
+#include "audio_extractor/ffmpeg_fallback.h"
 #include "audio_extractor/media_type.h"
 #include "audio_extractor/mpeg_start.h"
 #include "audio_extractor/tag_reader.h"
+#include "media/classification.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
 #include "sibling_support/regular_file.h"
@@ -52,7 +54,8 @@ bool writeRows(ImportState &state, const AudioRecord &record, WrittenArtwork &wr
   const AudioMetadata &m = record.metadata;
   // Audios before AudioExtraInfo: the latter's insert check needs the parent.
   return insertAudioRow(statements, id, m) &&
-         insertAudioExtraInfoRow(statements, id, record.file, audioMediaTypeOf(record.path.c_str())) &&
+         insertAudioExtraInfoRow(statements, id, record.file,
+                                 audioMediaTypeOf(record.path.c_str(), record.contentMediaType)) &&
          insertGenreRows(statements, id, m) && insertRatingRows(statements, id, m) &&
          (!m.album || writeAlbum(state, record, written));
 }
@@ -106,6 +109,17 @@ int32_t readAudio(CommandArguments *arguments, const char *thumbnailDir, std::un
   read->shortfall = !readTags || !outcome.reading.hasAudioProperties;
   if (readTags) read->metadata = std::move(outcome.reading.metadata);
   AudioMetadata &metadata = read->metadata;
+  // The formats TagLib does not read, for a host with the extended lists.
+  // So are the text chunks of AIFF files (NAME, AUTH, ...), which TagLib
+  // passes over: FFmpeg fills what TagLib left empty.
+  if (activeFormatLists() == FormatLists::Extended) {
+    // Typed by what the file holds (an MP3 named ".wav" is audio/mpeg).
+    if (readTags) read->contentMediaType = outcome.reading.contentMediaType;
+    if (read->shortfall && fillFromFfmpeg(path, deadline, metadata))
+      read->shortfall = false;
+    else if (!metadata.title && regular->readAt(0, 4) == "FORM")
+      (void)fillFromFfmpeg(path, deadline, metadata);
+  }
   if (const char *companion = sibling::firstPathEndingWith(arguments, ".xml")) {
     if (!applyCompanion(companion, metadata)) read->shortfall = true;
   }

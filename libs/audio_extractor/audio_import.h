@@ -92,6 +92,7 @@ struct AudioRecord : VelquinImportRecord {
   std::string path;
   sibling::FileRecord file;
   AudioMetadata metadata;
+  const char *contentMediaType = nullptr;  // level 2: the content's type (a static text)
   bool shortfall = false;
   std::optional<std::string> thumbnailDir;  // none: no artwork
   // Without an embedded picture: the time of the track's directory, read

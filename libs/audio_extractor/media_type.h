@@ -6,8 +6,10 @@
 
 namespace velquin::audio {
 
-// "application/octet-stream" for an extension outside the audio list.
-const char *audioMediaTypeOf(const char *path);
+// "application/octet-stream" for an extension outside the audio lists.
+// `contentType`, when given (what TagLib's reader of the content says, for
+// a host with the extended lists), is the answer instead.
+const char *audioMediaTypeOf(const char *path, const char *contentType = nullptr);
 
 }  // namespace velquin::audio
 

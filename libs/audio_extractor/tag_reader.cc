@@ -112,6 +112,24 @@ void readAudioProperties(const TagLib::AudioProperties *properties, AudioMetadat
   m.channels = positive(properties->channels());
 }
 
+// The MIME type of the format TagLib read the file as: the content's, not
+// the extension's.
+const char *mediaTypeOfReader(TagLib::File *file) {
+  if (dynamic_cast<TagLib::MPEG::File *>(file)) return "audio/mpeg";
+  if (dynamic_cast<TagLib::FLAC::File *>(file)) return "audio/flac";
+  if (dynamic_cast<TagLib::Ogg::Opus::File *>(file)) return "audio/opus";
+  if (dynamic_cast<TagLib::Ogg::File *>(file)) return "audio/ogg";  // Vorbis, Speex, FLAC in Ogg
+  if (dynamic_cast<TagLib::MP4::File *>(file)) return "audio/mp4";
+  if (dynamic_cast<TagLib::ASF::File *>(file)) return "audio/x-ms-wma";
+  if (dynamic_cast<TagLib::RIFF::WAV::File *>(file)) return "audio/x-wav";
+  if (dynamic_cast<TagLib::RIFF::AIFF::File *>(file)) return "audio/aiff";
+  if (dynamic_cast<TagLib::APE::File *>(file)) return "audio/x-ape";
+  if (dynamic_cast<TagLib::WavPack::File *>(file)) return "audio/x-wavpack";
+  if (dynamic_cast<TagLib::MPC::File *>(file)) return "audio/x-musepack";
+  if (dynamic_cast<TagLib::TrueAudio::File *>(file)) return "audio/x-tta";
+  return nullptr;  // a tracker module: its extension names it
+}
+
 }  // namespace
 
 TagReadOutcome readAudioFile(const char *path, const sibling::RegularFile &file, const sibling::Deadline &deadline) {
@@ -137,6 +155,7 @@ TagReadOutcome readAudioFile(const char *path, const sibling::RegularFile &file,
     return outcome;
   }
   readTagFields(tags.sources, m);
+  reading.contentMediaType = mediaTypeOfReader(opened);
   m.ratings = ratingsOf(tags.sources);
   m.pictures = embeddedPicturesOf(opened, tags.sources);
   if (hasStream(ref)) {

@@ -15,6 +15,7 @@ namespace velquin::audio {
 struct TagReading {
   AudioMetadata metadata;
   bool hasAudioProperties = false;  // false: playLength, bitrate and channels unknown
+  const char *contentMediaType = nullptr;  // the MIME type of the reader that opened the file
 };
 
 enum class TagReadStatus {

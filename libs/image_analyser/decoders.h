@@ -30,6 +30,11 @@ std::optional<StoredPicture> decodeJpeg(const sibling::RegularFile &file);
 // `demuxer` and no other, reduced to fit kAnalysisLongSide.
 std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path, const char *demuxer);
 
+// A picture of the extended formats, with the image extractor's decoders
+// (extended_decoders.h), reduced to fit kAnalysisLongSide; nothing for any
+// other file, and for a camera RAW file.
+std::optional<sibling::RgbImage> decodeExtended(const char *path, const sibling::RegularFile &file);
+
 }  // namespace velquin::image_analysis
 
 #endif  // VELQUIN_IMAGE_ANALYSER_DECODERS_H

@@ -19,7 +19,12 @@ int32_t decode(const char *utf8Path, RgbImage &picture) {
   std::optional<velquin::sibling::RegularFile> regular = velquin::sibling::RegularFile::open(utf8Path);
   if (!regular) return kImageUnreadable;
   velquin::sibling::ImageSignature signature = velquin::sibling::sniffImageSignature(*regular);
-  if (signature == velquin::sibling::ImageSignature::Unknown) return kImageNotDecodable;
+  if (signature == velquin::sibling::ImageSignature::Unknown) {
+    std::optional<RgbImage> extended = velquin::image_analysis::decodeExtended(utf8Path, *regular);
+    if (!extended || extended->empty()) return kImageNotDecodable;
+    picture = std::move(*extended);
+    return kImageAnalysed;
+  }
   if (signature == velquin::sibling::ImageSignature::Jpeg) {
     if (std::optional<velquin::image_analysis::StoredPicture> jpeg = velquin::image_analysis::decodeJpeg(*regular)) {
       picture = velquin::sibling::applyOrientation(std::move(jpeg->picture), jpeg->orientation);

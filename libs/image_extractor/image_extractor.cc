@@ -4,6 +4,7 @@
 // file already undone by their owners.
 #include "extractors/sibling_entry_points.h"
 #include "image_extractor/image_import.h"
+#include "media/classification.h"
 
 extern "C" {
 
@@ -37,6 +38,12 @@ VELQUIN_SIBLING_API int32_t ImageImportWrite(VelquinImportRecord *record, sqlite
   return velquin::sibling::writeHandedRecord<velquin::image::ImageRecord>(
       record, db, VELQUIN_KIND_IMAGE, velquin::image::kImageNotReadable,
       [&](velquin::image::ImageRecord &owned) { return velquin::image::writeImage(owned, db); });
+}
+
+// The lists the framework's selection uses, so that this extractor picks
+// the same path from the vector (and reads the extended formats at level 2).
+VELQUIN_SIBLING_API void ImageImportFormatLists(int32_t level) {
+  velquin::setSiblingFormatLists(velquin::formatListsOfLevel(level));
 }
 
 }  // extern "C"

@@ -5,10 +5,13 @@
 #include <string>
 
 #include "image_extractor/content_type.h"
+#include "image_extractor/extended_content.h"
+#include "image_extractor/extended_image.h"
 #include "image_extractor/ffmpeg_decoder.h"
 #include "image_extractor/image_metadata.h"
 #include "image_extractor/image_rows.h"
 #include "image_extractor/jpeg_decoder.h"
+#include "media/classification.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/image_orientation.h"
 #include "sibling_support/media_id.h"
@@ -60,23 +63,39 @@ int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::un
   std::optional<sibling::RegularFile> regular = sibling::RegularFile::open(path);
   if (!regular) return kImageNotReadable;
   ContentType type = sibling::sniffImageSignature(*regular);
-  if (type == ContentType::Unknown) return kImageNotReadable;
+  // The extended formats, for a host with the extended lists (and only
+  // when the content is none of the original four).
+  ExtendedType extended = type == ContentType::Unknown && activeFormatLists() == FormatLists::Extended
+                              ? sniffExtendedImage(*regular, path)
+                              : ExtendedType::None;
+  if (type == ContentType::Unknown && extended == ExtendedType::None) return kImageNotReadable;
 
-  std::optional<ImageMetadata> metadata = readImageMetadata(sibling::libraryOpenNameOf(*regular, path), type);
   bool wantThumbnail = thumbnailDir != nullptr && *thumbnailDir != '\0';
-  std::optional<DecodedImage> decoded =
-      decode(path, *regular, type, wantThumbnail ? sibling::kThumbnailLongSide : 0, deadline,
-             metadata ? static_cast<uint64_t>(std::max(metadata->pixelSize.width, 0)) *
-                            static_cast<uint64_t>(std::max(metadata->pixelSize.height, 0))
-                      : 0);
+  int longSide = wantThumbnail ? sibling::kThumbnailLongSide : 0;
+  std::optional<ImageMetadata> metadata;
+  std::optional<DecodedImage> decoded;
+  bool oriented = false;
+  if (extended != ExtendedType::None) {
+    ExtendedRead read =
+        readExtendedImage(path, sibling::libraryOpenNameOf(*regular, path), *regular, extended, longSide, deadline);
+    metadata = std::move(read.metadata);
+    decoded = std::move(read.decoded);
+    oriented = read.oriented;
+  } else {
+    metadata = readImageMetadata(sibling::libraryOpenNameOf(*regular, path), type);
+    decoded = decode(path, *regular, type, longSide, deadline,
+                     metadata ? static_cast<uint64_t>(std::max(metadata->pixelSize.width, 0)) *
+                                    static_cast<uint64_t>(std::max(metadata->pixelSize.height, 0))
+                              : 0);
+  }
   if (!metadata && !decoded) return kImageNotReadable;
 
   auto read = std::make_unique<ImageRecord>();
   read->size = decoded ? decoded->fullSize : metadata->pixelSize;
   read->id = sibling::newMediaId();
-  read->mediaType = mediaTypeOf(type, path);
+  read->mediaType = extended != ExtendedType::None ? extendedMediaTypeOf(extended, path) : mediaTypeOf(type, path);
   if (wantThumbnail && decoded && !decoded->pixels.empty() && sibling::ensureThumbnailDirectory(thumbnailDir)) {
-    sibling::RgbImage shown = thumbnailOf(decoded->pixels, metadata);
+    sibling::RgbImage shown = thumbnailOf(decoded->pixels, oriented ? std::nullopt : metadata);
     read->thumbnail = sibling::stageThumbnailFile(shown, sibling::thumbnailPathFor(thumbnailDir, read->id), read->id);
   }
   read->file = std::move(*file);

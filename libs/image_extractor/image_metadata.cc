@@ -176,6 +176,7 @@ void prepareExiv2() {
   static std::once_flag prepared;
   std::call_once(prepared, [] {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::enableBMFF(true);  // HEIF, AVIF and CR3: off by default in Exiv2 0.27
     Exiv2::XmpParser::initialize(lockXmp, nullptr);
   });
 }
@@ -190,6 +191,42 @@ std::optional<ImageMetadata> readImageMetadata(const std::string &path, ContentT
     std::lock_guard guard(xmpLock);
     image->readMetadata();
     return collect(*image);
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+std::vector<uint8_t> largestJpegPreviewOf(Exiv2::Image &image) {
+  Exiv2::PreviewManager previews(image);
+  Exiv2::PreviewPropertiesList list = previews.getPreviewProperties();
+  const Exiv2::PreviewProperties *largest = nullptr;
+  auto pixelsOf = [](const Exiv2::PreviewProperties &p) { return static_cast<uint64_t>(p.width_) * p.height_; };
+  for (const Exiv2::PreviewProperties &properties : list) {
+    if (properties.mimeType_ != "image/jpeg" || properties.size_ > kMaxPreviewBytes) continue;
+    if (largest == nullptr || pixelsOf(properties) > pixelsOf(*largest) ||
+        (pixelsOf(properties) == pixelsOf(*largest) && properties.size_ > largest->size_))
+      largest = &properties;
+  }
+  if (largest == nullptr) return {};
+  Exiv2::PreviewImage preview = previews.getPreviewImage(*largest);
+  return {preview.pData(), preview.pData() + preview.size()};
+}
+
+}  // namespace
+
+std::optional<ImageMetadata> readExtendedImageMetadata(const std::string &path,
+                                                       std::vector<uint8_t> *largestJpegPreview) {
+  try {
+    prepareExiv2();
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    if (image.get() == nullptr || !image->good()) return std::nullopt;
+    std::lock_guard guard(xmpLock);
+    image->readMetadata();
+    std::optional<ImageMetadata> metadata = collect(*image);
+    if (largestJpegPreview != nullptr) *largestJpegPreview = largestJpegPreviewOf(*image);
+    return metadata;
   } catch (const std::exception &) {
     return std::nullopt;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image_extractor/content_type.h"
 #include "sibling_support/rgb_image.h"
@@ -36,6 +37,14 @@ struct ImageMetadata {
 // Nothing when Exiv2 cannot read the file's metadata (it is damaged, or not
 // of the type given). Never throws; safe on several threads at once.
 std::optional<ImageMetadata> readImageMetadata(const std::string &path, ContentType type);
+
+// The same of the extended formats (TIFF, camera RAW, WebP, HEIF and AVIF,
+// PSD, JPEG 2000, JPEG XL), whose type Exiv2 tells from the content. With
+// `largestJpegPreview`, also the bytes of the largest JPEG preview Exiv2
+// finds (of at most kMaxPreviewBytes), left empty when there is none.
+inline constexpr uint32_t kMaxPreviewBytes = 64U * 1024 * 1024;
+std::optional<ImageMetadata> readExtendedImageMetadata(const std::string &path,
+                                                       std::vector<uint8_t> *largestJpegPreview);
 
 }  // namespace velquin::image
 

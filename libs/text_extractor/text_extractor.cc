@@ -1,5 +1,6 @@
 // The text document extractor's entry points (see text_import.h).
 #include "extractors/sibling_entry_points.h"
+#include "media/classification.h"
 #include "text_extractor/text_import.h"
 
 // Nothing may cross the C boundary; the only exception the import can meet
@@ -36,6 +37,12 @@ VELQUIN_SIBLING_API int32_t TextImportWrite(VelquinImportRecord *record, sqlite3
   return velquin::sibling::writeHandedRecord<velquin::text::TextRecord>(
       record, db, VELQUIN_KIND_TEXT, VELQUIN_MISSING_ARGUMENT,
       [&](velquin::text::TextRecord &owned) { return velquin::text::writeText(owned, db); });
+}
+
+// The lists the framework's selection uses, so that this extractor picks
+// the same path from the vector (and reads the extended formats at level 2).
+VELQUIN_SIBLING_API void TextImportFormatLists(int32_t level) {
+  velquin::setSiblingFormatLists(velquin::formatListsOfLevel(level));
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // shortage in the import's own containers would: it ends here as a failure,
 // the savepoint and any picture files already undone by their owners.
 #include "extractors/sibling_entry_points.h"
+#include "media/classification.h"
 #include "video_extractor/video_import.h"
 
 extern "C" {
@@ -51,6 +52,12 @@ VELQUIN_SIBLING_API int32_t VideoImportWrite(VelquinImportRecord *record, sqlite
   return velquin::sibling::writeHandedRecord<velquin::video::VideoRecord>(
       record, db, VELQUIN_KIND_VIDEO, velquin::video::kVideoNotReadable,
       [&](velquin::video::VideoRecord &owned) { return velquin::video::writeVideo(owned, db); });
+}
+
+// The lists the framework's selection uses, so that this extractor picks
+// the same path from the vector (and reads the extended formats at level 2).
+VELQUIN_SIBLING_API void VideoImportFormatLists(int32_t level) {
+  velquin::setSiblingFormatLists(velquin::formatListsOfLevel(level));
 }
 
 }  // extern "C"

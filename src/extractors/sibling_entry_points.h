@@ -124,6 +124,20 @@ typedef int32_t (*VelquinImportReadAtFunction)(CommandArguments *, int32_t, cons
 VELQUIN_SIBLING_API int32_t AudioExtractorSetContractLevel(int32_t level);
 typedef int32_t (*VelquinContractLevelFunction)(int32_t);
 
+// Extension lists, optional. An extractor may export <Kind>ImportFormatLists,
+// which the framework looks up by name and calls on the host's thread with
+// the contract level whenever it changes (1 at every start and tear-down, 2
+// when the host asks for the extended contract), never during an import.
+// At level 2 the framework hands the extractor files of every extension of
+// the extended lists, and the extractor picks its path by those lists. A
+// build of a sibling without it is handed only the original lists' files
+// at level 1, and at level 2 whatever the extended lists give its kind.
+VELQUIN_SIBLING_API void AudioImportFormatLists(int32_t level);
+VELQUIN_SIBLING_API void VideoImportFormatLists(int32_t level);
+VELQUIN_SIBLING_API void ImageImportFormatLists(int32_t level);
+VELQUIN_SIBLING_API void TextImportFormatLists(int32_t level);
+typedef void (*VelquinFormatListsFunction)(int32_t);
+
 // Analysers, each called on its worker's thread, one call at a time (at the
 // extended contract, several at once when the analyser allows it: below).
 // Chapter analyser: a NUL-terminated UTF-16 path; 0 when the video's ".mta"

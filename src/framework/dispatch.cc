@@ -14,6 +14,7 @@
 #include "framework/runtime.h"
 #include "import/batch_import.h"
 #include "import/import_command.h"
+#include "import/sibling_formats.h"
 #include "import/split_siblings.h"
 #include "quarantine/quarantine.h"
 #include "records/path_move.h"
@@ -74,6 +75,7 @@ ResultCode setHostContractLevel(Framework &fw, CommandArguments *arguments) {
   // The analysis pools belong to the extended contract.
   if (level == ContractLevel::Extended)
     startAnalysisPools(fw.control, fw.queues, fw.rt.core->analysisThreads, fw.rt.core->poolThreads);
+  tellSiblingsFormatLists(level == ContractLevel::Extended ? FormatLists::Extended : FormatLists::Original);
   return VELQUIN_OK;
 }
 

@@ -17,6 +17,7 @@
 #include "extractors/sibling_entry_points.h"
 #include "framework/config_file.h"
 #include "import/batch_import.h"
+#include "import/sibling_formats.h"
 #include "import/split_siblings.h"
 #include "quarantine/quarantine.h"
 #include "store/database.h"
@@ -43,6 +44,7 @@ FrameworkCore *createFramework() {
   InitAudioExtractor();
   InitVideoExtractor();
   (void)loadedSplitSiblings();  // the split pairs are looked up by name once, here
+  tellSiblingsFormatLists(FormatLists::Original);
   return core;
 }
 
@@ -75,6 +77,7 @@ void destroyFramework(FrameworkCore *core) {
   QelAutoChapterTerminate();
   setContractLevel(ContractLevel::Original);
   setChapterSidecarFolder(std::nullopt);
+  tellSiblingsFormatLists(FormatLists::Original);
   delete core;
 }
 

@@ -1,4 +1,5 @@
-// GetSupportedMediaTypes: the four extension lists for the host.
+// GetSupportedMediaTypes: the four extension lists for the host; the longer
+// ones for a host that asked for the extended contract.
 #include <cstdlib>
 
 #include "framework/runtime.h"
@@ -8,10 +9,11 @@ extern "C" VELQUIN_EXPORT SupportedMediaTypes *GetSupportedMediaTypes(void) {
   if (!velquin::frameworkInitialised()) return nullptr;
   auto *record = static_cast<SupportedMediaTypes *>(std::malloc(sizeof(SupportedMediaTypes)));
   if (record == nullptr) return nullptr;
+  const velquin::ExtensionLists &lists = velquin::extensionListsOf(velquin::activeFormatLists());
   record->listCount = 4;
-  record->audioList = velquin::kAudioList;
-  record->videoList = velquin::kVideoList;
-  record->imageList = velquin::kImageList;
-  record->textList = velquin::kTextList;
+  record->audioList = lists.audio;
+  record->videoList = lists.video;
+  record->imageList = lists.image;
+  record->textList = lists.text;
   return record;
 }

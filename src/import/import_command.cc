@@ -30,9 +30,10 @@ bool parsesFile(int32_t outcome) {
 
 namespace {
 
-// Size thresholds: strictly more than this many bytes is needed.
-constexpr uint64_t kMinimumAudioOrImageBytes = 1000;
-constexpr uint64_t kMinimumVideoBytes = 10000;
+// Size thresholds (the header's): strictly more than this many bytes is needed.
+constexpr uint64_t kMinimumAudioOrImageBytes = VELQUIN_MIN_AUDIO_BYTES - 1;
+constexpr uint64_t kMinimumVideoBytes = VELQUIN_MIN_VIDEO_BYTES - 1;
+static_assert(VELQUIN_MIN_IMAGE_BYTES == VELQUIN_MIN_AUDIO_BYTES);
 
 bool meetsSizeThreshold(int32_t outcome, uint64_t size) {
   switch (outcome) {

@@ -125,7 +125,8 @@ TEST_F(ImageAnalyser, BrightnessAndSharpnessSpanTheirRange) {
 // The bytes decide the decoder, and FFmpeg reads a file only through the
 // demuxer of the picture format they name: a movie container or another
 // picture format under a picture's name never reaches the rest of FFmpeg.
-TEST_F(ImageAnalyser, OnlyJpegPngGifAndBmpAreDecoded) {
+// TIFF and WebP (a level-2 host's formats) go to libtiff and libwebp.
+TEST_F(ImageAnalyser, OnlyThePictureFormatsTheBytesNameAreDecoded) {
   // A red picture written by ImageMagick in `format` under the name `name`.
   auto red = [&](const std::string &format, const std::string &name, const std::string &options = "") {
     std::string path = dir_.file(name);
@@ -138,10 +139,32 @@ TEST_F(ImageAnalyser, OnlyJpegPngGifAndBmpAreDecoded) {
       {red("jpg", "cmyk.jpg", "-colorspace CMYK"), kImageAnalysed},
       {red("bmp", "bmp-named.png"), kImageAnalysed},
       {red("ppm", "ppm.png"), kImageNotDecodable},
-      {red("tiff", "tiff.jpg"), kImageNotDecodable},
-      {red("webp", "webp.gif"), kImageNotDecodable},
+      {red("tiff", "tiff.jpg"), kImageAnalysed},
+      {red("webp", "webp.gif"), kImageAnalysed},
   };
   for (const auto &[path, expected] : cases) EXPECT_EQ(analyse(path).result, expected) << path;
+}
+
+TEST_F(ImageAnalyser, TheExtendedFormatsAreMeasuredToo) {
+  // An RGB source (libheif's AV1 encoder refuses a palette PNG).
+  std::string png = dir_.file("red.png");
+  ASSERT_TRUE(makeMedia("ffmpeg -v error -f lavfi -i color=red:s=320x240 -frames:v 1 -pix_fmt rgb24 '" + png + "'"));
+  const std::pair<const char *, std::string> made[] = {
+      {"red.heic", "heif-enc -q 90 '" + png + "' -o "},
+      {"red.avif", "heif-enc -A '" + png + "' -o "},
+      {"red.webp", "cwebp -quiet '" + png + "' -o "},
+      {"red.tif", "convert '" + png + "' "},
+      {"red.psd", "convert '" + png + "' -compress none "},
+      {"red.jp2", "convert '" + png + "' "},
+  };
+  for (const auto &[name, command] : made) {
+    std::string path = dir_.file(name);
+    ASSERT_TRUE(makeMedia(command + "'" + path + "' >/dev/null")) << name;
+    Values v = analyse(path);
+    ASSERT_EQ(v.result, kImageAnalysed) << name;
+    EXPECT_EQ(v.values[2], kColourRed) << name;
+    EXPECT_EQ(v.values[3], kCompositionUniform) << name;
+  }
 }
 
 TEST_F(ImageAnalyser, FailuresLeaveTheValuesAlone) {

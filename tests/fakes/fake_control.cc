@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "extractors/argument_vector.h"
+#include "media/classification.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
 #include "sibling_support/statement_binder.h"
@@ -139,6 +140,10 @@ std::size_t fakeCallCount(const std::string &entry) {
   for (const FakeCall &call : callLog) count += call.entry == entry;
   return count;
 }
+
+void setFakeFormatLists(int32_t level) { setSiblingFormatLists(formatListsOfLevel(level)); }
+
+int32_t fakeFormatLists() { return static_cast<int32_t>(activeFormatLists()); }
 
 int32_t writeDefaultRows(MediaKind kind, CommandArguments *arguments, sqlite3 *db) {
   const char *path = sibling::firstPathOfKind(arguments, kind);

@@ -79,6 +79,12 @@ VELQUIN_FAKE_API int32_t writeDefaultRows(MediaKind kind, CommandArguments *argu
 // real call. Cleared by resetFakes; read by the framework from any thread.
 using ProbeFaultBehaviour = std::function<int(const std::string &path)>;
 VELQUIN_FAKE_API void scriptProbeFault(ProbeFaultBehaviour behaviour);
+// The lists the fakes pick their paths by (1 original, 2 extended): the
+// audio and image fakes export <Kind>ImportFormatLists and set it; the
+// video and text fakes stand for a host's build without that entry point.
+// Not logged as a call, so that start-up sequences stay as they were.
+VELQUIN_FAKE_API void setFakeFormatLists(int32_t level);
+VELQUIN_FAKE_API int32_t fakeFormatLists();
 
 VELQUIN_FAKE_API std::vector<FakeCall> fakeCalls();
 VELQUIN_FAKE_API std::size_t fakeCallCount(const std::string &entry);

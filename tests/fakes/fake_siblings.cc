@@ -10,6 +10,7 @@
 #include "extractors/argument_vector.h"
 #include "extractors/sibling_entry_points.h"
 #include "fake_control.h"
+#include "media/classification.h"
 #include "sibling_support/file_record.h"
 
 namespace {
@@ -86,6 +87,13 @@ namespace {
                                                   owned->thumbnailDirGiven ? owned->thumbnailDir.c_str() : nullptr);
 }
 
+// This library's own copy of the classification, and the control library's
+// (whose default rows pick the path too).
+[[maybe_unused]] void tellFormatLists(int32_t level) {
+  velquin::setSiblingFormatLists(velquin::formatListsOfLevel(level));
+  velquin::fakes::setFakeFormatLists(level);
+}
+
 }  // namespace
 
 extern "C" {
@@ -111,6 +119,7 @@ VELQUIN_SIBLING_API int32_t AudioImportRead(CommandArguments *arguments, const c
 VELQUIN_SIBLING_API int32_t AudioImportWrite(VelquinImportRecord *record, sqlite3 *db) {
   return runWrite("AudioImportWrite", record, db);
 }
+VELQUIN_SIBLING_API void AudioImportFormatLists(int32_t level) { tellFormatLists(level); }
 #endif
 
 #if defined(FAKE_LIBRARY_VIDEO_EXTRACTOR)
@@ -138,6 +147,7 @@ VELQUIN_SIBLING_API int32_t ImageImportRead(CommandArguments *arguments, const c
 VELQUIN_SIBLING_API int32_t ImageImportWrite(VelquinImportRecord *record, sqlite3 *db) {
   return runWrite("ImageImportWrite", record, db);
 }
+VELQUIN_SIBLING_API void ImageImportFormatLists(int32_t level) { tellFormatLists(level); }
 #endif
 
 #if defined(FAKE_LIBRARY_TEXT_EXTRACTOR)

@@ -42,7 +42,7 @@ TEST(ToolCli, BadRequestsGetAPlainMessageAndTheirExitCode) {
       {{}, 2, "subcommand"},
       {{"import"}, 2, "paths is required"},
       {{"import", "--batch-size", "0", library}, 2, "batch-size"},
-      {{"show", home.path("readme.md")}, 2, "neither a supported media file nor an album id"},
+      {{"show", home.path("readme.xyz")}, 2, "neither a supported media file nor an album id"},
       {{"update", track, "loudness=3"}, 2, "has no field 'loudness'"},
       {{"update", track, "mood=high"}, 2, "mood needs a mood class from 1 to 5"},
       {{"update", track, "mood=-1"}, 2, "mood needs a mood class from 1 to 5"},

@@ -69,7 +69,7 @@ TEST_F(PhotoLibrary, QueriesTakeThePhotographersWords) {
       {{"iso:6400.."}, {"exiv2-bug1114.jpg", "pillow-empty_gps_ifd.jpg"}},
       {{"camera:e950"}, {"exiv2-nikon-e950.jpg"}},
       {{"camera:pixel", "lens:back camera"}, {"exiftool-Google.jpg"}},
-      {{"lens:iphone"}, {"exiftool-Apple.jpg", "pillow-frame_size.mpo"}},
+      {{"lens:iphone"}, {"exiftool-Apple.jpg", "exiv2-IMG_1361.dng", "pillow-frame_size.mpo"}},  // a RAW file too
       {{"taken:2004-03"}, {"exiv2-nikon-d70.jpg", "exiv2-sigma-d10.jpg"}},
       {{"taken:2023..", "kind:image"}, {"exiftool-Google.jpg", "pillow-frame_size.mpo"}},
       // Sheffield: the iPhone's photo is 1.5 km from the centre.

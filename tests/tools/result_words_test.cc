@@ -13,11 +13,11 @@ namespace velquin::testing {
 namespace {
 
 // Every result code the public header defines: the VELQUIN_ numbers that are
-// not commands, events, selectors or kinds.
+// not commands, events, selectors, kinds or size thresholds.
 std::vector<std::pair<std::string, int>> headerResultCodes() {
   std::string header = readText(std::string(VELQUIN_SOURCE_DIR) + "/include/velquin.h");
   std::regex define(R"(#define (VELQUIN_[A-Z_]+)\s+(-?\d+)\b)");
-  std::regex notResult("VELQUIN_(CMD|EVENT|READ|UPDATE|KIND)_.*");
+  std::regex notResult("VELQUIN_(CMD|EVENT|READ|UPDATE|KIND)_.*|VELQUIN_MIN_[A-Z]+_BYTES");
   std::vector<std::pair<std::string, int>> codes;
   for (std::sregex_iterator it(header.begin(), header.end(), define), end; it != end; ++it) {
     std::string name = (*it)[1];

@@ -1,5 +1,7 @@
 #include "classify.h"
 
+#include <fmt/format.h>
+
 namespace velquin::tool {
 
 namespace {
@@ -15,6 +17,15 @@ std::string extensionOf(const std::string &path) {
   return dot == std::string::npos ? path.substr(0, end + 1) : path.substr(dot + 1, end - dot);
 }
 
+// Whether `list` holds `extension` as one of its ", "-separated entries.
+bool holdsEntry(const std::string &list, const std::string &extension) {
+  for (std::size_t at = list.find(extension); at != std::string::npos; at = list.find(extension, at + 1)) {
+    std::size_t end = at + extension.size();
+    if ((at == 0 || list[at - 1] == ' ') && end < list.size() && list[end] == ',') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 MediaKind MediaTypes::classify(const std::string &path) const {
@@ -23,8 +34,10 @@ MediaKind MediaTypes::classify(const std::string &path) const {
   const std::pair<const std::string *, MediaKind> lists[] = {
       {&image_, VELQUIN_KIND_IMAGE}, {&video_, VELQUIN_KIND_VIDEO},
       {&audio_, VELQUIN_KIND_AUDIO}, {&text_, VELQUIN_KIND_TEXT}};
-  for (auto [list, kind] : lists)
-    if (list->find(extension) != std::string::npos) return kind;
+  for (auto [list, kind] : lists) {
+    bool found = wholeEntries_ ? holdsEntry(*list, extension) : list->find(extension) != std::string::npos;
+    if (found) return kind;
+  }
   return VELQUIN_KIND_UNSUPPORTED;
 }
 
@@ -36,6 +49,17 @@ const char *kindName(MediaKind kind) {
     case VELQUIN_KIND_ALBUM: return "album";
     case VELQUIN_KIND_TEXT: return "text";
     default: return "unsupported";
+  }
+}
+
+std::string tooSmallReason(MediaKind kind) {
+  // The framework's thresholds (velquin.h), the original contract's.
+  switch (kind) {
+    case VELQUIN_KIND_AUDIO: return fmt::format("an audio file needs at least {} bytes", VELQUIN_MIN_AUDIO_BYTES);
+    case VELQUIN_KIND_VIDEO: return fmt::format("a video needs at least {} bytes", VELQUIN_MIN_VIDEO_BYTES);
+    case VELQUIN_KIND_IMAGE: return fmt::format("an image needs at least {} bytes", VELQUIN_MIN_IMAGE_BYTES);
+    case VELQUIN_KIND_TEXT: return "a text document needs at least 1 byte";
+    default: return "too small";
   }
 }
 

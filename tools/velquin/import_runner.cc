@@ -154,6 +154,14 @@ ImportOutcome outcomeOf(ResultCode result, MediaKind kind) {
   return ImportOutcome::Failed;
 }
 
+// The reason a report gives: a failure's words, the size a too small file's
+// kind needs.
+static std::string outcomeReason(ImportOutcome outcome, ResultCode result, MediaKind kind) {
+  if (outcome == ImportOutcome::Failed) return failureWords(result, true);
+  if (outcome == ImportOutcome::TooSmall) return tooSmallReason(kind);
+  return "";
+}
+
 const char *outcomeName(ImportOutcome outcome) {
   switch (outcome) {
     case ImportOutcome::Imported: return "imported";
@@ -307,7 +315,7 @@ int runImport(const ImportOptions &options, Session &session) {
       }
       ImportOutcome outcome = outcomeOf(result, file.kind);
       counts.add(outcome);
-      std::string reason = outcome == ImportOutcome::Failed ? failureWords(result, true) : "";
+      std::string reason = outcomeReason(outcome, result, file.kind);
       batch.push_back({&file, outcome, result, reason, fromSidecar});
     }
     commitBatch(false);  // committed by command 20 itself: only the report is left
@@ -335,7 +343,7 @@ int runImport(const ImportOptions &options, Session &session) {
     }
     ImportOutcome outcome = outcomeOf(result, file.kind);
     counts.add(outcome);
-    std::string reason = outcome == ImportOutcome::Failed ? failureWords(result, true) : "";
+    std::string reason = outcomeReason(outcome, result, file.kind);
     batch.push_back({&file, outcome, result, reason, fromSidecar});
     progress.advance(1);
     if (static_cast<int>(batch.size()) >= serialBatch || options.perFile) commitBatch(!options.perFile);
@@ -365,6 +373,11 @@ int runImport(const ImportOptions &options, Session &session) {
     print("files: {}\nimported: {}\nunchanged: {}\nunsupported: {}\ntoo small: {}\nfailed: {}\nunreadable: {}\n",
           counts.files, counts.imported, counts.unchanged, counts.unsupported, counts.tooSmall, counts.failed,
           counts.unreadable);
+    if (counts.tooSmall > 0)
+      print(
+          "too small means: audio files and images need at least {} bytes, videos {}, text documents 1 (the "
+          "original contract's thresholds)\n",
+          VELQUIN_MIN_AUDIO_BYTES, VELQUIN_MIN_VIDEO_BYTES);
     if (analysis.waited) analysis.printHuman();
     print("time: {:.1f} s\n", seconds);
   }

@@ -43,7 +43,7 @@ Session::Session(const GlobalOptions &options) {
   // The tool is written for the extended contract: it counts on events 32
   // and 64 and on the sweep's events.
   CommandArguments level[1] = {reinterpret_cast<CommandArguments>(static_cast<intptr_t>(VELQUIN_CONTRACT_EXTENDED))};
-  (void)VelquinAPI(VELQUIN_CMD_SET_CONTRACT_LEVEL, level);
+  bool extended = VelquinAPI(VELQUIN_CMD_SET_CONTRACT_LEVEL, level) == VELQUIN_OK;
   // The queries of photographs call the tool's own SQL functions.
   (void)registerPhotoFunctions(VelquinGetDBInst());
   // The tool's own reads run on the host's connection, which waits for no
@@ -54,7 +54,7 @@ Session::Session(const GlobalOptions &options) {
     setDatabaseForExit(file);
   SupportedMediaTypes *types = GetSupportedMediaTypes();
   if (types != nullptr) {
-    mediaTypes_ = MediaTypes(types->audioList, types->videoList, types->imageList, types->textList);
+    mediaTypes_ = MediaTypes(types->audioList, types->videoList, types->imageList, types->textList, extended);
     std::free(types);
   }
 }
