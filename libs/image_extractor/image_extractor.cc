@@ -3,6 +3,7 @@
 // shortage included) ends here as a failure, its savepoint and thumbnail
 // file already undone by their owners.
 #include "extractors/sibling_entry_points.h"
+#include "image_extractor/face_import.h"
 #include "image_extractor/image_import.h"
 
 extern "C" {
@@ -21,6 +22,13 @@ VELQUIN_SIBLING_API int32_t ImageImportRead(CommandArguments *arguments, const c
       record, velquin::image::kImageNotReadable, [&](std::unique_ptr<velquin::image::ImageRecord> &read) {
         return velquin::image::readImage(arguments, thumbnailDir, read);
       });
+}
+
+// Optional: how the framework wants faces found (VELQUIN_FACES_*). A
+// framework that never calls it gets detection at import.
+VELQUIN_SIBLING_API int32_t ImageSetFaceDetection(int32_t mode) {
+  velquin::image::setFaceDetection(mode);
+  return VELQUIN_OK;
 }
 
 VELQUIN_SIBLING_API int32_t ImageImportWrite(VelquinImportRecord *record, sqlite3 *db) {

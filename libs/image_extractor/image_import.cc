@@ -1,11 +1,14 @@
 #include "image_extractor/image_import.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include <unistd.h>
 
 #include "image_extractor/content_type.h"
+#include "image_extractor/face_import.h"
+#include "image_extractor/face_rows.h"
 #include "image_extractor/ffmpeg_decoder.h"
 #include "image_extractor/image_metadata.h"
 #include "image_extractor/image_rows.h"
@@ -70,8 +73,9 @@ int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::un
 
   std::optional<ImageMetadata> metadata = readImageMetadata(openedPathOf(*regular, path), type);
   bool wantThumbnail = thumbnailDir != nullptr && *thumbnailDir != '\0';
-  std::optional<DecodedImage> decoded =
-      decode(path, *regular, type, wantThumbnail ? sibling::kThumbnailLongSide : 0, deadline);
+  // One decode serves the thumbnail and the face detection.
+  int longSide = std::max(wantThumbnail ? sibling::kThumbnailLongSide : 0, faceDecodeLongSide());
+  std::optional<DecodedImage> decoded = decode(path, *regular, type, longSide, deadline);
   if (!metadata && !decoded) return kImageNotReadable;
 
   auto read = std::make_unique<ImageRecord>();
@@ -82,6 +86,7 @@ int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::un
     sibling::RgbImage shown = thumbnailOf(decoded->pixels, metadata);
     read->thumbnail = sibling::stageThumbnailFile(shown, sibling::thumbnailPathFor(thumbnailDir, read->id), read->id);
   }
+  read->faces = facesAtImport(decoded, metadata, read->size);
   read->file = std::move(*file);
   read->metadata = std::move(metadata);
   record = std::move(read);
@@ -99,7 +104,8 @@ int32_t writeImage(ImageRecord &record, sqlite3 *db) {
   if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
   if (!insertImageRow(db, record.id, record.metadata, record.size) ||
       !insertImageExtraInfoRow(db, record.id, record.file, record.mediaType) ||
-      (record.thumbnail && !sibling::insertThumbnailRow(db, record.thumbnail->row)) || !savepoint.commit())
+      (record.thumbnail && !sibling::insertThumbnailRow(db, record.thumbnail->row)) ||
+      !insertFaceRows(db, record.id, record.faces) || !savepoint.commit())
     return VELQUIN_DB_FAILURE;
   written.keep();
   return record.metadata && record.thumbnail ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;
