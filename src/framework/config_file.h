@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -16,6 +17,7 @@ inline constexpr const char kThumbnailPathKey[] = "THUMBNAIL_PATH=";
 inline constexpr std::size_t kDbPathPieceLength = 1023;
 inline constexpr std::size_t kThumbnailPathPieceLength = 127;
 inline constexpr const char kImportThreadsKey[] = "IMPORT_THREADS=";
+inline constexpr const char kFaceDetectionKey[] = "FACE_DETECTION=";
 
 // The file is read in pieces of at most `pieceLength` bytes, a piece ending
 // after a line feed; the first piece that contains the key anywhere gives the
@@ -37,6 +39,10 @@ bool namesFileSystemRoot(const std::string &thumbnailDir);
 // `maximum`). Without the line, or with anything but a positive number
 // there, the machine's cores (at least 1, at most `maximum`).
 int32_t configuredImportThreads(const char *configPath, int32_t maximum);
+
+// FACE_DETECTION= of the file (VELQUIN_FACES_*); nothing without the line
+// or for a value that is not "import", "deferred" or "off".
+std::optional<int32_t> configuredFaceDetection(const char *configPath);
 
 }  // namespace velquin
 

@@ -9,6 +9,7 @@
 #include "analysis/result_writer.h"
 #include "analysis/workers.h"
 #include "common/contract_level.h"
+#include "common/face_detection_setting.h"
 #include "common/host_events.h"
 #include "common/log.h"
 #include "extractors/sibling_entry_points.h"
@@ -116,6 +117,7 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   if (openDatabase(*db) != VELQUIN_OK) return failStartUp(std::move(db), VELQUIN_DB_FAILURE);
   db->thumbnailDir = std::move(*thumbnailValue);
   rt.core->importThreads = configuredImportThreads(configPath, maximumImportThreads());
+  setConfiguredFaceDetection(configuredFaceDetection(configPath));
   startQuarantine(*db->dbPath);  // files a crashed process was parsing join the list
 
   db->configPath = nullptr;  // the host's text is not used after VelquinInit returns
