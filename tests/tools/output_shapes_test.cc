@@ -19,7 +19,8 @@ const Shape kItem{{"id", 's'},      {"kind", 's'},   {"path", 's'},   {"name", '
                   {"artist", 's'},  {"album", 's'},  {"albumartist", 's'}, {"album_id", 's'}, {"track", 'i'},
                   {"year", 'i'},    {"date", 's'},   {"genre", 's'},  {"length", 'f'},  {"size", 'i'},
                   {"format", 's'},  {"mood", 'i'},   {"color", 'i'},  {"composition", 'i'}, {"width", 'i'},
-                  {"height", 'i'},  {"bitrate", 'i'}, {"comment", 's'}, {"composer", 's'}, {"modified", 's'}};
+                  {"height", 'i'},  {"bitrate", 'i'}, {"comment", 's'}, {"composer", 's'}, {"modified", 's'},
+                  {"faces", 'i'}};
 const Shape kAlbum{{"id", 's'},   {"album", 's'},      {"artist", 's'}, {"year", 'i'}, {"date", 's'},
                    {"genre", 's'}, {"trackcount", 'i'}, {"length", 'f'}, {"size", 'i'}};
 const Shape kStats{{"config", 's'},        {"audioFiles", 'i'},     {"albums", 'i'},        {"videos", 'i'},

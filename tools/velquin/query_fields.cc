@@ -33,23 +33,24 @@ ItemArms buildItemArms() {
       ", a.date,"
       " (SELECT group_concat(genres, ', ') FROM Audio_Genres WHERE Audio_Genres.audio_id = a.id), " +
       secondsOf("a.playLength") + ", " + integerOf("x.fileSize") +
-      ", x.fileMediaType, a.mood, NULL, NULL, NULL, NULL, a.bitrate, a.description, a.composer, x.modificationDate"
+      ", x.fileMediaType, a.mood, NULL, NULL, NULL, NULL, a.bitrate, a.description, a.composer, x.modificationDate, NULL"
       " FROM Audios a JOIN AudioExtraInfo x ON x.audio_id = a.id LEFT JOIN Albums al ON al.id = " +
       album;
   arms.video =
       "SELECT v.id, 'video', x.filePath, x.fileName, v.title, v.creator, NULL, NULL, NULL, NULL, " + yearOf("v.date") +
       ", v.date, v.genre, " + secondsOf("v.playLength") + ", " + integerOf("x.fileSize") +
-      ", x.fileMediaType, NULL, NULL, NULL, v.width, v.height, v.bitrate, v.description, NULL, x.modificationDate"
+      ", x.fileMediaType, NULL, NULL, NULL, v.width, v.height, v.bitrate, v.description, NULL, x.modificationDate, NULL"
       " FROM Videos v JOIN VideoExtraInfo x ON x.video_id = v.id";
   arms.image = "SELECT i.id, 'image', x.filePath, x.fileName, i.title, i.artist, NULL, NULL, NULL, NULL, " +
                yearOf("i.date") + ", i.date, NULL, NULL, " + integerOf("x.fileSize") +
                ", x.fileMediaType, NULL, i.color, i.composition, i.width, i.height, NULL, i.description, NULL,"
-               " x.modificationDate FROM Images i JOIN ImageExtraInfo x ON x.image_id = i.id";
+               " x.modificationDate, (SELECT count(*) FROM Faces fc WHERE fc.image_id = i.id)"
+               " FROM Images i JOIN ImageExtraInfo x ON x.image_id = i.id";
   arms.text =
       "SELECT t.id, 'text', t.filePath, t.fileName, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
       "NULL, NULL, " +
       integerOf("t.fileSize") +
-      ", t.fileMediaType, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, t.modificationDate"
+      ", t.fileMediaType, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, t.modificationDate, NULL"
       " FROM Texts t";
   // The first SELECT of a compound names its columns: an empty one that
   // only names them keeps the four kinds alike.
@@ -122,6 +123,7 @@ const std::vector<QueryField> &fieldsOf(Scope scope) {
       {"comment", FieldType::Text, "comment or description"},
       {"composer", FieldType::Text, "a track's composer"},
       {"modified", FieldType::Date, "the file's modification time when it was imported (UTC)"},
+      {"faces", FieldType::Integer, "an image's number of faces (faces:>=2 for groups)"},
   };
   static const std::vector<QueryField> albums{
       {"id", FieldType::Text, "the album's id"},
