@@ -199,6 +199,9 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *   result                             gets no event)           thread
  * event 64, a wait for a lock        not sent (the wait is    sent once a wait has
  *                                      the same)                lasted a second
+ * Faces rows of a detected face      written at import        deferred by default: the
+ *   (see "Faces" below)                ("FACE_DETECTION=off"    result writer adds them
+ *                                      stops detection)         before event 4
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The tool's first scan of a generated library (make-corpus.sh, SEED=42) with
+# face detection deferred, off and at import (`velquin import --no-wait`, a
+# new library each run, page cache warm), then the background analysis of
+# the deferred run (`velquin analyse`), which stores the faces with the
+# colour and composition. Medians of RUNS runs.
+# Usage: LIBRARY=/tmp/velq-corpus [RUNS=3] [VELQUIN=build/tools/velquin/velquin] bench/faces/first_scan.sh
+set -euo pipefail
+LIBRARY=${LIBRARY:?set LIBRARY to a library made by make-corpus.sh}
+RUNS=${RUNS:-3}
+VELQUIN=${VELQUIN:-build/tools/velquin/velquin}
+work=$(mktemp -d /tmp/velquin-faces-scan-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+find "$LIBRARY" -type f -exec cat {} + >/dev/null  # warm the page cache
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+scan() {  # setting -> seconds of one first scan, in a new library
+  local dir="$work/$1-$RANDOM"
+  mkdir -p "$dir/thumbs"
+  printf 'DB_PATH=%s/library.db\nTHUMBNAIL_PATH=%s/thumbs\nFACE_DETECTION=%s\n' "$dir" "$dir" "$1" >"$dir/velquin.conf"
+  local start end
+  start=$(date +%s.%N)
+  "$VELQUIN" --config "$dir/velquin.conf" import --no-wait "$LIBRARY" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc
+  echo "$dir" >"$work/last-$1"
+}
+
+for setting in deferred off import; do
+  times=$(for _ in $(seq "$RUNS"); do scan "$setting"; done | median)
+  echo "first scan, detection $setting: ${times} s"
+done
+
+# The background analysis of the photos alone (their colour, composition
+# and faces), scanned with detection deferred.
+dir="$work/photos"
+mkdir -p "$dir/thumbs"
+printf 'DB_PATH=%s/library.db\nTHUMBNAIL_PATH=%s/thumbs\nFACE_DETECTION=deferred\n' "$dir" "$dir" >"$dir/velquin.conf"
+"$VELQUIN" --config "$dir/velquin.conf" import --no-wait "$LIBRARY/photos" >/dev/null 2>&1
+start=$(date +%s.%N)
+"$VELQUIN" --config "$dir/velquin.conf" analyse >/dev/null 2>&1 || true
+end=$(date +%s.%N)
+photos=$(sqlite3 "$dir/library.db" "SELECT count(*) FROM Images;")
+faces=$(sqlite3 "$dir/library.db" "SELECT count(*) FROM Faces;")
+seconds=$(echo "$end - $start" | bc)
+echo "background analysis (deferred): $photos photos, $faces faces, ${seconds} s, $(echo "scale=1; $photos / $seconds" | bc) photos/s"
