@@ -70,17 +70,17 @@ void reportLabelledSet() {
       for (bool hit : used) falsePositives += hit ? 0 : 1;
     }
   }
-  std::printf("working long side %d: labelled set: %d of %d faces found (recall %.1f %%), %d false positives\n", workingSide, found, labelled,
-              labelled ? 100.0 * found / labelled : 0.0, falsePositives);
+  std::printf("working long side %d: labelled set: %d of %d faces found (recall %.1f %%), %d false positives\n",
+              workingSide, found, labelled, labelled ? 100.0 * found / labelled : 0.0, falsePositives);
 }
 
 // Pictures without faces: dlib's dogs.jpg and generated scenes (test
 // patterns, gradients, noise, fractals, cellular patterns).
 void reportPicturesWithoutFaces() {
   std::string directory = velquin::bench::newMediaDirectory("nofaces");
-  const char *sources[] = {"testsrc2=s=1600x1200", "smptehdbars=s=1920x1080", "mandelbrot=s=1600x1200",
-                           "cellauto=s=1280x960", "life=s=1280x960:mold=10", "gradients=s=1600x1200",
-                           "rgbtestsrc=s=1280x960", "yuvtestsrc=s=1280x960", "colorspectrum=s=1600x1200",
+  const char *sources[] = {"testsrc2=s=1600x1200",  "smptehdbars=s=1920x1080", "mandelbrot=s=1600x1200",
+                           "cellauto=s=1280x960",   "life=s=1280x960:mold=10", "gradients=s=1600x1200",
+                           "rgbtestsrc=s=1280x960", "yuvtestsrc=s=1280x960",   "colorspectrum=s=1600x1200",
                            "sierpinski=s=1600x1200"};
   int pictures = 0, falsePositives = 0;
   int index = 0;
@@ -106,14 +106,16 @@ void reportPicturesWithoutFaces() {
 constexpr int kPhotos = 4;
 
 const velquin::bench::Photos &photos() {
-  static const velquin::bench::Photos &made = *new velquin::bench::Photos(velquin::bench::makeNoisyPhotos("faces", kPhotos));
+  static const velquin::bench::Photos &made =
+      *new velquin::bench::Photos(velquin::bench::makeNoisyPhotos("faces", kPhotos));
   return made;
 }
 
 // The decode the import makes when it detects (long side at least 1280).
 void BM_DecodeForDetection(benchmark::State &state) {
   for (auto _ : state)
-    for (const std::string &file : photos().files) benchmark::DoNotOptimize(decode(file, velquin::faces::kDetectionLongSide));
+    for (const std::string &file : photos().files)
+      benchmark::DoNotOptimize(decode(file, velquin::faces::kDetectionLongSide));
   state.SetItemsProcessed(state.iterations() * kPhotos);
 }
 BENCHMARK(BM_DecodeForDetection)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -132,13 +134,16 @@ void BM_DetectionBeyondDecode(benchmark::State &state) {
   for (const std::string &file : photos().files) decoded.push_back(*decode(file, velquin::faces::kDetectionLongSide));
   for (auto _ : state)
     for (const auto &picture : decoded)
-      benchmark::DoNotOptimize(velquin::faces::findFaces(picture.pixels, picture.fullSize,
-                                                         velquin::faces::builtInFaceDetector(),
-                                                         static_cast<int>(state.range(0))));
+      benchmark::DoNotOptimize(velquin::faces::findFaces(
+          picture.pixels, picture.fullSize, velquin::faces::builtInFaceDetector(), static_cast<int>(state.range(0))));
   state.SetItemsProcessed(state.iterations() * kPhotos);
 }
-BENCHMARK(BM_DetectionBeyondDecode)->Arg(1280)->Arg(velquin::faces::kDetectionLongSide)->Arg(800)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetectionBeyondDecode)
+    ->Arg(1280)
+    ->Arg(velquin::faces::kDetectionLongSide)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

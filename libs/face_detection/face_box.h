@@ -16,9 +16,9 @@ struct FaceBox {
   int top = 0;
   int width = 0;
   int height = 0;
-  int angle = 0;                   // roll in degrees, clockwise positive, -90 to 90
-  std::optional<int> smileScore;   // 0 to 100; nothing when not measured
-  std::optional<int> blinkScore;   // 0 (eyes open) to 100 (closed); nothing when not measured
+  int angle = 0;                  // roll in degrees, clockwise positive, -90 to 90
+  std::optional<int> smileScore;  // 0 to 100; nothing when not measured
+  std::optional<int> blinkScore;  // 0 (eyes open) to 100 (closed); nothing when not measured
   bool isMainFace = false;
   std::optional<std::string> name;  // a person's name, from a face tag only
 };

@@ -54,7 +54,8 @@ std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path, const char *
   bool sentEnd = false;
   while (!sentEnd) {
     int received = avcodec_receive_frame(decoder.get(), frame.get());
-    if (received >= 0) return frame->width > 0 && frame->height > 0 ? analysisSized(*frame, maxLongSide, fullSize) : std::nullopt;
+    if (received >= 0)
+      return frame->width > 0 && frame->height > 0 ? analysisSized(*frame, maxLongSide, fullSize) : std::nullopt;
     if (received != AVERROR(EAGAIN)) return std::nullopt;
     if (av_read_frame(format, packet.get()) >= 0) {
       if (packet->stream_index == index) avcodec_send_packet(decoder.get(), packet.get());
@@ -64,7 +65,8 @@ std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path, const char *
       sentEnd = true;
     }
   }
-  if (avcodec_receive_frame(decoder.get(), frame.get()) >= 0 && frame->width > 0) return analysisSized(*frame, maxLongSide, fullSize);
+  if (avcodec_receive_frame(decoder.get(), frame.get()) >= 0 && frame->width > 0)
+    return analysisSized(*frame, maxLongSide, fullSize);
   return std::nullopt;
 }
 

@@ -90,7 +90,8 @@ void addMwgRegions(const Exiv2::XmpData &xmp, std::vector<FaceRegion> &out) {
 
 void addMicrosoftRegions(const Exiv2::XmpData &xmp, std::vector<FaceRegion> &out) {
   static const std::regex pattern(R"(Xmp\.MP\.RegionInfo/MPRI:Regions\[(\d+)\]/MPReg:(.+))");
-  static const std::regex rectangle(R"(\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*)");
+  static const std::regex rectangle(
+      R"(\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*)");
   for (const auto &[index, fields] : fieldsByRegion(xmp, pattern)) {
     std::optional<std::string> text = fieldText(fields, "Rectangle");
     std::smatch parts;
@@ -114,8 +115,7 @@ std::vector<FaceRegion> faceRegionsOf(const Exiv2::XmpData &xmp) {
 std::vector<faces::FaceBox> shownRegionBoxes(const std::vector<FaceRegion> &regions, sibling::PixelSize storedSize,
                                              int orientation) {
   bool transposed = orientation >= 5 && orientation <= 8;
-  sibling::PixelSize shownSize =
-      transposed ? sibling::PixelSize{storedSize.height, storedSize.width} : storedSize;
+  sibling::PixelSize shownSize = transposed ? sibling::PixelSize{storedSize.height, storedSize.width} : storedSize;
   std::vector<faces::FaceBox> boxes;
   for (const FaceRegion &region : regions) {
     // A tag written on the picture as shown names the shown size; a square

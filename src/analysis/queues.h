@@ -141,9 +141,9 @@ struct AnalysisQueues {
 void pushPath(PathQueue &queue, const char *path);
 void pushMoodResult(MoodResultQueue &queue, int32_t mood, const char *path);
 // Ownership of `thumbnails` moves into the queued record.
-void pushImageResult(ImageResultQueue &queue, const char *path, int32_t analysisValue1,
-                     int32_t analysisValue2, int32_t color, int32_t composition,
-                     std::unique_ptr<ThumbnailPair> thumbnails, FaceResults faces = std::nullopt);
+void pushImageResult(ImageResultQueue &queue, const char *path, int32_t analysisValue1, int32_t analysisValue2,
+                     int32_t color, int32_t composition, std::unique_ptr<ThumbnailPair> thumbnails,
+                     FaceResults faces = std::nullopt);
 
 }  // namespace velquin
 

@@ -40,8 +40,10 @@ TEST(DeferredFaces, TheLevelAndTheSettingDecideWhoStoresTheFaces) {
     std::string path = library.file("group.jpg");
     std::filesystem::copy_file(kGroupPhoto, path);
     // A tag on the first labelled face (left 329, top 78, 109 x 109 of 500 x 375).
-    ASSERT_TRUE(runTool("exiftool -q -overwrite_original '-XMP-MP:RegionInfoMP={Regions=[{Rectangle=0.658|, "
-                        "0.208|, 0.218|, 0.2907,PersonDisplayName=Anna}]}' '" + path + "'"));
+    ASSERT_TRUE(
+        runTool("exiftool -q -overwrite_original '-XMP-MP:RegionInfoMP={Regions=[{Rectangle=0.658|, "
+                "0.208|, 0.218|, 0.2907,PersonDisplayName=Anna}]}' '" +
+                path + "'"));
     EventRecorder::clear();
     ASSERT_EQ(library.initExtended(), 0);
     // Inside the host's transaction the writer cannot store: what is there

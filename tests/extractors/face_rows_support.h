@@ -66,8 +66,7 @@ inline std::vector<FaceRow> faceRowsOf(const std::string &dbPath, const std::str
 
 // The names the person file holds for the image stored under `path`, by
 // face id, as a host would join them.
-inline std::vector<std::pair<int64_t, std::string>> personNamesOf(const std::string &dbPath,
-                                                                  const std::string &path) {
+inline std::vector<std::pair<int64_t, std::string>> personNamesOf(const std::string &dbPath, const std::string &path) {
   std::vector<std::pair<int64_t, std::string>> names;
   if (!std::filesystem::exists(dbPath + ".people")) return names;
   sqlite3 *db = nullptr;

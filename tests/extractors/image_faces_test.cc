@@ -84,7 +84,8 @@ TEST_F(ImageFacesTest, PicturesWithoutFacesGetNoRow) {
   for (const char *source : {"testsrc2=s=1280x960", "mandelbrot=s=1280x960", "smptehdbars=s=1920x1080"}) {
     SCOPED_TRACE(source);
     std::string path = library.file(std::string("noface-") + std::to_string(std::hash<std::string>{}(source)) + ".jpg");
-    ASSERT_TRUE(runTool("ffmpeg -y -v error -f lavfi -i " + std::string(source) + " -frames:v 1 -q:v 3 '" + path + "'"));
+    ASSERT_TRUE(
+        runTool("ffmpeg -y -v error -f lavfi -i " + std::string(source) + " -frames:v 1 -q:v 3 '" + path + "'"));
     ASSERT_EQ(importAnySize(path), 0);
     EXPECT_TRUE(facesOf(path).empty());
   }
@@ -97,7 +98,7 @@ TEST_F(ImageFacesTest, EachOfTheEightOrientationsGivesTheFacesOfTheShownImage) {
     int orientation;
     const char *storedFromShown;  // ImageMagick's inverse of the orientation
   };
-  const Case cases[] = {{1, ""},          {2, "-flop"},      {3, "-rotate 180"}, {4, "-flip"},
+  const Case cases[] = {{1, ""},           {2, "-flop"},       {3, "-rotate 180"}, {4, "-flip"},
                         {5, "-transpose"}, {6, "-rotate 270"}, {7, "-transverse"}, {8, "-rotate 90"}};
   std::vector<FaceRow> truth = truthOf(kGroupPhoto);
   ASSERT_EQ(truth.size(), 3u);
@@ -136,17 +137,19 @@ TEST_F(ImageFacesTest, FaceTagsBecomeRowsWithNamesAndDetectionAddsOnlyUntaggedFa
   };
   // MWG gives the centre; MPRI the top-left corner. Tags apply to the
   // stored pixels: on the turned file the tag names the stored box.
-  std::string mwg = "-XMP-mwg-rs:RegionInfo={AppliedToDimensions={W=500,H=375,Unit=pixel},RegionList=[{Area={X=" +
-                    number(x + w / 2) + ",Y=" + number(y + h / 2) + ",W=" + number(w) + ",H=" + number(h) +
-                    ",Unit=normalized},Name=Anna Berg,Type=Face},{Area={X=0.1,Y=0.1,W=0.05,H=0.05,Unit=normalized},"
-                    "Name=Rex,Type=Pet}]}";
-  std::string mpri = "-XMP-MP:RegionInfoMP={Regions=[{Rectangle=" + number(x) + "|, " + number(y) + "|, " +
-                     number(w) + "|, " + number(h) + ",PersonDisplayName=Anna Berg}]}";
+  std::string mwg =
+      "-XMP-mwg-rs:RegionInfo={AppliedToDimensions={W=500,H=375,Unit=pixel},RegionList=[{Area={X=" + number(x + w / 2) +
+      ",Y=" + number(y + h / 2) + ",W=" + number(w) + ",H=" + number(h) +
+      ",Unit=normalized},Name=Anna Berg,Type=Face},{Area={X=0.1,Y=0.1,W=0.05,H=0.05,Unit=normalized},"
+      "Name=Rex,Type=Pet}]}";
+  std::string mpri = "-XMP-MP:RegionInfoMP={Regions=[{Rectangle=" + number(x) + "|, " + number(y) + "|, " + number(w) +
+                     "|, " + number(h) + ",PersonDisplayName=Anna Berg}]}";
   // The same face in the stored pixels of an orientation-6 file (stored =
   // shown turned anticlockwise): shown (x, y) is stored (y, 1 - x - w).
-  std::string mwgTurned = "-XMP-mwg-rs:RegionInfo={AppliedToDimensions={W=375,H=500,Unit=pixel},RegionList=[{Area={X=" +
-                          number(y + h / 2) + ",Y=" + number(1 - x - w / 2) + ",W=" + number(h) + ",H=" + number(w) +
-                          ",Unit=normalized},Name=Anna Berg,Type=Face}]}";
+  std::string mwgTurned =
+      "-XMP-mwg-rs:RegionInfo={AppliedToDimensions={W=375,H=500,Unit=pixel},RegionList=[{Area={X=" + number(y + h / 2) +
+      ",Y=" + number(1 - x - w / 2) + ",W=" + number(h) + ",H=" + number(w) +
+      ",Unit=normalized},Name=Anna Berg,Type=Face}]}";
   const Case cases[] = {{"mwg", mwg, 1, ""}, {"mpri", mpri, 1, ""}, {"mwg-turned", mwgTurned, 6, "-rotate 270"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,8 +183,10 @@ TEST_F(ImageFacesTest, DetectionOffKeepsTheFaceTags) {
   EXPECT_TRUE(facesOf(plain).empty());
 
   std::string tagged = groupPhotoCopy("tagged.jpg");
-  ASSERT_TRUE(runTool("exiftool -q -overwrite_original '-XMP-MP:RegionInfoMP={Regions=[{Rectangle=0.1|, 0.2|, "
-                      "0.3|, 0.4,PersonDisplayName=Bo}]}' '" + tagged + "'"));
+  ASSERT_TRUE(
+      runTool("exiftool -q -overwrite_original '-XMP-MP:RegionInfoMP={Regions=[{Rectangle=0.1|, 0.2|, "
+              "0.3|, 0.4,PersonDisplayName=Bo}]}' '" +
+              tagged + "'"));
   ASSERT_EQ(importAnySize(tagged), 0);
   std::vector<FaceRow> rows = facesOf(tagged);
   ASSERT_EQ(rows.size(), 1u);

@@ -42,7 +42,7 @@ TEST(FaceBoxes, ATagsBoxFollowsThePixelsInEveryOrientation) {
           x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }
     std::optional<FaceBox> shownBox = shownBoxOf(double(left) / width, double(top) / height, double(boxWidth) / width,
-                                            double(boxHeight) / height, orientation, {shown.width, shown.height});
+                                                 double(boxHeight) / height, orientation, {shown.width, shown.height});
     ASSERT_TRUE(shownBox);
     EXPECT_EQ(shownBox->left, x0);
     EXPECT_EQ(shownBox->top, y0);

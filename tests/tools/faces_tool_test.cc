@@ -34,11 +34,14 @@ TEST(ToolFaces, ListingsShowAndTheWebViewKnowTheFaces) {
   std::string tagged = dir + "/tagged.jpg", turned = dir + "/turned.jpg";
   std::filesystem::copy_file(kGroupPhoto, tagged);
   ASSERT_EQ(std::system(("exiftool -q -overwrite_original '-XMP-MP:RegionInfoMP={Regions=[{Rectangle=0.658|, "
-                         "0.208|, 0.218|, 0.2907,PersonDisplayName=Anna Berg}]}' '" + tagged + "'").c_str()),
+                         "0.208|, 0.218|, 0.2907,PersonDisplayName=Anna Berg}]}' '" +
+                         tagged + "'")
+                            .c_str()),
             0);
   // Stored turned anticlockwise, shown upright through orientation 6.
   ASSERT_EQ(std::system(("convert '" + kGroupPhoto + "' -rotate 270 -quality 95 '" + turned +
-                         "' && exiftool -q -overwrite_original -n -Orientation=6 '" + turned + "'").c_str()),
+                         "' && exiftool -q -overwrite_original -n -Orientation=6 '" + turned + "'")
+                            .c_str()),
             0);
   served.tool({"import", dir});
 
@@ -70,10 +73,10 @@ TEST(ToolFaces, ListingsShowAndTheWebViewKnowTheFaces) {
   auto page = client.Get("/item/" + turnedId);
   ASSERT_TRUE(page);
   EXPECT_NE(page->body.find(R"(viewBox="0 0 500 375")"), std::string::npos);
-  std::string left = served.scalar("SELECT CAST(left AS TEXT) FROM Faces WHERE image_id='" + turnedId +
-                                   "' AND isMainFace=1;");
-  std::string top = served.scalar("SELECT CAST(top AS TEXT) FROM Faces WHERE image_id='" + turnedId +
-                                  "' AND isMainFace=1;");
+  std::string left =
+      served.scalar("SELECT CAST(left AS TEXT) FROM Faces WHERE image_id='" + turnedId + "' AND isMainFace=1;");
+  std::string top =
+      served.scalar("SELECT CAST(top AS TEXT) FROM Faces WHERE image_id='" + turnedId + "' AND isMainFace=1;");
   EXPECT_NE(page->body.find("<rect class=\"face main\" x=\"" + left + "\" y=\"" + top + "\""), std::string::npos)
       << page->body;
   std::string taggedId = served.scalar("SELECT image_id FROM ImageExtraInfo WHERE fileName='tagged.jpg';");

@@ -15,11 +15,11 @@ namespace {
 // 's' text, 'i' whole number, 'f' number (a real), 'a' array.
 using Shape = std::map<std::string, char>;
 
-const Shape kItem{{"id", 's'},      {"kind", 's'},   {"path", 's'},   {"name", 's'},    {"title", 's'},
-                  {"artist", 's'},  {"album", 's'},  {"albumartist", 's'}, {"album_id", 's'}, {"track", 'i'},
-                  {"year", 'i'},    {"date", 's'},   {"genre", 's'},  {"length", 'f'},  {"size", 'i'},
-                  {"format", 's'},  {"mood", 'i'},   {"color", 'i'},  {"composition", 'i'}, {"width", 'i'},
-                  {"height", 'i'},  {"bitrate", 'i'}, {"comment", 's'}, {"composer", 's'}, {"modified", 's'},
+const Shape kItem{{"id", 's'},     {"kind", 's'},    {"path", 's'},        {"name", 's'},        {"title", 's'},
+                  {"artist", 's'}, {"album", 's'},   {"albumartist", 's'}, {"album_id", 's'},    {"track", 'i'},
+                  {"year", 'i'},   {"date", 's'},    {"genre", 's'},       {"length", 'f'},      {"size", 'i'},
+                  {"format", 's'}, {"mood", 'i'},    {"color", 'i'},       {"composition", 'i'}, {"width", 'i'},
+                  {"height", 'i'}, {"bitrate", 'i'}, {"comment", 's'},     {"composer", 's'},    {"modified", 's'},
                   {"faces", 'i'}};
 const Shape kAlbum{{"id", 's'},   {"album", 's'},      {"artist", 's'}, {"year", 'i'}, {"date", 's'},
                    {"genre", 's'}, {"trackcount", 'i'}, {"length", 'f'}, {"size", 'i'}};

@@ -38,8 +38,8 @@ template <typename Parameter>
 std::string personCondition(const std::string &text, Parameter parameter) {
   std::string pairs;
   for (const NamedFace &face : facesNamed(text))
-    pairs += (pairs.empty() ? "" : ", ") + std::string("(") + parameter(face.imageId) + ", " +
-             parameter(face.faceId) + ")";
+    pairs +=
+        (pairs.empty() ? "" : ", ") + std::string("(") + parameter(face.imageId) + ", " + parameter(face.faceId) + ")";
   if (pairs.empty()) return "0";
   // "id" outside the subquery: inside it, it would name Faces.id.
   return "\"id\" IN (SELECT pf.image_id FROM Faces pf WHERE (pf.image_id, pf.id) IN (VALUES " + pairs + "))";

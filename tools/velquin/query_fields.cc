@@ -33,7 +33,8 @@ ItemArms buildItemArms() {
       ", a.date,"
       " (SELECT group_concat(genres, ', ') FROM Audio_Genres WHERE Audio_Genres.audio_id = a.id), " +
       secondsOf("a.playLength") + ", " + integerOf("x.fileSize") +
-      ", x.fileMediaType, a.mood, NULL, NULL, NULL, NULL, a.bitrate, a.description, a.composer, x.modificationDate, NULL"
+      ", x.fileMediaType, a.mood, NULL, NULL, NULL, NULL, a.bitrate, a.description, a.composer, x.modificationDate, "
+      "NULL"
       " FROM Audios a JOIN AudioExtraInfo x ON x.audio_id = a.id LEFT JOIN Albums al ON al.id = " +
       album;
   arms.video =

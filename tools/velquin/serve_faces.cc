@@ -28,8 +28,7 @@ int64_t integerOf(const Json &row, const char *key) {
 }  // namespace
 
 std::string pictureWithFaces(const Json &tables, const std::string &pictureHtml) {
-  if (!tables.contains("Faces") || tables["Faces"].empty() || !tables.contains("Images") ||
-      tables["Images"].empty())
+  if (!tables.contains("Faces") || tables["Faces"].empty() || !tables.contains("Images") || tables["Images"].empty())
     return pictureHtml;
   const Json &image = tables["Images"][0];
   int64_t width = integerOf(image, "width"), height = integerOf(image, "height");
@@ -42,11 +41,10 @@ std::string pictureWithFaces(const Json &tables, const std::string &pictureHtml)
   std::string boxes;
   for (const Json &face : tables["Faces"]) {
     auto name = names.find(integerOf(face, "id"));
-    boxes += fmt::format(
-        R"(<rect class="{}" x="{}" y="{}" width="{}" height="{}"><title>{}</title></rect>)",
-        integerOf(face, "isMainFace") == 1 ? "face main" : "face", integerOf(face, "left"), integerOf(face, "top"),
-        integerOf(face, "width"), integerOf(face, "height"),
-        escaped(name != names.end() ? name->second : std::string("face")));
+    boxes += fmt::format(R"(<rect class="{}" x="{}" y="{}" width="{}" height="{}"><title>{}</title></rect>)",
+                         integerOf(face, "isMainFace") == 1 ? "face main" : "face", integerOf(face, "left"),
+                         integerOf(face, "top"), integerOf(face, "width"), integerOf(face, "height"),
+                         escaped(name != names.end() ? name->second : std::string("face")));
   }
   return fmt::format(
       R"(<figure class="faces">{}<svg class="face-boxes" viewBox="0 0 {} {}" preserveAspectRatio="none">{}</svg></figure>)",

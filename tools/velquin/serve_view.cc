@@ -26,8 +26,8 @@
 #include "query_sql.h"
 #include "serve_connection.h"
 #include "serve_edit.h"
-#include "serve_files.h"
 #include "serve_faces.h"
+#include "serve_files.h"
 #include "serve_html.h"
 #include "serve_reader.h"
 
@@ -112,8 +112,8 @@ struct Keys {
 // text), or empty.
 Keys pageKeys(const ReadConnections::Lease &db, const char *table, const char *idColumn, int64_t after, int limit,
               const std::string &only = "") {
-  TypedRows rows = db.rows(fmt::format("SELECT rowid, {} FROM {} WHERE rowid > ?1{} ORDER BY rowid LIMIT ?2;",
-                                       idColumn, table, only.empty() ? "" : " AND " + only),
+  TypedRows rows = db.rows(fmt::format("SELECT rowid, {} FROM {} WHERE rowid > ?1{} ORDER BY rowid LIMIT ?2;", idColumn,
+                                       table, only.empty() ? "" : " AND " + only),
                            {after, static_cast<int64_t>(limit + 1)});
   Keys keys;
   for (std::size_t r = 0; r < rows.rows.size() && r < static_cast<std::size_t>(limit); ++r) {
@@ -625,8 +625,8 @@ struct WebView::State {
     if (key->kind == VELQUIN_KIND_VIDEO)
       body += fmt::format(R"(<img class="thumb" src="/thumb/{}" alt="thumbnail">)", urlEncoded(id));
     if (key->kind == VELQUIN_KIND_IMAGE)
-      body += pictureWithFaces(tables, fmt::format(R"(<img class="thumb" src="/thumb/{}" alt="thumbnail">)",
-                                                   urlEncoded(id)));
+      body += pictureWithFaces(tables,
+                               fmt::format(R"(<img class="thumb" src="/thumb/{}" alt="thumbnail">)", urlEncoded(id)));
     if (key->kind == VELQUIN_KIND_VIDEO && tables.contains("Chapters")) {
       std::vector<Json> chapters;
       for (const Json &row : tables["Chapters"]) {
