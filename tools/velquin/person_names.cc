@@ -15,14 +15,14 @@ using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
 Connection openPersonFile() {
   sqlite3 *raw = nullptr;
   const char *database = sqlite3_db_filename(VelquinGetDBInst(), "main");
-  if (database == nullptr || *database == '\0') return Connection(nullptr, &sqlite3_close);
+  if (database == nullptr || *database == '\0') return {nullptr, &sqlite3_close};
   std::string file = std::string(database) + ".people";
   if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(raw);
-    return Connection(nullptr, &sqlite3_close);
+    return {nullptr, &sqlite3_close};
   }
   sqlite3_busy_timeout(raw, 2000);
-  return Connection(raw, &sqlite3_close);
+  return {raw, &sqlite3_close};
 }
 
 std::vector<NamedFace> namedFaces(const char *sql, const std::string &value) {
