@@ -4,11 +4,11 @@
 # new library each run, page cache warm), then the background analysis of
 # the deferred run (`velquin analyse`), which stores the faces with the
 # colour and composition. Medians of RUNS runs.
-# Usage: LIBRARY=/tmp/velq-corpus [RUNS=3] [VELQUIN=build/tools/velquin/velquin] bench/faces/first_scan.sh
+# Usage: LIBRARY=/tmp/velq-corpus [RUNS=3] [VELQUIN=build/bin/velquin] bench/faces/first_scan.sh
 set -euo pipefail
 LIBRARY=${LIBRARY:?set LIBRARY to a library made by make-corpus.sh}
 RUNS=${RUNS:-3}
-VELQUIN=${VELQUIN:-build/tools/velquin/velquin}
+VELQUIN=${VELQUIN:-build/bin/velquin}
 work=$(mktemp -d /tmp/velquin-faces-scan-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 find "$LIBRARY" -type f -exec cat {} + >/dev/null  # warm the page cache
@@ -24,12 +24,16 @@ scan() {  # setting -> seconds of one first scan, in a new library
   "$VELQUIN" --config "$dir/velquin.conf" import --no-wait "$LIBRARY" >/dev/null 2>&1
   end=$(date +%s.%N)
   echo "$end - $start" | bc
-  echo "$dir" >"$work/last-$1"
+  rm -rf "$dir"
 }
 
+# The settings take turns, so that a change in the machine's load falls on
+# all of them alike.
+for _ in $(seq "$RUNS"); do
+  for setting in deferred off import; do scan "$setting" >>"$work/times-$setting"; done
+done
 for setting in deferred off import; do
-  times=$(for _ in $(seq "$RUNS"); do scan "$setting"; done | median)
-  echo "first scan, detection $setting: ${times} s"
+  echo "first scan, detection $setting: $(median <"$work/times-$setting") s (runs: $(tr '\n' ' ' <"$work/times-$setting"))"
 done
 
 # The background analysis of the photos alone (their colour, composition
