@@ -31,24 +31,26 @@ struct Cascades {
 
 cv::Rect clipped(cv::Rect area, const cv::Mat &grey) { return area & cv::Rect(0, 0, grey.cols, grey.rows); }
 
+// Every face is measured at one size, so that the cascades' answers compare
+// between small and large faces.
+constexpr int kFaceSide = 128;
+
 struct Eye {
   cv::Point2d centre;
   double size = 0;
 };
 
 // The largest eye found on each half of the face's upper part.
-void measureEyes(Cascades &cascades, const cv::Mat &grey, const cv::Rect &face, FaceBox &box) {
-  cv::Rect upper = clipped(cv::Rect(face.x, face.y + face.height / 6, face.width, face.height * 4 / 9), grey);
-  if (upper.width < 8 || upper.height < 8) return;
+void measureEyes(Cascades &cascades, const cv::Mat &face, FaceBox &box) {
+  cv::Rect upper(0, kFaceSide / 6, kFaceSide, kFaceSide * 4 / 9);
   std::vector<cv::Rect> found;
-  int smallest = std::max(face.width / 8, 8), largest = std::max(face.width / 2, smallest + 1);
-  cascades.eyes.detectMultiScale(grey(upper), found, 1.1, 3, 0, cv::Size(smallest, smallest),
-                                 cv::Size(largest, largest));
+  cascades.eyes.detectMultiScale(face(upper), found, 1.1, 3, 0, cv::Size(kFaceSide / 8, kFaceSide / 8),
+                                 cv::Size(kFaceSide / 2, kFaceSide / 2));
   std::optional<Eye> left, right;
   for (const cv::Rect &eye : found) {
-    Eye candidate{cv::Point2d(upper.x + eye.x + eye.width / 2.0, upper.y + eye.y + eye.height / 2.0),
+    Eye candidate{cv::Point2d(eye.x + eye.width / 2.0, upper.y + eye.y + eye.height / 2.0),
                   static_cast<double>(eye.width)};
-    std::optional<Eye> &side = candidate.centre.x < face.x + face.width / 2.0 ? left : right;
+    std::optional<Eye> &side = candidate.centre.x < kFaceSide / 2.0 ? left : right;
     if (!side || side->size < candidate.size) side = candidate;
   }
   int open = (left ? 1 : 0) + (right ? 1 : 0);
@@ -60,14 +62,16 @@ void measureEyes(Cascades &cascades, const cv::Mat &grey, const cv::Rect &face, 
 }
 
 // How strongly the smile cascade answers in the lower half: its raw
-// candidates (no grouping), which a smiling mouth draws in numbers.
-void measureSmile(Cascades &cascades, const cv::Mat &grey, const cv::Rect &face, FaceBox &box) {
-  cv::Rect lower = clipped(cv::Rect(face.x, face.y + face.height / 2, face.width, face.height / 2), grey);
-  if (lower.width < 16 || lower.height < 8) return;
+// candidates (no grouping), which a smiling mouth draws in numbers. On
+// dlib's labelled faces they run from 4 to about 300, half of them below
+// 110; kFullSmileCandidates or more count as a full smile.
+constexpr std::size_t kFullSmileCandidates = 250;
+void measureSmile(Cascades &cascades, const cv::Mat &face, FaceBox &box) {
+  cv::Rect lower(0, kFaceSide / 2, kFaceSide, kFaceSide / 2);
   std::vector<cv::Rect> found;
-  cascades.smile.detectMultiScale(grey(lower), found, 1.1, 0, 0, cv::Size(face.width / 4, face.width / 8),
-                                  cv::Size(face.width * 3 / 4, face.height * 3 / 8));
-  box.smileScore = static_cast<int>(std::min<std::size_t>(found.size() * 2, 100));
+  cascades.smile.detectMultiScale(face(lower), found, 1.1, 0, 0, cv::Size(kFaceSide / 4, kFaceSide / 8),
+                                  cv::Size(kFaceSide * 3 / 4, kFaceSide * 3 / 8));
+  box.smileScore = static_cast<int>(std::min<std::size_t>(found.size() * 100 / kFullSmileCandidates, 100));
 }
 
 }  // namespace
@@ -79,14 +83,16 @@ void scoreFaces(const sibling::RgbImage &picture, std::vector<FaceBox> &faces) {
   cv::Mat rgb(picture.height, picture.width, CV_8UC3, const_cast<uint8_t *>(picture.pixels.data()));
   cv::Mat grey;
   cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
-  cv::equalizeHist(grey, grey);
   for (FaceBox &box : faces) {
     if (box.width < kMinScoredFaceWidth) continue;
-    cv::Rect face = clipped(cv::Rect(box.left, box.top, box.width, box.height), grey);
-    if (face.empty()) continue;
+    cv::Rect area = clipped(cv::Rect(box.left, box.top, box.width, box.height), grey);
+    if (area.empty()) continue;
     try {
-      measureEyes(cascades, grey, face, box);
-      measureSmile(cascades, grey, face, box);
+      cv::Mat face;
+      cv::resize(grey(area), face, cv::Size(kFaceSide, kFaceSide), 0, 0, cv::INTER_AREA);
+      cv::equalizeHist(face, face);
+      measureEyes(cascades, face, box);
+      measureSmile(cascades, face, box);
     } catch (const cv::Exception &) {
       // A measure OpenCV refuses leaves the face unscored.
     }
