@@ -38,3 +38,21 @@ pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
 pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+# Face detection (libs/face_detection): dlib, and of OpenCV only the
+# cascade detector and the image operations it needs, with the cascade
+# files of opencv-data.
+# dlib's headers call LAPACK and BLAS themselves (Debian's dlib is built
+# with them); LAPACK comes first, since it needs BLAS.
+find_library(VELQUIN_DLIB_LIBRARY dlib REQUIRED)
+find_library(VELQUIN_LAPACK lapack REQUIRED)
+find_library(VELQUIN_BLAS blas REQUIRED)
+set(VELQUIN_DLIB ${VELQUIN_DLIB_LIBRARY} ${VELQUIN_LAPACK} ${VELQUIN_BLAS})
+find_path(VELQUIN_OPENCV_INCLUDE_DIR opencv2/objdetect.hpp PATH_SUFFIXES opencv4 REQUIRED)
+find_library(VELQUIN_OPENCV_OBJDETECT opencv_objdetect REQUIRED)
+find_library(VELQUIN_OPENCV_IMGPROC opencv_imgproc REQUIRED)
+find_library(VELQUIN_OPENCV_CORE opencv_core REQUIRED)
+set(VELQUIN_OPENCV_LIBRARIES ${VELQUIN_OPENCV_OBJDETECT} ${VELQUIN_OPENCV_IMGPROC} ${VELQUIN_OPENCV_CORE})
+find_path(VELQUIN_HAAR_CASCADE_DIR haarcascade_eye.xml PATHS /usr/share/opencv4/haarcascades NO_DEFAULT_PATH)
+if(NOT VELQUIN_HAAR_CASCADE_DIR)
+  set(VELQUIN_HAAR_CASCADE_DIR /usr/share/opencv4/haarcascades)
+endif()

@@ -285,6 +285,9 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *   GetSupportedMediaTypes             searched as runs of      siblings read (see
  *                                      characters (.opus: 12)   "Formats" below),
  *                                                               whole entries only
+ * Faces rows of a detected face      written at import        deferred by default: the
+ *   (see "Faces" below)                ("FACE_DETECTION=off"    result writer adds them
+ *                                      stops detection)         before event 4
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */
@@ -892,6 +895,65 @@ typedef struct FaceUpdate {                /* selector 21 on an image: every Fac
     int16_t blinkScore;
     int16_t isMainFace;
 } FaceUpdate;
+
+/* ------------------------------------------------------------------------ */
+/* Faces                                                                     */
+/*                                                                           */
+/* The Faces rows of an image (selector 20 reads them, FaceUpdate through    */
+/* selector 21 edits them) are written by the image extractor at import and, */
+/* when detection is deferred, by the result writer with the colour and      */
+/* composition. Face tags that photo managers wrote into the file's XMP come */
+/* first: MWG regions (mwg-rs:Regions, of type Face) and Microsoft Photo     */
+/* regions (MP:RegionInfo), in that order; the detector (dlib's HOG frontal  */
+/* face detector, from a face of about 8 % of the picture's long side) adds  */
+/* only faces that no row of the image covers (overlap of 0.3 or more, or    */
+/* one box's centre inside the other). The values of a row:                  */
+/*   left, top      the box's top-left corner, in pixels of the image as it  */
+/*                  is displayed: after its EXIF orientation (all eight), on */
+/*                  the full-size image (Images.width and height are the     */
+/*                  stored size: swapped for orientations 5 to 8)            */
+/*   width, height  the box's size, same pixels; both above 0                */
+/*   angle          the face's roll in degrees, -90 to 90, clockwise         */
+/*                  positive (the line between the eyes); 0 when the eyes    */
+/*                  were not both found, and for face tags                   */
+/*   smileScore     0 to 100: how strongly the smile cascade answers in the  */
+/*                  lower half of the face; NULL for face tags and faces     */
+/*                  narrower than 48 pixels at the detector's size           */
+/*   blinkScore     0 both eyes found open, 50 one, 100 none (closed or      */
+/*                  hidden); NULL as for smileScore                          */
+/*   isMainFace     1 for the one face of the image a person would call its  */
+/*                  subject (the largest, weighted by nearness to the        */
+/*                  centre), 0 for the others                                */
+/*   image_id       the image's Images.id                                    */
+/*                                                                           */
+/* Person names. A face tag's name has no column in Faces: it is kept in the */
+/* person file, the SQLite file "<database file>.people" beside the          */
+/* database, table PersonNames (image_id TEXT, face_id INTEGER, name TEXT;   */
+/* face_id is Faces.id). Hosts read it with their own connection, as in      */
+/*     ATTACH '<database file>.people' AS people;                            */
+/*     SELECT f.* FROM Faces f JOIN people.PersonNames n                     */
+/*       ON n.face_id = f.id AND n.image_id = f.image_id WHERE n.name = ?;   */
+/* Always join on both columns: a name whose import was undone names an      */
+/* image id that no row carries. Deleting an image leaves its names, which   */
+/* then join nothing. No person file exists until a tag with a name is met.  */
+/*                                                                           */
+/* Where detection runs ("FACE_DETECTION=" in the configuration file:       */
+/* "import", "deferred" or "off"; an unknown value counts as absent):        */
+/*   level 1   at import, unless the key says "off" ("deferred" counts as    */
+/*             "import": the original result writer stores no faces)         */
+/*   level 2   deferred unless the key says otherwise: the import stores the */
+/*             face tags only, the image analyser's optional entry point     */
+/*             QelImageFaceExtractor detects on the worker's thread, and the */
+/*             result writer adds the faces with the colour and composition  */
+/*             (before event 4). An image analyser without that entry point  */
+/*             leaves the image with its tags' rows.                         */
+/* "off" stops detection only: face tags are imported at every setting.      */
+/* The framework tells the image extractor through its optional entry point  */
+/* ImageSetFaceDetection; an extractor without it detects at import.         */
+/* ------------------------------------------------------------------------ */
+#define VELQUIN_FACES_OFF       0
+#define VELQUIN_FACES_AT_IMPORT 1
+#define VELQUIN_FACES_DEFERRED  2
 
 /* ------------------------------------------------------------------------ */
 /* Exports                                                                   */

@@ -19,16 +19,22 @@ inline constexpr int kAnalysisLongSide = 512;
 struct StoredPicture {
   sibling::RgbImage picture;  // at 1/1, 1/2, 1/4 or 1/8, the smallest not below kAnalysisLongSide / 2
   int orientation = 1;        // the EXIF orientation tag as Exiv2 reads it, 1 when absent
+  sibling::PixelSize fullSize;  // the image's own (stored) size
 };
 
 // Nothing when libjpeg cannot decode the whole file, the analysis budget
 // runs out first, or the file declares more than kMaxScaledJpegPixels
 // (sibling_support/decode_limits.h).
-std::optional<StoredPicture> decodeJpeg(const sibling::RegularFile &file);
+// `minLongSide`: the decoded long side stays at least this (the face
+// detector asks for more than the measures).
+std::optional<StoredPicture> decodeJpeg(const sibling::RegularFile &file, int minLongSide = kAnalysisLongSide / 2);
 
 // The first picture of the file, read with the FFmpeg demuxer named
-// `demuxer` and no other, reduced to fit kAnalysisLongSide.
-std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path, const char *demuxer);
+// `demuxer` and no other, reduced to fit `maxLongSide`; its own size in
+// *fullSize when asked for.
+std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path, const char *demuxer,
+                                                  int maxLongSide = kAnalysisLongSide,
+                                                  sibling::PixelSize *fullSize = nullptr);
 
 // A picture of the extended formats, with the image extractor's decoders
 // (extended_decoders.h), reduced to fit kAnalysisLongSide; nothing for any

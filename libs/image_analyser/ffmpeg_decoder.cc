@@ -12,15 +12,16 @@ using sibling::CodecOwner;
 using sibling::FrameOwner;
 using sibling::PacketOwner;
 
-// The frame scaled to fit kAnalysisLongSide (sides rounded down), as RGB.
-std::optional<sibling::RgbImage> analysisSized(const AVFrame &frame) {
+// The frame scaled to fit `maxLongSide` (sides rounded down), as RGB.
+std::optional<sibling::RgbImage> analysisSized(const AVFrame &frame, int maxLongSide, sibling::PixelSize *fullSize) {
+  if (fullSize != nullptr) *fullSize = {frame.width, frame.height};
   int longSide = std::max(frame.width, frame.height);
   sibling::RgbImage raster;
   raster.width = frame.width;
   raster.height = frame.height;
-  if (longSide > kAnalysisLongSide) {
-    raster.width = std::max(1, static_cast<int>(static_cast<int64_t>(frame.width) * kAnalysisLongSide / longSide));
-    raster.height = std::max(1, static_cast<int>(static_cast<int64_t>(frame.height) * kAnalysisLongSide / longSide));
+  if (longSide > maxLongSide) {
+    raster.width = std::max(1, static_cast<int>(static_cast<int64_t>(frame.width) * maxLongSide / longSide));
+    raster.height = std::max(1, static_cast<int>(static_cast<int64_t>(frame.height) * maxLongSide / longSide));
   }
   sibling::ScalerOwner scaler(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
                                                raster.width, raster.height, AV_PIX_FMT_RGB24, SWS_AREA, nullptr,
@@ -33,7 +34,8 @@ std::optional<sibling::RgbImage> analysisSized(const AVFrame &frame) {
 
 }  // namespace
 
-std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path, const char *demuxer) {
+std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path, const char *demuxer, int maxLongSide,
+                                                  sibling::PixelSize *fullSize) {
   const AVInputFormat *input = demuxer != nullptr ? av_find_input_format(demuxer) : nullptr;
   if (input == nullptr) return std::nullopt;
   std::unique_ptr<sibling::MediaFile> media =
@@ -52,7 +54,8 @@ std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path, const char *
   bool sentEnd = false;
   while (!sentEnd) {
     int received = avcodec_receive_frame(decoder.get(), frame.get());
-    if (received >= 0) return frame->width > 0 && frame->height > 0 ? analysisSized(*frame) : std::nullopt;
+    if (received >= 0)
+      return frame->width > 0 && frame->height > 0 ? analysisSized(*frame, maxLongSide, fullSize) : std::nullopt;
     if (received != AVERROR(EAGAIN)) return std::nullopt;
     if (av_read_frame(format, packet.get()) >= 0) {
       if (packet->stream_index == index) avcodec_send_packet(decoder.get(), packet.get());
@@ -62,7 +65,8 @@ std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path, const char *
       sentEnd = true;
     }
   }
-  if (avcodec_receive_frame(decoder.get(), frame.get()) >= 0 && frame->width > 0) return analysisSized(*frame);
+  if (avcodec_receive_frame(decoder.get(), frame.get()) >= 0 && frame->width > 0)
+    return analysisSized(*frame, maxLongSide, fullSize);
   return std::nullopt;
 }
 

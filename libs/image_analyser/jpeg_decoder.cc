@@ -36,11 +36,11 @@ int orientationOf(const std::vector<uint8_t> &exif) {
 
 }  // namespace
 
-std::optional<StoredPicture> decodeJpeg(const sibling::RegularFile &file) {
+std::optional<StoredPicture> decodeJpeg(const sibling::RegularFile &file, int minLongSide) {
   // The measures want the whole picture from libjpeg or none: a file it
   // fails on goes to FFmpeg instead.
   sibling::JpegReading reading;
-  reading.minLongSide = kAnalysisLongSide / 2;
+  reading.minLongSide = minLongSide;
   reading.scales = sibling::JpegScales::Halves;
   reading.fastIdct = true;
   reading.convertCmyk = false;
@@ -50,7 +50,7 @@ std::optional<StoredPicture> decodeJpeg(const sibling::RegularFile &file) {
   std::optional<sibling::DecodedJpeg> decoded =
       sibling::decodeJpeg(file, reading, sibling::Deadline(sibling::kImageAnalysisBudget));
   if (!decoded || decoded->pixels.empty()) return std::nullopt;
-  return StoredPicture{std::move(decoded->pixels), orientationOf(decoded->exif)};
+  return StoredPicture{std::move(decoded->pixels), orientationOf(decoded->exif), decoded->fullSize};
 }
 
 }  // namespace velquin::image_analysis

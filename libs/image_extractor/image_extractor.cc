@@ -3,6 +3,7 @@
 // shortage included) ends here as a failure, its savepoint and thumbnail
 // file already undone by their owners.
 #include "extractors/sibling_entry_points.h"
+#include "image_extractor/face_import.h"
 #include "image_extractor/image_import.h"
 #include "media/classification.h"
 
@@ -32,6 +33,13 @@ VELQUIN_SIBLING_API int32_t ImageImportReadAt(CommandArguments *arguments, int32
 VELQUIN_SIBLING_API int32_t ImageImportRead(CommandArguments *arguments, const char *thumbnailDir,
                                             VelquinImportRecord **record) {
   return ImageImportReadAt(arguments, 0, thumbnailDir, record);
+}
+
+// Optional: how the framework wants faces found (VELQUIN_FACES_*). A
+// framework that never calls it gets detection at import.
+VELQUIN_SIBLING_API int32_t ImageSetFaceDetection(int32_t mode) {
+  velquin::image::setFaceDetection(mode);
+  return VELQUIN_OK;
 }
 
 VELQUIN_SIBLING_API int32_t ImageImportWrite(VelquinImportRecord *record, sqlite3 *db) {

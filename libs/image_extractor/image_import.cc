@@ -7,6 +7,8 @@
 #include "image_extractor/content_type.h"
 #include "image_extractor/extended_content.h"
 #include "image_extractor/extended_image.h"
+#include "image_extractor/face_import.h"
+#include "image_extractor/face_rows.h"
 #include "image_extractor/ffmpeg_decoder.h"
 #include "image_extractor/image_metadata.h"
 #include "image_extractor/image_rows.h"
@@ -71,7 +73,8 @@ int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::un
   if (type == ContentType::Unknown && extended == ExtendedType::None) return kImageNotReadable;
 
   bool wantThumbnail = thumbnailDir != nullptr && *thumbnailDir != '\0';
-  int longSide = wantThumbnail ? sibling::kThumbnailLongSide : 0;
+  // One decode serves the thumbnail and the face detection.
+  int longSide = std::max(wantThumbnail ? sibling::kThumbnailLongSide : 0, faceDecodeLongSide());
   std::optional<ImageMetadata> metadata;
   std::optional<DecodedImage> decoded;
   bool oriented = false;
@@ -98,6 +101,14 @@ int32_t readImage(CommandArguments *arguments, const char *thumbnailDir, std::un
     sibling::RgbImage shown = thumbnailOf(decoded->pixels, oriented ? std::nullopt : metadata);
     read->thumbnail = sibling::stageThumbnailFile(shown, sibling::thumbnailPathFor(thumbnailDir, read->id), read->id);
   }
+  if (oriented && metadata && metadata->orientation) {
+    // Pixels decoded as shown already: the boxes need no turn either.
+    std::optional<ImageMetadata> asShown = metadata;
+    asShown->orientation.reset();
+    read->faces = facesAtImport(decoded, asShown, read->size);
+  } else {
+    read->faces = facesAtImport(decoded, metadata, read->size);
+  }
   read->file = std::move(*file);
   read->metadata = std::move(metadata);
   record = std::move(read);
@@ -116,7 +127,8 @@ int32_t writeImage(ImageRecord &record, sqlite3 *db) {
   if (!savepoint.opened()) return VELQUIN_DB_FAILURE;
   if (!insertImageRow(db, record.id, record.metadata, record.size) ||
       !insertImageExtraInfoRow(db, record.id, record.file, record.mediaType) ||
-      (record.thumbnail && !sibling::insertThumbnailRow(db, record.thumbnail->row)) || !savepoint.commit())
+      (record.thumbnail && !sibling::insertThumbnailRow(db, record.thumbnail->row)) ||
+      !insertFaceRows(db, record.id, record.faces) || !savepoint.commit())
     return VELQUIN_DB_FAILURE;
   written.keep();
   return record.metadata && record.thumbnail && !cuts.any() ? VELQUIN_OK : VELQUIN_IMPORTED_PARTLY;

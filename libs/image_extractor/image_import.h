@@ -27,7 +27,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "face_detection/face_box.h"
 #include "image_extractor/image_metadata.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/import_record.h"
@@ -52,6 +54,7 @@ struct ImageRecord : VelquinImportRecord {
   sibling::PixelSize size;
   const char *mediaType = nullptr;  // a static text
   std::optional<sibling::StagedThumbnail> thumbnail;
+  std::vector<faces::FaceBox> faces;  // in the shown image's pixels
 };
 
 // Touches no connection; safe on any thread. 0 and the record, or the

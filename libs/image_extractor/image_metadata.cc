@@ -147,6 +147,7 @@ ImageMetadata collect(Exiv2::Image &image) {
   out.fNumber = in.exifRational("Exif.Photo.FNumber");
   out.sceneResult = in.exifInteger("Exif.Photo.SceneCaptureType");
   out.pixelSize = {image.pixelWidth(), image.pixelHeight()};
+  out.faceRegions = faceRegionsOf(image.xmpData());
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image_extractor/content_type.h"
+#include "image_extractor/face_regions.h"
 #include "sibling_support/rgb_image.h"
 
 namespace velquin::image {
@@ -32,6 +33,7 @@ struct ImageMetadata {
   std::optional<double> fNumber;
   std::optional<int64_t> sceneResult;  // EXIF SceneCaptureType: 0 standard, 1 landscape, 2 portrait, 3 night
   sibling::PixelSize pixelSize;        // Exiv2's reading of the dimensions; 0x0 when unknown
+  std::vector<FaceRegion> faceRegions;  // XMP face tags (face_regions.h)
 };
 
 // Nothing when Exiv2 cannot read the file's metadata (it is damaged, or not

@@ -34,6 +34,7 @@ void PendingResults::addImage(const ImageResult &record, const std::string &id,
   result.color = record.color;
   result.composition = record.composition;
   result.thumbnails = std::move(thumbnails);
+  result.faces = record.faces;
   results_.push_back(std::move(result));
 }
 
@@ -74,7 +75,7 @@ void PendingResults::requeueLost(AnalysisQueues &queues, AnalysisControl &contro
     } else {
       MutexLock lock(control.image.resultLock);
       pushImageResult(queues.imageResults, result.path.c_str(), result.analysisValue1, result.analysisValue2,
-                      result.color, result.composition, std::move(result.thumbnails));
+                      result.color, result.composition, std::move(result.thumbnails), std::move(result.faces));
       releaseResultPath(control.image, result.path);
     }
   }

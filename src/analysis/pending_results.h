@@ -55,6 +55,7 @@ class PendingResults {
     int32_t color = -1;
     int32_t composition = -1;
     std::unique_ptr<ThumbnailPair> thumbnails;
+    FaceResults faces;
   };
   std::vector<Result> results_;
 };

@@ -31,9 +31,8 @@ void pushMoodResult(MoodResultQueue &queue, int32_t mood, const char *path) {
   }
 }
 
-void pushImageResult(ImageResultQueue &queue, const char *path, int32_t analysisValue1,
-                     int32_t analysisValue2, int32_t color, int32_t composition,
-                     std::unique_ptr<ThumbnailPair> thumbnails) {
+void pushImageResult(ImageResultQueue &queue, const char *path, int32_t analysisValue1, int32_t analysisValue2,
+                     int32_t color, int32_t composition, std::unique_ptr<ThumbnailPair> thumbnails, FaceResults faces) {
   try {
     auto record = std::make_unique<ImageResult>();
     record->path = duplicateText(path);
@@ -42,6 +41,7 @@ void pushImageResult(ImageResultQueue &queue, const char *path, int32_t analysis
     record->color = color;
     record->composition = composition;
     record->thumbnails = std::move(thumbnails);
+    record->faces = std::move(faces);
     record->sequence = queue.count() + 1;
     queue.append(std::move(record));
   } catch (const std::bad_alloc &) {

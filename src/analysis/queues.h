@@ -39,6 +39,22 @@ struct ThumbnailPair {
   std::unique_ptr<ThumbnailInfo> second;
 };
 
+// A face that deferred detection found (values as the Faces columns;
+// -1 for a score not measured).
+struct FaceResult {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t angle = 0;
+  int32_t smileScore = -1;
+  int32_t blinkScore = -1;
+  int32_t isMainFace = 0;
+};
+// Absent: no detection ran for the image (nothing to store); present and
+// empty: it found no face.
+using FaceResults = std::optional<std::vector<FaceResult>>;
+
 struct ImageResult {
   std::optional<std::string> path;
   int32_t sequence = 0;
@@ -47,6 +63,7 @@ struct ImageResult {
   int32_t color = -1;          // -1: stored as NULL
   int32_t composition = -1;
   std::unique_ptr<ThumbnailPair> thumbnails;  // the image worker queues none
+  FaceResults faces;                          // deferred detection only
   std::unique_ptr<ImageResult> next;
 };
 
@@ -145,9 +162,9 @@ struct AnalysisQueues {
 void pushPath(PathQueue &queue, const char *path);
 void pushMoodResult(MoodResultQueue &queue, int32_t mood, const char *path);
 // Ownership of `thumbnails` moves into the queued record.
-void pushImageResult(ImageResultQueue &queue, const char *path, int32_t analysisValue1,
-                     int32_t analysisValue2, int32_t color, int32_t composition,
-                     std::unique_ptr<ThumbnailPair> thumbnails);
+void pushImageResult(ImageResultQueue &queue, const char *path, int32_t analysisValue1, int32_t analysisValue2,
+                     int32_t color, int32_t composition, std::unique_ptr<ThumbnailPair> thumbnails,
+                     FaceResults faces = std::nullopt);
 
 }  // namespace velquin
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/face_results.h"
 #include "analysis/result_writer.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
@@ -101,6 +102,9 @@ ResultCode writeImageResult(MetadataDb &db, const char *id, ImageResult *record)
       }
     }
   }
+  // Faces of deferred detection; rows already there are not written again
+  // when a re-queued record comes back.
+  if (record->faces && !writeFaceResults(connection, id, *record->faces)) failed = true;
   return failed ? VELQUIN_DB_FAILURE : VELQUIN_OK;
 }
 

@@ -242,8 +242,8 @@ Outcome storeImage(WriterState &state, std::unique_ptr<ImageResult> record) {
   }
   {
     MutexLock lock(state.control.image.resultLock);
-    pushImageResult(state.queues.imageResults, record->path->c_str(), record->analysisValue1,
-                    record->analysisValue2, record->color, record->composition, std::move(record->thumbnails));
+    pushImageResult(state.queues.imageResults, record->path->c_str(), record->analysisValue1, record->analysisValue2,
+                    record->color, record->composition, std::move(record->thumbnails), std::move(record->faces));
     releaseResultPath(state.control.image, record->path);
   }
   ++state.consecutiveFailures;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/control.h"
+#include "analysis/face_results.h"
 #include "analysis/pending_analysis.h"
 #include "common/chapter_sidecars.h"
 #include "common/host_events.h"
@@ -73,8 +74,12 @@ void processImage(AnalysisControl &control, AnalysisQueues &queues, const std::s
   int32_t values[4] = {0, 0, 0, 0};
   if (QelImageExtractor(copy.c_str(), &values[0], &values[1], &values[2], &values[3]) != 0)
     return notifyAnalysisFailed(path);
+  // Decoded a second time, for the detector's larger picture; only when
+  // detection is deferred here.
+  FaceResults faces = deferredFacesOf(path);
   MutexLock lock(control.image.resultLock);
-  pushImageResult(queues.imageResults, path.c_str(), values[0], values[1], values[2], values[3], nullptr);
+  pushImageResult(queues.imageResults, path.c_str(), values[0], values[1], values[2], values[3], nullptr,
+                  std::move(faces));
 }
 
 const WorkerPlan kPlans[] = {

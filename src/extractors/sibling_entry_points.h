@@ -138,6 +138,32 @@ VELQUIN_SIBLING_API void ImageImportFormatLists(int32_t level);
 VELQUIN_SIBLING_API void TextImportFormatLists(int32_t level);
 typedef void (*VelquinFormatListsFunction)(int32_t);
 
+// Faces, optional. The image extractor may export
+//   int32_t ImageSetFaceDetection(int32_t setting)
+// (VELQUIN_FACES_OFF, _AT_IMPORT or _DEFERRED of velquin.h): the framework
+// calls it on the host's thread before an import when the setting in effect
+// changed. Without the call the extractor detects at import.
+typedef int32_t (*VelquinFaceSettingFunction)(int32_t);
+// The image analyser may export
+//   int32_t QelImageFaceExtractor(const char *utf8Path, VelquinFaceBox *faces,
+//                                 int32_t capacity, int32_t *count)
+// for detection deferred to the image worker: on 0, *count (at most
+// capacity) faces were written, boxes in the pixels of the image as shown
+// after its EXIF orientation, main face chosen; -1 for a score not
+// measured. Any other value: no faces known. Called on the worker's thread,
+// after QelImageExtractor answered 0 for the path.
+typedef struct VelquinFaceBox {
+  int32_t left;
+  int32_t top;
+  int32_t width;
+  int32_t height;
+  int32_t angle;
+  int32_t smileScore;
+  int32_t blinkScore;
+  int32_t isMainFace;
+} VelquinFaceBox;
+typedef int32_t (*VelquinFaceExtractorFunction)(const char *, VelquinFaceBox *, int32_t, int32_t *);
+
 // Analysers, each called on its worker's thread, one call at a time (at the
 // extended contract, several at once when the analyser allows it: below).
 // Chapter analyser: a NUL-terminated UTF-16 path; 0 when the video's ".mta"

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "common/face_detection_setting.h"
 #include "common/platform.h"
 #include "common/text.h"
 
@@ -81,6 +82,13 @@ bool namesFileSystemRoot(const std::string &thumbnailDir) {
   if (spellsRoot(thumbnailDir)) return true;
   auto resolved = resolvedPath(thumbnailDir.c_str());
   return resolved && spellsRoot(*resolved);
+}
+
+std::optional<int32_t> configuredFaceDetection(const char *configPath) {
+  auto value = readConfigValue(configPath, kFaceDetectionKey, kThumbnailPathPieceLength, "r");
+  const auto *text = std::get_if<std::string>(&value);
+  if (text == nullptr) return std::nullopt;
+  return parseFaceDetectionSetting(*text);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -18,6 +19,7 @@ inline constexpr std::size_t kThumbnailPathPieceLength = 127;
 inline constexpr const char kImportThreadsKey[] = "IMPORT_THREADS=";
 // The folder of the library's own that keeps the chapter sidecars (level 2).
 inline constexpr const char kChapterSidecarDirKey[] = "CHAPTER_SIDECAR_DIR=";
+inline constexpr const char kFaceDetectionKey[] = "FACE_DETECTION=";
 
 // The file is read in pieces of at most `pieceLength` bytes, a piece ending
 // after a line feed; the first piece that contains the key anywhere gives the
@@ -47,6 +49,9 @@ inline constexpr int32_t kMaximumAnalysisThreads = 64;
 // level 2, a number of 1 to `maximum` as for IMPORT_THREADS=; `fallback`
 // without the line or a positive number there.
 int32_t configuredAnalysisThreads(const char *configPath, int32_t fallback, int32_t maximum);
+// FACE_DETECTION= of the file (VELQUIN_FACES_*); nothing without the line
+// or for a value that is not "import", "deferred" or "off".
+std::optional<int32_t> configuredFaceDetection(const char *configPath);
 
 }  // namespace velquin
 

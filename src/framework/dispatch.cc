@@ -13,6 +13,7 @@
 #include "framework/lifecycle.h"
 #include "framework/runtime.h"
 #include "import/batch_import.h"
+#include "import/image_face_setting.h"
 #include "import/import_command.h"
 #include "import/sibling_formats.h"
 #include "import/split_siblings.h"
@@ -181,6 +182,9 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
   // but the batch's flag.
   if (code == VELQUIN_CMD_CANCEL_BATCH) return cancelBatchImport();
   Framework fw{rt, database(), *rt.control, *rt.queues};
+  // Before any import reaches the image extractor; the level may have
+  // risen since the last command.
+  tellImageExtractorFaceDetection();
   // One command a case, its answer below it: the codes are found at a glance.
   // clang-format off
   switch (code) {

@@ -11,6 +11,7 @@
 #include "analysis/workers.h"
 #include "common/chapter_sidecars.h"
 #include "common/contract_level.h"
+#include "common/face_detection_setting.h"
 #include "common/file_identity.h"
 #include "common/host_events.h"
 #include "common/log.h"
@@ -145,6 +146,7 @@ ResultCode initialiseFramework(const char *configPath, NotifyCallback callback) 
   setChapterSidecarFolder(sidecarValue ? std::optional<std::string>(*sidecarValue) : std::nullopt);
   setChapterAnalyserTakesPath(chapterAnalyserTakesPath());
   rt.core->analysisThreads = configuredAnalysisThreads(configPath, defaultAnalysisThreads(), kMaximumAnalysisThreads);
+  setConfiguredFaceDetection(configuredFaceDetection(configPath));
   startQuarantine(*db->dbPath);  // files a crashed process was parsing join the list
 
   db->configPath = nullptr;  // the host's text is not used after VelquinInit returns

@@ -21,7 +21,7 @@ const Shape kItem{{"id", 's'},     {"kind", 's'},    {"path", 's'},        {"nam
                   {"format", 's'}, {"mood", 'i'},    {"color", 'i'},       {"composition", 'i'}, {"width", 'i'},
                   {"height", 'i'}, {"bitrate", 'i'}, {"comment", 's'},     {"composer", 's'},    {"modified", 's'},
                   {"camera", 's'}, {"lens", 's'},    {"iso", 'i'},         {"aperture", 'f'},    {"exposure", 'f'},
-                  {"focal", 'f'},  {"taken", 's'},   {"latitude", 'f'},    {"longitude", 'f'}};
+                  {"focal", 'f'},  {"taken", 's'},   {"latitude", 'f'},    {"longitude", 'f'},   {"faces", 'i'}};
 const Shape kAlbum{{"id", 's'},   {"album", 's'},      {"artist", 's'}, {"year", 'i'}, {"date", 's'},
                    {"genre", 's'}, {"trackcount", 'i'}, {"length", 'f'}, {"size", 'i'}};
 const Shape kStats{{"config", 's'},        {"audioFiles", 'i'},     {"albums", 'i'},        {"videos", 'i'},

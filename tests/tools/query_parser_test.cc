@@ -28,6 +28,11 @@ TEST(ToolQueryParser, EachFormOfAWordBecomesItsTerm) {
       {"length:..3:30", "length", Match::Range, "", "", "3:30", false},
       {"title:a..b", "title", Match::Contains, "a..b", "", "", false},
       {"^", nullptr, Match::Contains, "^", "", "", false},
+      {"faces:>=2", "faces", Match::Range, "", "2", "", false},
+      {"faces:>1", "faces", Match::Range, "", "2", "", false},
+      {"faces:<3", "faces", Match::Range, "", "", "2", false},
+      {"length:<=3:30", "length", Match::Range, "", "", "3:30", false},
+      {"person:anna", "person", Match::Contains, "anna", "", "", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.word);
@@ -48,6 +53,10 @@ TEST(ToolQueryParser, EachFormOfAWordBecomesItsTerm) {
   EXPECT_EQ(either.alternatives[0].size(), 2u);
   EXPECT_TRUE(parseQuery({}, Scope::Items).alternatives.empty());
   EXPECT_THROW(parseQuery({"trackcount:3"}, Scope::Items), ToolError) << "an album field is not an item field";
+  // > and < only for whole numbers; their bound must be one.
+  EXPECT_THROW(parseQuery({"length:>3"}, Scope::Items), ToolError);
+  EXPECT_THROW(parseQuery({"faces:>two"}, Scope::Items), ToolError);
+  EXPECT_THROW(parseQuery({"person:anna"}, Scope::Albums), ToolError);
   EXPECT_NO_THROW(parseQuery({"trackcount:3"}, Scope::Albums));
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "errors.h"
+#include "person_names.h"
 
 namespace velquin::tool {
 
@@ -54,6 +55,21 @@ void checkValue(const QueryField &field, const std::string &text, const std::str
   }
 }
 
+// ">=2", "<=5" and, for whole numbers, ">1", "<6" as the ranges "2..",
+// "..5", "2.." and "..5".
+std::string comparisonAsRange(const QueryField &field, const std::string &value, const std::string &original) {
+  auto bound = [&](std::size_t skip) { return value.substr(skip); };
+  if (value.rfind(">=", 0) == 0) return bound(2) + "..";
+  if (value.rfind("<=", 0) == 0) return ".." + bound(2);
+  if (value[0] != '>' && value[0] != '<') return value;
+  if (field.type != FieldType::Integer)
+    fail(kExitUsage, "'{}': only whole numbers take > and <; use >= or <=", original);
+  checkValue(field, bound(1), original);
+  long long number = 0;
+  parseInteger(bound(1), number);
+  return value[0] == '>' ? std::to_string(number + 1) + ".." : ".." + std::to_string(number - 1);
+}
+
 Term parseTerm(const std::string &original, Scope scope) {
   Term term;
   std::string word = original;
@@ -70,6 +86,11 @@ Term parseTerm(const std::string &original, Scope scope) {
     if (!parseNear(value, term.near))
       fail(kExitUsage, "'{}': near needs LATITUDE,LONGITUDE,KILOMETRES, such as near:51.5,-0.12,10", original);
     term.match = Match::Near;
+    return term;
+  }
+  if (name == personField().name && scope == Scope::Items) {
+    term.field = &personField();
+    term.value = value;
     return term;
   }
   term.field = findField(scope, name);
@@ -94,6 +115,7 @@ Term parseTerm(const std::string &original, Scope scope) {
     term.value = value[0] == '=' ? value.substr(1) : value;
     return term;
   }
+  value = comparisonAsRange(*term.field, value, original);
   std::size_t dots = value.find("..");
   if (dots == std::string::npos) {
     term.match = Match::Equals;

@@ -1,6 +1,7 @@
 #include "query_sql.h"
 
 #include "errors.h"
+#include "person_names.h"
 
 namespace velquin::tool {
 
@@ -43,6 +44,8 @@ class Builder {
         any += (any.empty() ? "" : " OR ") + column(*findField(scope, name)) + " LIKE " + pattern + " ESCAPE '\\'";
       return "(" + any + ")";
     }
+    if (term.field == &personField())
+      return personCondition(term.value, [&](Binding value) { return parameter(std::move(value)); });
     const QueryField &field = *term.field;
     std::string c = column(field);
     switch (term.match) {

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "serve_faces.h"
+
 namespace velquin::tool {
 
 std::string escaped(const std::string &text) {
@@ -110,6 +112,7 @@ const std::string &styleSheet() {
     std::string css = kBaseStyle;
     for (int i = 0; i < 5; ++i) css += fmt::format(".mood-{} {{ background: {}; }}\n", i + 1, kMoodColours[i]);
     for (int i = 0; i < 12; ++i) css += fmt::format(".colour-{} {{ background: {}; }}\n", i + 1, kClassColours[i]);
+    css += faceBoxStyle();
     return css;
   }();
   return sheet;

@@ -27,6 +27,7 @@
 #include "serve_access.h"
 #include "serve_connection.h"
 #include "serve_edit.h"
+#include "serve_faces.h"
 #include "serve_files.h"
 #include "serve_html.h"
 #include "serve_photos.h"
@@ -110,10 +111,13 @@ struct Keys {
 
 // Keyset paging over a table's rowid: a range of the table's own b-tree,
 // as cheap for the thousandth page of a million entries as for the first.
-Keys pageKeys(const ReadConnections::Lease &db, const char *table, const char *idColumn, int64_t after, int limit) {
-  TypedRows rows =
-      db.rows(fmt::format("SELECT rowid, {} FROM {} WHERE rowid > ?1 ORDER BY rowid LIMIT ?2;", idColumn, table),
-              {after, static_cast<int64_t>(limit + 1)});
+// `only`: a further condition of the application's own (never a request's
+// text), or empty.
+Keys pageKeys(const ReadConnections::Lease &db, const char *table, const char *idColumn, int64_t after, int limit,
+              const std::string &only = "") {
+  TypedRows rows = db.rows(fmt::format("SELECT rowid, {} FROM {} WHERE rowid > ?1{} ORDER BY rowid LIMIT ?2;", idColumn,
+                                       table, only.empty() ? "" : " AND " + only),
+                           {after, static_cast<int64_t>(limit + 1)});
   Keys keys;
   for (std::size_t r = 0; r < rows.rows.size() && r < static_cast<std::size_t>(limit); ++r) {
     keys.ids.push_back(valueText(rows.rows[r][1]));
@@ -148,7 +152,8 @@ std::vector<Json> inOrder(const std::vector<std::string> &ids, std::vector<Json>
 }
 
 // Items of one kind, as `ls --json` gives them, a page at a time.
-Page itemPage(const ReadConnections::Lease &db, const char *kind, int64_t after, int limit) {
+Page itemPage(const ReadConnections::Lease &db, const char *kind, int64_t after, int limit,
+              const std::string &only = "") {
   struct KindTable {
     const char *kind, *table, *idColumn, *alias;
   };
@@ -159,7 +164,7 @@ Page itemPage(const ReadConnections::Lease &db, const char *kind, int64_t after,
   const KindTable *table = &tables[0];
   for (const KindTable &candidate : tables)
     if (std::strcmp(candidate.kind, kind) == 0) table = &candidate;
-  Keys keys = pageKeys(db, table->table, table->idColumn, after, limit);
+  Keys keys = pageKeys(db, table->table, table->idColumn, after, limit, only);
   Page page;
   page.next = keys.next;
   if (keys.ids.empty()) return page;
@@ -296,7 +301,9 @@ std::string moodBadge(const Json &track) {
 std::string pager(const std::string &base, const std::optional<int64_t> &next, bool notFirst) {
   std::string html = "<nav class=\"pager\">";
   if (notFirst) html += fmt::format("<a href=\"{}\">first page</a> ", base);
-  if (next) html += fmt::format(R"(<a rel="next" href="{}?after={}">next page</a>)", base, *next);
+  if (next)
+    html += fmt::format(R"(<a rel="next" href="{}{}after={}">next page</a>)", base,
+                        base.find('?') == std::string::npos ? "?" : "&amp;", *next);
   return html + "</nav>";
 }
 
@@ -439,10 +446,15 @@ struct WebView::State {
 
   void photos(const httplib::Request &request, httplib::Response &response) {
     ReadConnections::Lease db = reads.lease();
-    Page result = itemPage(db, "image", after(request), kPageSize);
+    // people=1: only the photos with faces.
+    bool people = request.get_param_value("people") == "1";
+    Page result = itemPage(db, "image", after(request), kPageSize, people ? kImagesWithFaces : "");
     // The items carry the photos' facts (camera, exposure, place...).
-    std::string body = photoGridHtml(result.entries);
-    body += pager("/photos", result.next, after(request) > 0);
+    std::string body = people && result.entries.empty() ? "<p>no photos with people</p>" : photoGridHtml(result.entries);
+    body = (people ? R"(<p class="filter"><a href="/photos">all photos</a></p>)"
+                   : R"(<p class="filter"><a href="/photos?people=1">photos with people</a></p>)") +
+           body;
+    body += pager(people ? "/photos?people=1" : "/photos", result.next, after(request) > 0);
     html(response, page("Photos", body));
   }
 
@@ -574,8 +586,11 @@ struct WebView::State {
     std::string body = fmt::format("<div class=\"detail\"><p class=\"meta\">{} · {}</p>", escaped(text(*shown, "kind")),
                                    escaped(key->key));
     const Json &tables = (*shown)["tables"];
-    if (key->kind == VELQUIN_KIND_VIDEO || key->kind == VELQUIN_KIND_IMAGE)
+    if (key->kind == VELQUIN_KIND_VIDEO)
       body += fmt::format(R"(<img class="thumb" src="/thumb/{}" alt="thumbnail">)", urlEncoded(id));
+    if (key->kind == VELQUIN_KIND_IMAGE)
+      body += pictureWithFaces(tables,
+                               fmt::format(R"(<img class="thumb" src="/thumb/{}" alt="thumbnail">)", urlEncoded(id)));
     // The item's fields under their labels, formatted; the stored columns
     // follow as they are.
     std::optional<Json> fields = itemFields(*key, id);

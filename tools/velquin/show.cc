@@ -14,6 +14,7 @@
 #include "output_json.h"
 #include "output_table.h"
 #include "photo_values.h"
+#include "person_names.h"
 #include "result_table.h"
 
 namespace velquin::tool {
@@ -76,6 +77,17 @@ ResultCode readKind(MediaKind kind, const std::string &key, std::vector<Table> &
     addRows(tables, std::move(read.table));
   }
   return mainResult;
+}
+
+// The names face tags gave the image's faces, from the person file.
+void addPeople(std::vector<Table> &tables) {
+  for (const Table &table : tables)
+    if (table.name == "Images" && !table.rows.empty())
+      if (Cell id = table.value(0, "id")) {
+        Table people = peopleOfImage(*id);
+        if (!people.rows.empty()) tables.push_back(std::move(people));
+        return;
+      }
 }
 
 bool empty(const Cell &cell) { return !cell || cell->empty(); }
@@ -152,6 +164,7 @@ std::vector<Table> readItemTables(const ItemKey &item) {
   if (result == VELQUIN_NO_ROW) fail(kExitPartialFailure, "{} is not in the library", item.key);
   if (result != 0) frameworkFailure(fmt::format("cannot read {}", item.key), result, mark);
 
+  if (item.kind == VELQUIN_KIND_IMAGE) addPeople(tables);
   if (item.kind == VELQUIN_KIND_AUDIO) {
     std::set<std::string> albums;
     for (std::size_t t = 0; t < tables.size(); ++t)
