@@ -118,7 +118,8 @@ int32_t writeVideo(VideoRecord &record, sqlite3 *db) {
   for (std::size_t i = 0; i < record.keyFrames.size() && i < keyFrameUris.size(); ++i) {
     std::optional<sibling::StagedFile> &frame = record.keyFrames[i];
     if (frame && frame->publish(written)) keyFrameUris[i] = frame->finalPath();
-    else if (frame) record.keyFramesShort = true;
+    else if (frame)
+      record.keyFramesShort = true;
   }
 
   // The Videos row first: the insert trigger on Chapters looks for it.

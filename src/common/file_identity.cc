@@ -37,7 +37,7 @@ int64_t nanosecondsOf(const timespec &time) {
 }
 
 // The part of the file the fingerprint covers at each end.
-constexpr std::size_t kFingerprintSpan = 64 * 1024;
+constexpr std::size_t kFingerprintSpan = std::size_t{64} * 1024;
 
 // Reads up to `count` bytes at `offset`; false on a read error.
 bool readSpan(int fd, uint64_t offset, std::size_t count, std::string &into) {
@@ -155,8 +155,7 @@ bool meansUnreachable(int error) {
     case EREMOTEIO:
 #endif
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -100,8 +100,7 @@ class PoolMark {
  public:
   PoolMark(CrashJournal *journal, std::size_t slot, JournalRole role, const std::string &path,
            JournalCompany company = JournalCompany::Alone)
-      : journal_(journal != nullptr && journal->markPool(slot, role, path, company) ? journal : nullptr),
-        slot_(slot) {}
+      : journal_(journal != nullptr && journal->markPool(slot, role, path, company) ? journal : nullptr), slot_(slot) {}
   ~PoolMark() {
     if (journal_ != nullptr) journal_->clearPool(slot_);
   }

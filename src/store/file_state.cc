@@ -39,9 +39,7 @@ constexpr char kLike[] =
     "WHERE kind = ?1 AND filePath <> ?2 AND ((inode = ?3 AND device = ?4 AND ?3 <> 0) "
     "OR (?6 IS NOT NULL AND size = ?5 AND fingerprint = ?6)) LIMIT 16;";
 
-int run(sqlite3 *connection, const char *sql) {
-  return sqlite3_exec(connection, sql, nullptr, nullptr, nullptr);
-}
+int run(sqlite3 *connection, const char *sql) { return sqlite3_exec(connection, sql, nullptr, nullptr, nullptr); }
 
 bool attach(sqlite3 *connection, const std::string &statePath) {
   Statement statement;
@@ -56,8 +54,7 @@ bool attach(sqlite3 *connection, const std::string &statePath) {
 void makeStateFileIfMissing(const std::string &statePath) {
   if (pathKindOf(statePath.c_str()) != PathKind::missing) return;
   sqlite3 *connection = nullptr;
-  if (sqlite3_open_v2(statePath.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
-      SQLITE_OK)
+  if (sqlite3_open_v2(statePath.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
     (void)run(connection, "PRAGMA user_version = 1;");  // writes the header: an empty file is no database yet
   sqlite3_close(connection);
 }
@@ -126,7 +123,7 @@ bool attachFileState(MetadataDb &db) {
   std::string statePath = fileStatePathOf(*db.dbPath);
   makeStateFileIfMissing(statePath);
   int rc = attach(db.mainConnection, statePath) ? prepareSchema(db.mainConnection)
-                                                 : sqlite3_extended_errcode(db.mainConnection);
+                                                : sqlite3_extended_errcode(db.mainConnection);
   if (damaged(rc)) {
     // The framework's own file, and of no use to anyone as it is: kept
     // aside for a look, and made anew.
@@ -226,11 +223,10 @@ void forgetNotedFile(MetadataDb &db, const char *path) {
   // super-journal: a file more to create, which a process short of file
   // descriptors may not have.
   if (path != nullptr && !readNotedFile(db, path)) return;
-  (void)db.stateStatements.run(db.mainConnection, path != nullptr ? kForget : kForgetAll,
-                               [&](sqlite3_stmt *statement) {
-                                 if (path != nullptr) sqlite3_bind_text(statement, 1, path, -1, SQLITE_STATIC);
-                                 return sqlite3_step(statement);
-                               });
+  (void)db.stateStatements.run(db.mainConnection, path != nullptr ? kForget : kForgetAll, [&](sqlite3_stmt *statement) {
+    if (path != nullptr) sqlite3_bind_text(statement, 1, path, -1, SQLITE_STATIC);
+    return sqlite3_step(statement);
+  });
 }
 
 std::vector<NotedFile> notedFilesLike(MetadataDb &db, MediaKind kind, const char *path, const FileIdentity &identity,

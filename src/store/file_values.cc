@@ -27,12 +27,19 @@ constexpr KindTables kVideoTables = {
       "playbackCount", "gpsCountry", "gpsState", "gpsCity", nullptr}},
 };
 constexpr KindTables kImageTables = {
-    {"Images",
-     "id",
-     {"title", "width", "height", "date", "description", "make", "model", "software", "artist", "copyright",
-      "sceneResult", "orientation", "gpsLatitude", "gpsLongitude", "gpsCountry", "gpsState", "gpsCity",
-      "gpsGeodeticSystem", "color", "composition", "preference", "isoSpeedRatings", "exposureTime", "fNumber",
-      nullptr}},
+    {"Images", "id", {"title",        "width",
+                      "height",       "date",
+                      "description",  "make",
+                      "model",        "software",
+                      "artist",       "copyright",
+                      "sceneResult",  "orientation",
+                      "gpsLatitude",  "gpsLongitude",
+                      "gpsCountry",   "gpsState",
+                      "gpsCity",      "gpsGeodeticSystem",
+                      "color",        "composition",
+                      "preference",   "isoSpeedRatings",
+                      "exposureTime", "fNumber",
+                      nullptr}},
     {"ImageExtraInfo",
      "image_id",
      {"tag", "writeStatus", "lastPlaybackTime", "lastPlaybackTimeDaylightSaving", "playbackCount", "userAnnotations",
@@ -52,17 +59,17 @@ std::string snapshotQueryOf(const KindTables &tables, bool ratings) {
   std::string sql = "SELECT json_object('" + std::string(tables.main.name) + "', json(" + objectOf(tables.main) +
                     "), '" + tables.extra.name + "', json(" + objectOf(tables.extra) + ")";
   if (ratings) {
-    sql += ", 'ratings', (SELECT json_group_array(json_array(ratingSystem, ratingValue)) FROM "
-           "(SELECT ratingSystem, ratingValue FROM Audio_Ratings WHERE audio_id = ?1 ORDER BY id))";
+    sql +=
+        ", 'ratings', (SELECT json_group_array(json_array(ratingSystem, ratingValue)) FROM "
+        "(SELECT ratingSystem, ratingValue FROM Audio_Ratings WHERE audio_id = ?1 ORDER BY id))";
   }
   return sql + ");";
 }
 
 // Texts built once from the constant tables above; their addresses key the
 // compiled statements.
-const std::array<std::string, 3> kSnapshotQueries = {snapshotQueryOf(kAudioTables, true),
-                                                      snapshotQueryOf(kVideoTables, false),
-                                                      snapshotQueryOf(kImageTables, false)};
+const std::array<std::string, 3> kSnapshotQueries = {
+    snapshotQueryOf(kAudioTables, true), snapshotQueryOf(kVideoTables, false), snapshotQueryOf(kImageTables, false)};
 
 const std::string *snapshotQueryFor(MediaKind kind) {
   switch (kind) {

@@ -19,7 +19,7 @@ namespace velquin {
 // its path, name, size, type and time, are not among them).
 struct ValueTable {
   const char *name;
-  const char *key;       // the column holding the media id
+  const char *key;          // the column holding the media id
   const char *columns[25];  // null-terminated
 };
 struct KindTables {

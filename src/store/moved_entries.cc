@@ -72,8 +72,8 @@ ResultCode moveEntry(MetadataDb &db, MediaKind kind, const NotedFile &from, cons
   NotedFile moved = from;
   moved.path = path;
   if (auto now = currentFacts(path.c_str(), kind, from.mediaId)) {
-    bool sameContent = now->identity.size == from.identity.size &&
-                       now->identity.modificationNs == from.identity.modificationNs;
+    bool sameContent =
+        now->identity.size == from.identity.size && now->identity.modificationNs == from.identity.modificationNs;
     // The noted state stays the old one for a changed file: the freshness
     // check then sees the change.
     if (sameContent) moved.identity = now->identity;

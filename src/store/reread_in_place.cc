@@ -29,13 +29,12 @@ constexpr std::array<const char *, 5> kAudioDrop = {
     "DELETE FROM Audio_Album WHERE audio_id = ?1;", "DELETE FROM Audio_Genres WHERE audio_id = ?1;",
     "DELETE FROM Audios WHERE id = ?1;", "DELETE FROM AudioExtraInfo WHERE audio_id = ?1;",
     "DELETE FROM Thumbnails WHERE content_id = ?1;"};
-constexpr std::array<const char *, 6> kAudioRename = {
-    "UPDATE Audios SET id = ?2 WHERE id = ?1;",
-    "UPDATE AudioExtraInfo SET audio_id = ?2 WHERE audio_id = ?1;",
-    "UPDATE Audio_Album SET audio_id = ?2 WHERE audio_id = ?1;",
-    "UPDATE Audio_Genres SET audio_id = ?2 WHERE audio_id = ?1;",
-    "UPDATE Audio_Ratings SET audio_id = ?2 WHERE audio_id = ?1;",
-    "UPDATE Thumbnails SET content_id = ?2 WHERE content_id = ?1;"};
+constexpr std::array<const char *, 6> kAudioRename = {"UPDATE Audios SET id = ?2 WHERE id = ?1;",
+                                                      "UPDATE AudioExtraInfo SET audio_id = ?2 WHERE audio_id = ?1;",
+                                                      "UPDATE Audio_Album SET audio_id = ?2 WHERE audio_id = ?1;",
+                                                      "UPDATE Audio_Genres SET audio_id = ?2 WHERE audio_id = ?1;",
+                                                      "UPDATE Audio_Ratings SET audio_id = ?2 WHERE audio_id = ?1;",
+                                                      "UPDATE Thumbnails SET content_id = ?2 WHERE content_id = ?1;"};
 constexpr std::array<const char *, 5> kVideoDrop = {
     "DELETE FROM Chapters WHERE video_id = ?1;", "DELETE FROM Summaries WHERE video_id = ?1;",
     "DELETE FROM Thumbnails WHERE content_id = ?1;", "DELETE FROM Videos WHERE id = ?1;",
@@ -47,10 +46,10 @@ constexpr std::array<const char *, 5> kVideoRename = {
 constexpr std::array<const char *, 4> kImageDrop = {
     "DELETE FROM Faces WHERE image_id = ?1;", "DELETE FROM Thumbnails WHERE content_id = ?1;",
     "DELETE FROM Images WHERE id = ?1;", "DELETE FROM ImageExtraInfo WHERE image_id = ?1;"};
-constexpr std::array<const char *, 4> kImageRename = {
-    "UPDATE Images SET id = ?2 WHERE id = ?1;", "UPDATE ImageExtraInfo SET image_id = ?2 WHERE image_id = ?1;",
-    "UPDATE Faces SET image_id = ?2 WHERE image_id = ?1;",
-    "UPDATE Thumbnails SET content_id = ?2 WHERE content_id = ?1;"};
+constexpr std::array<const char *, 4> kImageRename = {"UPDATE Images SET id = ?2 WHERE id = ?1;",
+                                                      "UPDATE ImageExtraInfo SET image_id = ?2 WHERE image_id = ?1;",
+                                                      "UPDATE Faces SET image_id = ?2 WHERE image_id = ?1;",
+                                                      "UPDATE Thumbnails SET content_id = ?2 WHERE content_id = ?1;"};
 constexpr std::array<const char *, 1> kTextDrop = {"DELETE FROM Texts WHERE id = ?1;"};
 constexpr std::array<const char *, 1> kTextRename = {"UPDATE Texts SET id = ?2 WHERE id = ?1;"};
 
@@ -85,8 +84,7 @@ bool runBound(MetadataDb &db, const char *sql, const char *first, const char *se
   return true;
 }
 
-bool runAll(MetadataDb &db, std::span<const char *const> statements, const char *first,
-            const char *second = nullptr) {
+bool runAll(MetadataDb &db, std::span<const char *const> statements, const char *first, const char *second = nullptr) {
   for (const char *sql : statements) {
     if (!runBound(db, sql, first, second)) return false;
   }
@@ -110,13 +108,15 @@ bool keepLibraryValues(MetadataDb &db, const ValueTable &table, const std::strin
                        const std::optional<std::string> &noted) {
   for (std::size_t i = 0; table.columns[i] != nullptr; ++i) {
     const char *column = table.columns[i];
-    SqliteText sql = noted ? formatSql("UPDATE \"%w\" SET \"%w\" = (SELECT \"%w\" FROM \"%w\" WHERE \"%w\" = ?2) "
-                                       "WHERE \"%w\" = ?1 AND \"%w\" IS json_extract(?3, '$.\"%w\".\"%w\"');",
-                                       table.name, column, column, table.name, table.key, table.key, column,
-                                       table.name, column)
-                           : formatSql("UPDATE \"%w\" SET \"%w\" = (SELECT \"%w\" FROM \"%w\" WHERE \"%w\" = ?2) "
-                                       "WHERE \"%w\" = ?1 AND \"%w\" IS NULL;",
-                                       table.name, column, column, table.name, table.key, table.key, column);
+    SqliteText sql = noted
+                         ? formatSql(
+                               "UPDATE \"%w\" SET \"%w\" = (SELECT \"%w\" FROM \"%w\" WHERE \"%w\" = ?2) "
+                               "WHERE \"%w\" = ?1 AND \"%w\" IS json_extract(?3, '$.\"%w\".\"%w\"');",
+                               table.name, column, column, table.name, table.key, table.key, column, table.name, column)
+                         : formatSql(
+                               "UPDATE \"%w\" SET \"%w\" = (SELECT \"%w\" FROM \"%w\" WHERE \"%w\" = ?2) "
+                               "WHERE \"%w\" = ?1 AND \"%w\" IS NULL;",
+                               table.name, column, column, table.name, table.key, table.key, column);
     if (!sql) return false;
     if (!runBound(db, sql.get(), newId.c_str(), oldId.c_str(), noted ? noted->c_str() : nullptr)) return false;
   }
@@ -130,9 +130,8 @@ bool keepLibraryRatings(MetadataDb &db, const std::string &newId, const std::str
   bool keepOld;
   if (noted && fresh) {
     Statement statement;
-    if (sqlite3_prepare_v2(db.mainConnection,
-                           "SELECT json_extract(?1, '$.ratings') IS json_extract(?2, '$.ratings');", -1,
-                           statement.out(), nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db.mainConnection, "SELECT json_extract(?1, '$.ratings') IS json_extract(?2, '$.ratings');",
+                           -1, statement.out(), nullptr) != SQLITE_OK)
       return false;
     sqlite3_bind_text(statement.get(), 1, noted->c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(statement.get(), 2, fresh->c_str(), -1, SQLITE_TRANSIENT);

@@ -11,8 +11,8 @@
 
 #include "common/contract_level.h"
 #include "common/file_helpers.h"
-#include "common/host_events.h"
 #include "common/file_identity.h"
+#include "common/host_events.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "media/classification.h"
@@ -165,7 +165,9 @@ void removeOrphanFiles(Sweep &sweep, WriterGate &writer) {
   if (!sweep.db.thumbnailDir || !sweep.db.dbPath) return;
   // Another library's files are orphans to this one's rows.
   std::string owner;
-  if (claimThumbnailDirectory(*sweep.db.thumbnailDir, *sweep.db.dbPath, ClaimMode::kClaimOrphaned, owner) != DirectoryClaim::kOurs) return;
+  if (claimThumbnailDirectory(*sweep.db.thumbnailDir, *sweep.db.dbPath, ClaimMode::kClaimOrphaned, owner) !=
+      DirectoryClaim::kOurs)
+    return;
   if (writer.hostTransactionOpen) {
     // A write that changes nothing takes the lock, which then stays with
     // the host's transaction as its own next write would keep it. In

@@ -46,8 +46,8 @@ bool writeMarkerOnce(const std::string &marker, const std::string &content) {
 
 }  // namespace
 
-DirectoryClaim claimThumbnailDirectory(const std::string &thumbnailDir, const std::string &databasePath,
-                                       ClaimMode mode, std::string &owner) {
+DirectoryClaim claimThumbnailDirectory(const std::string &thumbnailDir, const std::string &databasePath, ClaimMode mode,
+                                       std::string &owner) {
   if (thumbnailDir.empty() || pathKindOf(thumbnailDir.c_str()) != PathKind::directory)
     return DirectoryClaim::kNoDirectory;
   // A database not made yet is nobody's marker.

@@ -23,16 +23,16 @@ enum class DirectoryClaim {
 };
 
 enum class ClaimMode {
-  kCheckOnly,     // nothing written: kForeign or kOurs as the marker says, else kUnmarked
-  kClaimUnmarked, // a marker is written when there is none (a start writes no existing file)
-  kClaimOrphaned, // also replacing a marker whose database no longer exists (the sweep)
+  kCheckOnly,      // nothing written: kForeign or kOurs as the marker says, else kUnmarked
+  kClaimUnmarked,  // a marker is written when there is none (a start writes no existing file)
+  kClaimOrphaned,  // also replacing a marker whose database no longer exists (the sweep)
 };
 
 // Takes `thumbnailDir` for the database at `databasePath` as `mode` allows,
 // unless another existing database has it. `owner` receives the path the
 // marker names.
-DirectoryClaim claimThumbnailDirectory(const std::string &thumbnailDir, const std::string &databasePath,
-                                       ClaimMode mode, std::string &owner);
+DirectoryClaim claimThumbnailDirectory(const std::string &thumbnailDir, const std::string &databasePath, ClaimMode mode,
+                                       std::string &owner);
 
 }  // namespace velquin
 

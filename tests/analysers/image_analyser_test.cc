@@ -150,16 +150,15 @@ TEST_F(ImageAnalyser, TheExtendedFormatsAreMeasuredToo) {
   std::string png = dir_.file("red.png");
   ASSERT_TRUE(makeMedia("ffmpeg -v error -f lavfi -i color=red:s=320x240 -frames:v 1 -pix_fmt rgb24 '" + png + "'"));
   const std::pair<const char *, std::string> made[] = {
-      {"red.heic", "heif-enc -q 90 '" + png + "' -o "},
-      {"red.avif", "heif-enc -A '" + png + "' -o "},
-      {"red.webp", "cwebp -quiet '" + png + "' -o "},
-      {"red.tif", "convert '" + png + "' "},
-      {"red.psd", "convert '" + png + "' -compress none "},
-      {"red.jp2", "convert '" + png + "' "},
+      {"red.heic", "heif-enc -q 90 '" + png + "' -o "},     {"red.avif", "heif-enc -A '" + png + "' -o "},
+      {"red.webp", "cwebp -quiet '" + png + "' -o "},       {"red.tif", "convert '" + png + "' "},
+      {"red.psd", "convert '" + png + "' -compress none "}, {"red.jp2", "convert '" + png + "' "},
   };
   for (const auto &[name, command] : made) {
     std::string path = dir_.file(name);
-    ASSERT_TRUE(makeMedia(command + "'" + path + "' >/dev/null")) << name;
+    std::string line = command;
+    line += "'" + path + "' >/dev/null";
+    ASSERT_TRUE(makeMedia(line)) << name;
     Values v = analyse(path);
     ASSERT_EQ(v.result, kImageAnalysed) << name;
     EXPECT_EQ(v.values[2], kColourRed) << name;

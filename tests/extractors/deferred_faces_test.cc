@@ -57,7 +57,7 @@ TEST(DeferredFaces, TheLevelAndTheSettingDecideWhoStoresTheFaces) {
     ASSERT_TRUE(waitUntil([&] {
       VelquinAPI(VELQUIN_CMD_WAKE_WRITER, none.get());
       return EventRecorder::count(VELQUIN_EVENT_IMAGE_STORED) >= 1;
-    }));
+    }, std::chrono::seconds(120)));  // the detector is slow under a sanitizer
     std::vector<FaceRow> rows = faceRowsOf(library.dbPath(), path);
     EXPECT_EQ(static_cast<int64_t>(rows.size()), c.afterAnalysis);
     int main = 0;

@@ -38,20 +38,23 @@ TEST_F(TextBound, ATagValuePast64KiBIsCutAtACharacterAndAnswers20) {
     std::size_t storedBytes;
   };
   // "é" is two bytes: 65,537 bytes of a 'x' and "é"s end inside a character.
+  constexpr std::size_t kBound = std::size_t{64} * 1024;
   std::string twoByte;
-  while (twoByte.size() < 100 * 1024) twoByte += "\xC3\xA9";
+  while (twoByte.size() < std::size_t{100} * 1024) twoByte += "\xC3\xA9";
   const Case cases[] = {
-      {"long.mp3", "x" + twoByte, 20, 64 * 1024 - 1},
-      {"long.flac", "x" + twoByte, 20, 64 * 1024 - 1},
-      {"exact.mp3", std::string(64 * 1024, 'e'), 0, 64 * 1024},
+      {"long.mp3", "x" + twoByte, 20, kBound - 1},
+      {"long.flac", "x" + twoByte, 20, kBound - 1},
+      {"exact.mp3", std::string(kBound, 'e'), 0, kBound},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
     std::string path = library.file(std::string("music/") + c.file);
     ASSERT_TRUE(makeTrack(path, {{"title", c.title}, {"album", "Bound"}}));
     EXPECT_EQ(import(0, {path}), c.expected);
-    std::string stored = queryText("SELECT a.title FROM Audios a JOIN AudioExtraInfo e ON e.audio_id = a.id "
-                                   "WHERE e.filePath = " + sqlLiteral(path) + ";");
+    std::string stored = queryText(
+        "SELECT a.title FROM Audios a JOIN AudioExtraInfo e ON e.audio_id = a.id "
+        "WHERE e.filePath = " +
+        sqlLiteral(path) + ";");
     EXPECT_EQ(stored.size(), c.storedBytes);
     EXPECT_TRUE(wholeUtf8(stored));
     EXPECT_EQ(c.title.compare(0, stored.size(), stored), 0);

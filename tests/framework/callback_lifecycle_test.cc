@@ -55,8 +55,13 @@ TEST_P(CallbackLifecycle, IsRefusedAndLeavesTheFrameworkAsItWas) {
   for (int i = 0; i < kFiles; ++i) {
     ArgVector args{library.media("track" + std::to_string(i) + ".mp3", 4096)};
     ASSERT_EQ(VelquinAPI(VELQUIN_CMD_IMPORT, args.get()), 0);
-    VelquinAPI(VELQUIN_CMD_WAKE_WRITER, nullptr);
-    ASSERT_TRUE(waitUntil([i] { return moods == i + 1; }, std::chrono::seconds(5)))
+    // Woken at each poll: the mood may be queued after a first pass.
+    ASSERT_TRUE(waitUntil(
+        [i] {
+          VelquinAPI(VELQUIN_CMD_WAKE_WRITER, nullptr);
+          return moods == i + 1;
+        },
+        std::chrono::seconds(30)))
         << moods << " moods, last answer " << lastAnswer;
   }
   EXPECT_EQ(refusals, kFiles) << "last answer " << lastAnswer;

@@ -22,8 +22,10 @@ namespace fs = std::filesystem;
 TEST(DecodeBudget, HugePicturesOnSixThreadsAtOnceStayWithinTheBudget) {
   TempDir dir;
   std::string first = dir.file("p0.png");
-  std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=white:s=4096x4096:d=1 "
-                     "-frames:v 1 '" + first + "' </dev/null";
+  std::string make =
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=white:s=4096x4096:d=1 "
+      "-frames:v 1 '" +
+      first + "' </dev/null";
   ASSERT_EQ(std::system(make.c_str()), 0);
   constexpr int kThreads = 6;
   std::vector<std::string> files{first};
@@ -35,6 +37,7 @@ TEST(DecodeBudget, HugePicturesOnSixThreadsAtOnceStayWithinTheBudget) {
   ChildCall call = callInChild(
       [&] {
         std::vector<std::thread> threads;
+        threads.reserve(files.size());
         for (const std::string &file : files)
           threads.emplace_back([&thumbnails, file] {
             // A connection of the thread's own, without tables: the decode,
@@ -53,7 +56,14 @@ TEST(DecodeBudget, HugePicturesOnSixThreadsAtOnceStayWithinTheBudget) {
       120);
   EXPECT_EQ(call.result, 0);
   RecordProperty("peakGrowthMB", static_cast<int>(call.peakGrowthBytes >> 20));
-  EXPECT_LT(call.peakGrowthBytes, int64_t{200} << 20);
+  // AddressSanitizer keeps up to 256 MB of freed memory in quarantine (the
+  // decodes' buffers, freed in turn, add up there) beside its shadow.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int64_t kFreedButKept = int64_t{400} << 20;
+#else
+  constexpr int64_t kFreedButKept = 0;
+#endif
+  EXPECT_LT(call.peakGrowthBytes, (int64_t{200} << 20) + kFreedButKept);
 }
 
 }  // namespace

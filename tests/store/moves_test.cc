@@ -27,16 +27,14 @@ class Moves : public StoreTest {
     std::string path = library.file(name);
     writeText(path, name + std::string(4000, '#'));
     EXPECT_EQ(import(VELQUIN_CMD_IMPORT, {path}), 0) << path;
-    sql("INSERT INTO Audio_Ratings (ratingSystem, ratingValue, audio_id) VALUES ('user', '80', " +
-        literal(idOf(path)) + ");");
+    sql("INSERT INTO Audio_Ratings (ratingSystem, ratingValue, audio_id) VALUES ('user', '80', " + literal(idOf(path)) +
+        ");");
     return path;
   }
   std::string idOf(const std::string &path) {
     return library.queryValue("SELECT audio_id FROM AudioExtraInfo WHERE filePath=" + literal(path));
   }
-  int64_t ratingsOf(const std::string &path) {
-    return rows("Audio_Ratings", "audio_id=" + literal(idOf(path)));
-  }
+  int64_t ratingsOf(const std::string &path) { return rows("Audio_Ratings", "audio_id=" + literal(idOf(path))); }
 };
 
 TEST_F(Moves, AnImportFindsARenamedOrMovedFileAndKeepsItsEntry) {

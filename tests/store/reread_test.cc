@@ -19,7 +19,10 @@ namespace {
 // album), padded past the audio size threshold.
 void writeTags(const std::string &path, const std::map<std::string, std::string> &tags) {
   std::string text;
-  for (const auto &[key, value] : tags) text += key + "=" + value + "\n";
+  for (const auto &[key, value] : tags) {
+    text += key;
+    text += "=" + value + "\n";
+  }
   text.resize(3000, '.');
   writeText(path, text);
 }
@@ -53,13 +56,18 @@ int32_t importTags(MediaKind kind, CommandArguments *arguments, sqlite3 *db, con
   std::string path = static_cast<const char *>(arguments[1]);
   auto tags = readTags(path);
   const std::string id = "(SELECT audio_id FROM AudioExtraInfo WHERE filePath = ?1 ORDER BY rowid DESC LIMIT 1)";
-  bool ok = run(db, "UPDATE Audios SET title = ?2, performer = ?3 WHERE id = " + id, {path, tags["title"], tags["performer"]}) &&
+  bool ok = run(db, "UPDATE Audios SET title = ?2, performer = ?3 WHERE id = " + id,
+                {path, tags["title"], tags["performer"]}) &&
             run(db, "UPDATE Audio_Genres SET genres = ?2 WHERE audio_id = " + id, {path, tags["genre"]});
   if (ok && !tags["album"].empty()) {
-    ok = run(db, "INSERT INTO Albums (id, title) SELECT lower(hex(randomblob(18))), ?1 WHERE NOT EXISTS "
-                 "(SELECT 1 FROM Albums WHERE title = ?1);", {tags["album"]}) &&
-         run(db, "INSERT INTO Audio_Album (album_id, audio_id, trackNo) SELECT (SELECT id FROM Albums WHERE title = ?2), " +
-                     id + ", 1;", {path, tags["album"]});
+    ok = run(db,
+             "INSERT INTO Albums (id, title) SELECT lower(hex(randomblob(18))), ?1 WHERE NOT EXISTS "
+             "(SELECT 1 FROM Albums WHERE title = ?1);",
+             {tags["album"]}) &&
+         run(db,
+             "INSERT INTO Audio_Album (album_id, audio_id, trackNo) SELECT (SELECT id FROM Albums WHERE title = ?2), " +
+                 id + ", 1;",
+             {path, tags["album"]});
   }
   return ok ? 0 : 7;
 }

@@ -46,7 +46,9 @@ class MountedDrive : public StoreTest {
     }
     if (backingMounted_) (void)::umount2(backing_.c_str(), MNT_DETACH);
   }
-  void plugIn() { ASSERT_EQ(::mount(backing_.c_str(), drive_.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno); }
+  void plugIn() {
+    ASSERT_EQ(::mount(backing_.c_str(), drive_.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  }
   void unplug() { ASSERT_EQ(::umount2(drive_.c_str(), MNT_DETACH), 0) << std::strerror(errno); }
 
   // Imports a file of the drive (made in the backing tmpfs).
@@ -70,6 +72,7 @@ class MountedDrive : public StoreTest {
 TEST_F(MountedDrive, AnUnpluggedDrivesEntriesAreKeptAndComeBackUnchanged) {
   std::vector<std::string> paths = {imported("album/1.mp3"), imported("album/2.mp3"), imported("top.mp3")};
   std::vector<std::string> ids;
+  ids.reserve(paths.size());
   for (const std::string &path : paths) ids.push_back(idOf(path));
 
   unplug();
@@ -99,9 +102,9 @@ TEST_F(MountedDrive, WhatIsDeletedFromAMountedDriveIsSwept) {
   std::string kept = imported("kept/here.mp3");
   std::vector<std::string> gone = {imported("album/1.mp3"), imported("album/2.mp3"), imported("kept/gone.mp3"),
                                    imported("single/only.mp3")};
-  fs::remove_all(backing_ + "/album");         // rm -r of an album folder
-  fs::remove(backing_ + "/kept/gone.mp3");     // one file of a folder
-  fs::remove(backing_ + "/single/only.mp3");   // the last file of its folder
+  fs::remove_all(backing_ + "/album");        // rm -r of an album folder
+  fs::remove(backing_ + "/kept/gone.mp3");    // one file of a folder
+  fs::remove(backing_ + "/single/only.mp3");  // the last file of its folder
   EventRecorder::clear();
   EXPECT_EQ(VelquinAPI(VELQUIN_CMD_SWEEP, nullptr), VELQUIN_NO_ROW);
   EXPECT_EQ(EventRecorder::count(VELQUIN_EVENT_SWEPT), gone.size());

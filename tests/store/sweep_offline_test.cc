@@ -35,18 +35,12 @@ struct Entry {
 // deleted, "emptied" a folder whose only file was deleted, "share" and "nas"
 // folders whose file system answers ENOTCONN and EIO.
 const std::vector<Entry> kEntries = {
-    {VELQUIN_KIND_AUDIO, "mnt/music/a/1.mp3", Fate::Removed},
-    {VELQUIN_KIND_IMAGE, "mnt/top.jpg", Fate::Removed},
-    {VELQUIN_KIND_AUDIO, "tree/album/1.mp3", Fate::Removed},
-    {VELQUIN_KIND_AUDIO, "tree/album/2.flac", Fate::Removed},
-    {VELQUIN_KIND_VIDEO, "tree/x/clip.mp4", Fate::Removed},
-    {VELQUIN_KIND_AUDIO, "kept/gone.mp3", Fate::Removed},
-    {VELQUIN_KIND_TEXT, "kept/gone.docx", Fate::Removed},
-    {VELQUIN_KIND_IMAGE, "kept/gone.png", Fate::Removed},
-    {VELQUIN_KIND_AUDIO, "kept/here.mp3", Fate::Kept},
-    {VELQUIN_KIND_AUDIO, "emptied/only.mp3", Fate::Removed},
-    {VELQUIN_KIND_VIDEO, "share/x/clip.mp4", Fate::Offline},
-    {VELQUIN_KIND_TEXT, "share/notes.pdf", Fate::Offline},
+    {VELQUIN_KIND_AUDIO, "mnt/music/a/1.mp3", Fate::Removed}, {VELQUIN_KIND_IMAGE, "mnt/top.jpg", Fate::Removed},
+    {VELQUIN_KIND_AUDIO, "tree/album/1.mp3", Fate::Removed},  {VELQUIN_KIND_AUDIO, "tree/album/2.flac", Fate::Removed},
+    {VELQUIN_KIND_VIDEO, "tree/x/clip.mp4", Fate::Removed},   {VELQUIN_KIND_AUDIO, "kept/gone.mp3", Fate::Removed},
+    {VELQUIN_KIND_TEXT, "kept/gone.docx", Fate::Removed},     {VELQUIN_KIND_IMAGE, "kept/gone.png", Fate::Removed},
+    {VELQUIN_KIND_AUDIO, "kept/here.mp3", Fate::Kept},        {VELQUIN_KIND_AUDIO, "emptied/only.mp3", Fate::Removed},
+    {VELQUIN_KIND_VIDEO, "share/x/clip.mp4", Fate::Offline},  {VELQUIN_KIND_TEXT, "share/notes.pdf", Fate::Offline},
     {VELQUIN_KIND_IMAGE, "nas/photo.jpg", Fate::Offline},
 };
 
@@ -139,9 +133,8 @@ TEST_F(OfflineSweep, OnceTheShareAnswersAgainWhatWasDeletedMeanwhileGoes) {
   EXPECT_EQ(VelquinAPI(VELQUIN_CMD_SWEEP, nullptr), 10);
   EXPECT_EQ(reported(VELQUIN_EVENT_SWEPT), std::vector<std::string>{library.file("share/notes.pdf")});
   EXPECT_TRUE(reported(VELQUIN_EVENT_OFFLINE).empty());
-  EXPECT_EQ(storedPaths(),
-            (std::vector<std::string>{library.file("kept/here.mp3"), library.file("nas/photo.jpg"),
-                                      library.file("share/x/clip.mp4")}));
+  EXPECT_EQ(storedPaths(), (std::vector<std::string>{library.file("kept/here.mp3"), library.file("nas/photo.jpg"),
+                                                     library.file("share/x/clip.mp4")}));
 }
 
 }  // namespace

@@ -43,9 +43,8 @@ class Sweep : public StoreTest {
   }
   // Paths under "unmounted/" answer as a share that stopped answering.
   static void offlineUnderUnmounted() {
-    fakes::scriptProbeFault([](const std::string &path) {
-      return path.find("/unmounted/") != std::string::npos ? ENOTCONN : 0;
-    });
+    fakes::scriptProbeFault(
+        [](const std::string &path) { return path.find("/unmounted/") != std::string::npos ? ENOTCONN : 0; });
   }
   void restartWith(NotifyCallback callback) {
     ASSERT_EQ(VelquinTerminate(), 0);

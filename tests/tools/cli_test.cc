@@ -25,13 +25,14 @@ TEST(ToolCli, BadRequestsGetAPlainMessageAndTheirExitCode) {
             "DB_PATH=" + home.path("y.db") + "\nTHUMBNAIL_PATH=" + home.root() + "/" + std::string(120, 't') + "\n");
   // A line meant as a comment is the one the framework reads; a relative
   // path is taken from wherever the tool runs.
-  writeText(home.path("hash.conf"), "DB_PATH=" + home.path("h.db") + "\n#THUMBNAIL_PATH=/old\nTHUMBNAIL_PATH=" +
-                                        home.path("thumbs") + "\n");
+  writeText(home.path("hash.conf"),
+            "DB_PATH=" + home.path("h.db") + "\n#THUMBNAIL_PATH=/old\nTHUMBNAIL_PATH=" + home.path("thumbs") + "\n");
   writeText(home.path("relative.conf"), "DB_PATH=r.db\nTHUMBNAIL_PATH=" + home.path("thumbs") + "\n");
   // A thumbnail directory that another library's marker names.
   writeText(home.path("other.db"), "");
   writeText(home.path("shared/.velquin-library"), "VELQUIN-LIBRARY 1\n" + home.path("other.db") + "\n");
-  writeText(home.path("shared.conf"), "DB_PATH=" + home.path("z.db") + "\nTHUMBNAIL_PATH=" + home.path("shared") + "\n");
+  writeText(home.path("shared.conf"),
+            "DB_PATH=" + home.path("z.db") + "\nTHUMBNAIL_PATH=" + home.path("shared") + "\n");
 
   struct Case {
     std::vector<std::string> arguments;
@@ -56,11 +57,14 @@ TEST(ToolCli, BadRequestsGetAPlainMessageAndTheirExitCode) {
        3,
        "the directory " + home.path("no/such/dir") + " does not exist"},
       {{"--config", home.path("longthumbs.conf"), "stats"}, 3, "longer than 127 bytes"},
-      {{"--config", home.path("hash.conf"), "init"}, 0, "the THUMBNAIL_PATH= value of " + home.path("hash.conf") +
-                                                            " begins with '#' ('#/old')"},
-      {{"--config", home.path("relative.conf"), "init"}, 0, "the DB_PATH= value of " + home.path("relative.conf") +
-                                                                " is relative ('r.db')"},
-      {{"--config", home.path("shared.conf"), "init"}, 3,
+      {{"--config", home.path("hash.conf"), "init"},
+       0,
+       "the THUMBNAIL_PATH= value of " + home.path("hash.conf") + " begins with '#' ('#/old')"},
+      {{"--config", home.path("relative.conf"), "init"},
+       0,
+       "the DB_PATH= value of " + home.path("relative.conf") + " is relative ('r.db')"},
+      {{"--config", home.path("shared.conf"), "init"},
+       3,
        "the thumbnail directory " + home.path("shared") + " belongs to the library " + home.path("other.db")},
   };
   for (const Case &c : cases) {

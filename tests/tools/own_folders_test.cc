@@ -48,8 +48,7 @@ TEST(OwnFolders, AThumbnailFolderInTheTreeIsNeverImported) {
       ToolRun ran = home.run(arguments);
       EXPECT_EQ(ran.exitCode, 0) << ran.out << ran.err;
       if (run > 1 && c.command[0] == "import") {
-        EXPECT_NE(ran.err.find("not importing " + tree + "/.thumbs: it is the library's own folder"),
-                  std::string::npos)
+        EXPECT_NE(ran.err.find("not importing " + tree + "/.thumbs: it is the library's own folder"), std::string::npos)
             << ran.err;
       }
     }

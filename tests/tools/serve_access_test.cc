@@ -141,6 +141,7 @@ TEST_F(ServeAccessTest, NoTokenOnlyOnLoopback) {
 TEST_F(ServeAccessTest, IdleConnectionsDoNotStarveTheThreads) {
   lib.start({"--threads", "2"});
   std::vector<int> idle;
+  idle.reserve(16);
   for (int i = 0; i < 16; ++i) idle.push_back(idleConnection(lib.port()));
   httplib::Client client = lib.client();
   client.set_read_timeout(10, 0);

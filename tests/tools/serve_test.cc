@@ -335,8 +335,8 @@ TEST_F(ServeTest, SlowClientsHoldTheirThreadOnlyUntilTheirDeadline) {
   };
   const Case cases[] = {
       {"a request sent a byte every 100 ms", "GET /albums HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: ", 0, true},
-      {"an answer taken 1 KiB every 100 ms", "GET /artwork/" + albumId + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + lib.cookieLine() + "\r\n", 4096,
-       false},
+      {"an answer taken 1 KiB every 100 ms",
+       "GET /artwork/" + albumId + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + lib.cookieLine() + "\r\n", 4096, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.slowly);
@@ -390,8 +390,8 @@ TEST_F(ServeTest, EditsNeedTheFlagAndTheServersOwnOrigin) {
       client.Post("/api/rate", httplib::Headers{{"Origin", origin}},
                   "id=" + lanternId + "&rating=1&x=" + std::string(1 << 20, 'c'), "application/x-www-form-urlencoded");
   EXPECT_TRUE(!oversized || oversized->status == 413);
-  std::string chunked = "POST /api/rate HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(lib.port()) +
-                        "\r\n" + lib.cookieLine() + "Origin: " + origin +
+  std::string chunked = "POST /api/rate HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(lib.port()) + "\r\n" +
+                        lib.cookieLine() + "Origin: " + origin +
                         "\r\nContent-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n";
   EXPECT_EQ(statusLine(lib.port(), chunked), "HTTP/1.1 411 Length Required");
   auto shown = lib.home().showJson(lib.file(kSampleTrack2));

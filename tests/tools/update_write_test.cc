@@ -79,7 +79,7 @@ TEST(ToolUpdateWrite, ImageMetadataWrittenIntoTheFileOutlivesItsNextImport) {
   EXPECT_EQ(shown["tables"]["Images"][0]["artist"], "Someone Else");
   EXPECT_EQ(shown["tables"]["Images"][0]["description"], "Boats at dawn");
 
-  Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(photo);
+  auto image = Exiv2::ImageFactory::open(photo);
   image->readMetadata();
   EXPECT_EQ(image->exifData()["Exif.Image.Artist"].toString(), "Someone Else");
   auto title = image->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.title"));

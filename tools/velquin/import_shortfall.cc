@@ -15,7 +15,7 @@ namespace {
 
 // About a small thumbnail: a directory that cannot take this much cannot
 // take a thumbnail either.
-constexpr std::size_t kProbeBytes = 16 * 1024;
+constexpr std::size_t kProbeBytes = std::size_t{16} * 1024;
 
 }  // namespace
 
@@ -30,8 +30,10 @@ std::optional<std::string> thumbnailDirectoryProblem(const std::string &thumbnai
   while (!problem && written < bytes.size()) {
     ssize_t now = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (now < 0 && errno == EINTR) continue;
-    if (now <= 0) problem = std::strerror(now < 0 ? errno : ENOSPC);
-    else written += static_cast<std::size_t>(now);
+    if (now <= 0)
+      problem = std::strerror(now < 0 ? errno : ENOSPC);
+    else
+      written += static_cast<std::size_t>(now);
   }
   if (!problem && ::fsync(fd) != 0) problem = std::strerror(errno);
   ::close(fd);
@@ -43,9 +45,10 @@ std::string shortfallWords(MediaKind kind, const std::string &thumbnailDir, cons
   if (kind != VELQUIN_KIND_VIDEO && kind != VELQUIN_KIND_IMAGE) return {};
   const char *what = kind == VELQUIN_KIND_VIDEO ? "its thumbnail or key frames" : "its thumbnail";
   if (problem)
-    return fmt::format("imported without {}: the thumbnail directory {} cannot be written ({}); the next import "
-                       "makes them",
-                       what, thumbnailDir, *problem);
+    return fmt::format(
+        "imported without {}: the thumbnail directory {} cannot be written ({}); the next import "
+        "makes them",
+        what, thumbnailDir, *problem);
   return fmt::format("imported without {}, or with some of its metadata missing", what);
 }
 

@@ -141,7 +141,7 @@ const std::vector<QueryField> &fieldsOf(Scope scope) {
       {"latitude", T::Real, "where a photo was taken: degrees north (a query takes 51.5N)", "", "", "i.gpsLatitude", "",
        NumberForm::Latitude},
       {"longitude", T::Real, "degrees east (a query takes 0.12W)", "", "", "i.gpsLongitude", "", NumberForm::Longitude},
-      {"faces", T::Integer, "an image's number of faces (faces:>=2 for groups)", "", "", 
+      {"faces", T::Integer, "an image's number of faces (faces:>=2 for groups)", "", "",
        "(SELECT count(*) FROM Faces fc WHERE fc.image_id = i.id)", ""},
   };
   static const std::vector<QueryField> albums{

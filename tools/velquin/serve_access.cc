@@ -84,11 +84,11 @@ std::string hostName(const std::string &hostHeader) {
   return lowered(name);
 }
 
-ServeAccess::ServeAccess(std::string token, const std::string &boundAddress, std::vector<std::string> allowedHosts,
+ServeAccess::ServeAccess(std::string token, const std::string &boundAddress, const std::vector<std::string> &allowedHosts,
                          int port)
     : token_(std::move(token)), cookieName_("velquin_token_" + std::to_string(port)) {
   // Cookies are kept per host, not per port: each server's has a name of its own.
-  for (std::string &host : allowedHosts) hosts_.push_back(hostName(host).empty() ? lowered(host) : hostName(host));
+  for (const std::string &host : allowedHosts) hosts_.push_back(hostName(host).empty() ? lowered(host) : hostName(host));
   if (!wildcard(boundAddress)) hosts_.push_back(lowered(boundAddress));
 }
 
@@ -102,12 +102,13 @@ bool ServeAccess::tokenMatches(const std::string &given) const {
   // Compared in full whatever differs, so that the time taken tells nothing.
   if (given.size() != token_.size()) return false;
   unsigned char differs = 0;
-  for (std::size_t i = 0; i < given.size(); ++i)
-    differs |= static_cast<unsigned char>(given[i] ^ token_[i]);
+  for (std::size_t i = 0; i < given.size(); ++i) differs |= static_cast<unsigned char>(given[i] ^ token_[i]);
   return differs == 0;
 }
 
-std::string ServeAccess::urlQuery() const { return token_.empty() ? "" : std::string("?") + kTokenParameter + "=" + token_; }
+std::string ServeAccess::urlQuery() const {
+  return token_.empty() ? "" : std::string("?") + kTokenParameter + "=" + token_;
+}
 
 ServeAccess::Verdict ServeAccess::admit(const httplib::Request &request, httplib::Response &response) const {
   if (!hostAllowed(request.get_header_value("Host"))) {
@@ -130,8 +131,8 @@ ServeAccess::Verdict ServeAccess::admit(const httplib::Request &request, httplib
   } else {
     std::string authorization = request.get_header_value("Authorization");
     const std::string bearer = "Bearer ";
-    std::string given = authorization.rfind(bearer, 0) == 0 ? authorization.substr(bearer.size())
-                                                            : cookieValue(request, cookieName_);
+    std::string given =
+        authorization.rfind(bearer, 0) == 0 ? authorization.substr(bearer.size()) : cookieValue(request, cookieName_);
     if (tokenMatches(given)) return Verdict::kServe;
   }
   response.status = 401;

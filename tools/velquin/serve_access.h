@@ -27,13 +27,13 @@ class ServeAccess {
   // `token` empty: no secret is asked for (--no-token, loopback only).
   // `boundAddress` is what the server listens on; `allowedHosts` the names
   // and addresses of --allow-host.
-  ServeAccess(std::string token, const std::string &boundAddress, std::vector<std::string> allowedHosts, int port);
+  ServeAccess(std::string token, const std::string &boundAddress, const std::vector<std::string> &allowedHosts, int port);
 
   enum class Verdict {
-    kServe,        // go on with the request
-    kWrongHost,    // 421: the Host header names another server
-    kNoToken,      // 401: the secret is missing or wrong
-    kTokenInUrl,   // 303 set: the cookie is set, and the URL without the token
+    kServe,       // go on with the request
+    kWrongHost,   // 421: the Host header names another server
+    kNoToken,     // 401: the secret is missing or wrong
+    kTokenInUrl,  // 303 set: the cookie is set, and the URL without the token
   };
   // Judges `request`; for kTokenInUrl, kWrongHost and kNoToken it has
   // filled `response` in already.

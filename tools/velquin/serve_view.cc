@@ -450,7 +450,8 @@ struct WebView::State {
     bool people = request.get_param_value("people") == "1";
     Page result = itemPage(db, "image", after(request), kPageSize, people ? kImagesWithFaces : "");
     // The items carry the photos' facts (camera, exposure, place...).
-    std::string body = people && result.entries.empty() ? "<p>no photos with people</p>" : photoGridHtml(result.entries);
+    std::string body =
+        people && result.entries.empty() ? "<p>no photos with people</p>" : photoGridHtml(result.entries);
     body = (people ? R"(<p class="filter"><a href="/photos">all photos</a></p>)"
                    : R"(<p class="filter"><a href="/photos?people=1">photos with people</a></p>)") +
            body;

@@ -13,8 +13,8 @@
 #include "output_csv.h"
 #include "output_json.h"
 #include "output_table.h"
-#include "photo_values.h"
 #include "person_names.h"
+#include "photo_values.h"
 #include "result_table.h"
 
 namespace velquin::tool {

@@ -148,8 +148,10 @@ int runUpdate(Session &session, const std::string &argument, const std::vector<s
     print("updated {} of {}\n", layout->table, key);
   }
   if (kind != VELQUIN_KIND_ALBUM)
-    warn("this changed the library only: the edit stays until {} itself gets another value of that field "
-         "(update --write changes the file)", key);
+    warn(
+        "this changed the library only: the edit stays until {} itself gets another value of that field "
+        "(update --write changes the file)",
+        key);
   return kExitSuccess;
 }
 

@@ -158,7 +158,8 @@ WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &ty
     // A link named on the command line is followed, also to a directory.
     fs::file_status target = fs::status(path, error);
     if (!error && fs::is_directory(target)) collector.directory(path);
-    else if (!collector.ownFolder(fs::path(path).parent_path())) collector.entry(path);
+    else if (!collector.ownFolder(fs::path(path).parent_path()))
+      collector.entry(path);
     std::sort(inArgument.begin(), inArgument.end());
     found.insert(found.end(), inArgument.begin(), inArgument.end());
   }

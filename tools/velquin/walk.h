@@ -31,7 +31,7 @@ struct WalkResult {
   std::vector<std::string> missing;   // command-line paths that do not exist
   std::vector<Unreadable> unreadable; // directories that cannot be listed; media files that cannot be opened,
                                       // are not regular files or are links to nothing
-  std::vector<std::string> ownFolders; // the library's own folders met (and passed over), as reached
+  std::vector<std::string> ownFolders;  // the library's own folders met (and passed over), as reached
 };
 
 // The absolute, lexically normal form of a path, as the tool stores it.
