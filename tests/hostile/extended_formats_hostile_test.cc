@@ -2,7 +2,9 @@
 // declared sizes far beyond the data are not decoded, and every broken
 // corpus file of the new formats is refused or taken whole, in bounded time
 // and memory, without a crash.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -13,17 +15,39 @@
 namespace velquin::testing {
 namespace {
 
+// The extractors told the extended lists directly, as the framework tells
+// them at level 2 (1 again for 1).
+void tellExtractorsLevel(int32_t level) {
+  for (const char *name : {"ImageImportFormatLists", "AudioImportFormatLists"}) {
+    auto *tell = reinterpret_cast<void (*)(int32_t)>(::dlsym(RTLD_DEFAULT, name));
+    ASSERT_NE(tell, nullptr) << name;
+    tell(level);
+  }
+}
+
+// The calls run in a forked child. The framework is started once for the
+// schema and ended before: a child forked while one of its threads held a
+// lock (SQLite's, the allocator's) would wait for it for good.
 class ExtendedHostile : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(library.initExtended(), 0); }
-  void TearDown() override { VelquinTerminate(); }
+  void SetUp() override {
+    ASSERT_EQ(library.init(), 0);
+    ASSERT_EQ(VelquinTerminate(), 0);
+    tellExtractorsLevel(VELQUIN_CONTRACT_EXTENDED);
+    ASSERT_EQ(sqlite3_open(library.dbPath().c_str(), &db_), SQLITE_OK);
+  }
+  void TearDown() override {
+    tellExtractorsLevel(VELQUIN_CONTRACT_ORIGINAL);
+    sqlite3_close(db_);
+  }
 
   int32_t import(ImportEntry entry, const std::string &path) {
     ArgVector args({path});
-    return entry(args.get(), VelquinGetDBInst(), library.thumbnailDir().c_str());
+    return entry(args.get(), db_, library.thumbnailDir().c_str());
   }
 
   TestLibrary library;
+  sqlite3 *db_ = nullptr;
 };
 
 // A little-endian TIFF of one 8-bit grey strip that declares width x height.
