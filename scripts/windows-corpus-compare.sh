@@ -21,6 +21,9 @@ deps=$(realpath "$3")
 corpus=${VELQUIN_CORPUS_DIR:-$root/../shared/corpus}
 [ -d "$corpus" ] || { echo "no corpus at $corpus: skipped"; exit 0; }
 
+# The Windows build has no face detector yet (its dependencies have no dlib
+# or OpenCV): both sides compare the face tags alone.
+export VELQUIN_FACE_DETECTION=off
 work=$(mktemp -d "${TMPDIR:-/tmp}/velquin-corpus-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work"/{linux-media,windows-media,linux-library,windows-library}

@@ -7,7 +7,9 @@
  *
  *   import_folder FOLDER LIBRARY_DIR
  *
- * LIBRARY_DIR receives velquin.conf, the database and the thumbnails. */
+ * LIBRARY_DIR receives velquin.conf, the database and the thumbnails. With
+ * VELQUIN_FACE_DETECTION set in the environment ("off", say), the
+ * configuration gets that FACE_DETECTION= line. */
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -204,6 +206,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   fprintf(file, "DB_PATH=%s\nTHUMBNAIL_PATH=%s\n", database, thumbnails);
+  const char *faces = getenv("VELQUIN_FACE_DETECTION");
+  if (faces != NULL && *faces != '\0') fprintf(file, "FACE_DETECTION=%s\n", faces);
   fclose(file);
 
   struct PathList files = {NULL, 0, 0};

@@ -64,10 +64,12 @@ TEST_F(FileState, EveryImportCommandNotesTheFileUnderItsStoredId) {
     ASSERT_EQ(::stat(c.path.c_str(), &st), 0);
     EXPECT_EQ(noted(library, "mediaId", c.path), library.queryValue(c.idQuery + literal(c.path))) << c.path;
     EXPECT_EQ(noted(library, "size", c.path), std::to_string(st.st_size)) << c.path;
+#if !defined(_WIN32)  // Windows' stat has neither the file index nor nanoseconds
     EXPECT_EQ(noted(library, "inode", c.path), std::to_string(st.st_ino)) << c.path;
     EXPECT_EQ(noted(library, "modificationNs", c.path),
               std::to_string(int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec))
         << c.path;
+#endif
     EXPECT_EQ(noted(library, "length(fingerprint)", c.path), "32") << c.path;
     EXPECT_NE(noted(library, "mountPoint", c.path), "<null>") << c.path;
   }

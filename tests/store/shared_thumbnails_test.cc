@@ -51,12 +51,12 @@ class SharedThumbnails : public ::testing::Test {
 
 TEST_F(SharedThumbnails, ASecondLibraryIsRefusedAtStart) {
   std::string marker = readText(first.thumbnailDir() + "/.velquin-library");
-  EXPECT_NE(marker.find(fs::canonical(first.dbPath()).string()), std::string::npos) << marker;
+  EXPECT_NE(marker.find(fs::canonical(first.dbPath()).generic_string()), std::string::npos) << marker;
   SecondLibrary second(first.thumbnailDir());
   std::string log;
   EXPECT_EQ(second.init(&log), 18);
   EXPECT_NE(log.find("@# THUMBNAIL_PATH= " + first.thumbnailDir() + " belongs to the library " +
-                     fs::canonical(first.dbPath()).string() + "\n"),
+                     fs::canonical(first.dbPath()).generic_string() + "\n"),
             std::string::npos)
       << log;
   EXPECT_EQ(VelquinAPI(VELQUIN_CMD_WAKE_WRITER, nullptr), VELQUIN_NOT_INITIALISED);
