@@ -119,6 +119,17 @@ TEST_F(Pools, EachKindRunsOnAsManyThreadsAsItsAnalyserAllows) {
     EventRecorder::clear();
     Concurrency mood, image, chapters;
     Gate moodGate, imageGate, chapterGate;
+    // A failed assertion leaves the test with the calls held at the gates:
+    // they are let go and the framework ended before the gates go away.
+    struct LetGo {
+      Gate &a, &b, &c;
+      ~LetGo() {
+        a.open();
+        b.open();
+        c.open();
+        VelquinTerminate();
+      }
+    } letGo{moodGate, imageGate, chapterGate};
     fakes::scriptMood([&](const std::string &, int32_t *value) {
       mood.enter();
       moodGate.pass();

@@ -59,13 +59,13 @@ void resetFakes() {
   chapterBehaviour = defaultChapter;
   readBehaviour = defaultRead;
   probeFault = nullptr;
+  moodThreadSafe = true;
+  imageThreadSafe = true;
 }
 
 void scriptProbeFault(ProbeFaultBehaviour behaviour) {
   std::lock_guard lock(stateMutex);
   probeFault = std::move(behaviour);
-  moodThreadSafe = true;
-  imageThreadSafe = true;
 }
 
 void scriptAnalysersThreadSafe(bool mood, bool image) {
