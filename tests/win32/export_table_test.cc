@@ -78,28 +78,40 @@ TEST(ExportTable, TheFrameworkExportsExactlyTheNinePlainNames) {
 }
 
 TEST(ExportTable, EachSiblingExportsTheEntryPointsOfItsRole) {
-  // The required entry points, and for an extractor the optional split and
-  // chosen-slot ones (<Kind>ImportRead, ...Write, ...At, ...ReadAt), which
-  // the real extractors export and the stubs do not: nothing else.
+  // The required entry points, and for an extractor the optional split,
+  // chosen-slot and format-list ones (<Kind>ImportRead, ...Write, ...At,
+  // ...ReadAt, ...FormatLists), which the real extractors export and the
+  // stubs do not: nothing else.
+  // The other optional ones of sibling_entry_points.h are listed per role.
   struct Sibling {
     const char *file;
     std::set<std::string> entryPoints;
     const char *importKind;  // null for an analyser
+    std::set<std::string> otherOptional;
   };
   const Sibling siblings[] = {
-      {"velquin_audio_extractor.dll", {"InitAudioExtractor", "TerminateAudioExtractor", "AudioImport"}, "Audio"},
-      {"velquin_video_extractor.dll", {"InitVideoExtractor", "TerminateVideoExtractor", "VideoImport"}, "Video"},
-      {"velquin_image_extractor.dll", {"ImageImport"}, "Image"},
-      {"velquin_text_extractor.dll", {"TextImport"}, "Text"},
-      {"velquin_chapter_analyser.dll", {"QelAutoChapterExtractor", "QelAutoChapterTerminate"}, nullptr},
-      {"velquin_mood_analyser.dll", {"QelMoodExtractor"}, nullptr},
-      {"velquin_image_analyser.dll", {"QelImageExtractor"}, nullptr},
+      {"velquin_audio_extractor.dll",
+       {"InitAudioExtractor", "TerminateAudioExtractor", "AudioImport"},
+       "Audio",
+       {"AudioExtractorSetContractLevel"}},
+      {"velquin_video_extractor.dll", {"InitVideoExtractor", "TerminateVideoExtractor", "VideoImport"}, "Video", {}},
+      {"velquin_image_extractor.dll", {"ImageImport"}, "Image", {"ImageSetFaceDetection"}},
+      {"velquin_text_extractor.dll", {"TextImport"}, "Text", {}},
+      {"velquin_chapter_analyser.dll",
+       {"QelAutoChapterExtractor", "QelAutoChapterTerminate"},
+       nullptr,
+       {"QelAutoChapterExtractorTo", "QelAutoChapterExtractorThreadSafe"}},
+      {"velquin_mood_analyser.dll", {"QelMoodExtractor"}, nullptr, {"QelMoodExtractorThreadSafe"}},
+      {"velquin_image_analyser.dll",
+       {"QelImageExtractor"},
+       nullptr,
+       {"QelImageExtractorThreadSafe", "QelImageFaceExtractor"}},
   };
   for (const Sibling &sibling : siblings) {
     SCOPED_TRACE(sibling.file);
-    std::set<std::string> optional;
+    std::set<std::string> optional = sibling.otherOptional;
     if (sibling.importKind != nullptr) {
-      for (const char *suffix : {"ImportAt", "ImportRead", "ImportReadAt", "ImportWrite"})
+      for (const char *suffix : {"ImportAt", "ImportRead", "ImportReadAt", "ImportWrite", "ImportFormatLists"})
         optional.insert(std::string(sibling.importKind) + suffix);
     }
     std::set<std::string> exported = exportedNames(binaryFile(sibling.file));
