@@ -118,6 +118,20 @@ std::optional<std::string> cleanedValue(std::string_view raw) {
   return text;
 }
 
+// A display name written as a quoted string ("\"Ann Lee\" <ann@...>")
+// without its quotes and escapes, as mail programs show it.
+std::string unquotedName(const std::string &from) {
+  if (from.empty() || from[0] != '"') return from;
+  std::string name;
+  std::size_t i = 1;
+  for (; i < from.size() && from[i] != '"'; ++i) {
+    if (from[i] == '\\' && i + 1 < from.size()) ++i;
+    name.push_back(from[i]);
+  }
+  if (i >= from.size()) return from;  // no closing quote: as written
+  return name + from.substr(i + 1);
+}
+
 }  // namespace
 
 DocumentFacts mailFactsOf(std::string_view header) {
@@ -129,7 +143,8 @@ DocumentFacts mailFactsOf(std::string_view header) {
       std::string name = lowerAscii(current.substr(0, colon));
       std::string_view value = std::string_view(current).substr(colon + 1);
       if (name == "subject" && !facts.title) facts.title = cleanedValue(value);
-      if (name == "from" && !facts.author) facts.author = cleanedValue(value);
+      if (name == "from" && !facts.author)
+        if (std::optional<std::string> from = cleanedValue(value)) facts.author = unquotedName(*from);
     }
     current.clear();
   };
