@@ -17,7 +17,7 @@ namespace velquin::text {
 namespace {
 
 struct Tag {
-  std::string name;  // lower case; "/title" for a closing tag
+  std::string name;                                             // lower case; "/title" for a closing tag
   std::vector<std::pair<std::string, std::string>> attributes;  // names lower case, values raw
   std::size_t end = 0;                                          // just past '>'
 };
@@ -114,14 +114,13 @@ void appendCode(std::string &out, unsigned long code) {
 
 // The named references that titles and names use; any other stays as written.
 constexpr std::array<std::pair<std::string_view, char32_t>, 40> kNamed = {{
-    {"amp", '&'},       {"lt", '<'},         {"gt", '>'},         {"quot", '"'},       {"apos", '\''},
-    {"nbsp", 0xA0},     {"copy", 0xA9},      {"reg", 0xAE},       {"trade", 0x2122},   {"hellip", 0x2026},
-    {"ndash", 0x2013},  {"mdash", 0x2014},   {"lsquo", 0x2018},   {"rsquo", 0x2019},   {"ldquo", 0x201C},
-    {"rdquo", 0x201D},  {"laquo", 0xAB},     {"raquo", 0xBB},     {"middot", 0xB7},    {"bull", 0x2022},
-    {"eacute", 0xE9},   {"egrave", 0xE8},    {"ecirc", 0xEA},     {"agrave", 0xE0},    {"aacute", 0xE1},
-    {"acirc", 0xE2},    {"auml", 0xE4},      {"ouml", 0xF6},      {"uuml", 0xFC},      {"szlig", 0xDF},
-    {"ccedil", 0xE7},   {"iacute", 0xED},    {"oacute", 0xF3},    {"uacute", 0xFA},    {"ntilde", 0xF1},
-    {"Eacute", 0xC9},   {"Auml", 0xC4},      {"Ouml", 0xD6},      {"Uuml", 0xDC},      {"euro", 0x20AC},
+    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},      {"apos", '\''},    {"nbsp", 0xA0},
+    {"copy", 0xA9},    {"reg", 0xAE},     {"trade", 0x2122}, {"hellip", 0x2026}, {"ndash", 0x2013}, {"mdash", 0x2014},
+    {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D},  {"laquo", 0xAB},   {"raquo", 0xBB},
+    {"middot", 0xB7},  {"bull", 0x2022},  {"eacute", 0xE9},  {"egrave", 0xE8},   {"ecirc", 0xEA},   {"agrave", 0xE0},
+    {"aacute", 0xE1},  {"acirc", 0xE2},   {"auml", 0xE4},    {"ouml", 0xF6},     {"uuml", 0xFC},    {"szlig", 0xDF},
+    {"ccedil", 0xE7},  {"iacute", 0xED},  {"oacute", 0xF3},  {"uacute", 0xFA},   {"ntilde", 0xF1},  {"Eacute", 0xC9},
+    {"Auml", 0xC4},    {"Ouml", 0xD6},    {"Uuml", 0xDC},    {"euro", 0x20AC},
 }};
 
 // Character references decoded, in text already UTF-8.
@@ -146,9 +145,10 @@ std::string decodedReferences(std::string_view text) {
       unsigned long code = 0;
       bool valid = !digits.empty();
       for (char c : digits) {
-        int digit = c >= '0' && c <= '9' ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                 : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                                               : -1;
+        int digit = c >= '0' && c <= '9'          ? c - '0'
+                    : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                  : -1;
         if (digit < 0) valid = false;
         if (!valid) break;
         code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);

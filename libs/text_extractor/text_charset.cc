@@ -68,10 +68,10 @@ std::string validUtf8(std::string_view bytes) {
 }
 
 // Windows-1252's characters at 0x80 to 0x9F (0 where it has none).
-constexpr std::array<char16_t, 32> kWindows1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kWindows1252High = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::string singleByte(std::string_view bytes) {
   std::string out;
@@ -127,8 +127,8 @@ std::string utf8Of(std::string_view bytes, std::string_view charset) {
     return validUtf8(bytes);
   // As browsers read them: a page labelled Latin-1 is read as Windows-1252,
   // whose printable characters at 0x80 to 0x9F Latin-1 leaves as controls.
-  if (name == "iso-8859-1" || name == "latin1" || name == "latin-1" || name == "iso8859-1" ||
-      name == "windows-1252" || name == "cp1252")
+  if (name == "iso-8859-1" || name == "latin1" || name == "latin-1" || name == "iso8859-1" || name == "windows-1252" ||
+      name == "cp1252")
     return singleByte(bytes);
 #ifndef _WIN32
   if (std::optional<std::string> text = converted(bytes, name)) return *text;

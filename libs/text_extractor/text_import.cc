@@ -1,12 +1,12 @@
 #include "text_extractor/text_import.h"
 
+#include "media/classification.h"
 #include "sibling_support/file_record.h"
 #include "sibling_support/media_id.h"
 #include "sibling_support/regular_file.h"
 #include "sibling_support/savepoint.h"
 #include "sibling_support/statement_binder.h"
 #include "sibling_support/time_budget.h"
-#include "media/classification.h"
 #include "text_extractor/media_type.h"
 
 namespace velquin::text {

@@ -35,8 +35,8 @@
 #include <string>
 
 #include "sibling_support/file_record.h"
-#include "text_extractor/document_facts.h"
 #include "sibling_support/import_record.h"
+#include "text_extractor/document_facts.h"
 #include "velquin.h"
 
 namespace velquin::text {
@@ -48,8 +48,8 @@ struct TextRecord : VelquinImportRecord {
   TextRecord() : VelquinImportRecord(VELQUIN_KIND_TEXT) {}
   sibling::FileRecord file;
   std::optional<std::string> mediaType;
-  DocumentFacts facts;         // level 2 only
-  bool factsRefused = false;   // a document whose facts a bound refused
+  DocumentFacts facts;        // level 2 only
+  bool factsRefused = false;  // a document whose facts a bound refused
 };
 
 // The import: readText, then writeText.

@@ -53,12 +53,11 @@ int closeSource(voidpf, voidpf) { return 0; }
 int errorSource(voidpf, voidpf stream) { return static_cast<Source *>(stream)->failed ? 1 : 0; }
 
 constexpr std::size_t kNameBytes = 1024;
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
 }  // namespace
 
-ZipEntries::ZipEntries(std::unique_ptr<Source> source, void *archive)
-    : source_(std::move(source)), archive_(archive) {}
+ZipEntries::ZipEntries(std::unique_ptr<Source> source, void *archive) : source_(std::move(source)), archive_(archive) {}
 
 ZipEntries::~ZipEntries() {
   if (archive_ != nullptr) unzClose(static_cast<unzFile>(archive_));

@@ -5,8 +5,8 @@
 // the facts going with their entry, and hostile zips refused within their
 // bounds.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <zip.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -63,8 +63,9 @@ std::vector<ZipMember> epubMembers(const std::string &container) {
 
 std::vector<ZipMember> odtMembers() {
   return {{"mimetype", "application/vnd.oasis.opendocument.text", true},
-          {"content.xml", "<?xml version=\"1.0\"?><office:document-content "
-                          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>"},
+          {"content.xml",
+           "<?xml version=\"1.0\"?><office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>"},
           {"meta.xml",
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-meta "
            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
@@ -84,7 +85,8 @@ class DocumentFacts : public ExtractorTest {
   static Facts factsOf(const std::string &path) {
     auto rows = queryRows(
         "SELECT d.title, d.author FROM velquin_state.DocumentFacts d JOIN Texts t ON t.id = d.mediaId "
-        "WHERE t.filePath = " + sqlLiteral(path) + ";");
+        "WHERE t.filePath = " +
+        sqlLiteral(path) + ";");
     if (rows.empty()) return {"<none>", "<none>"};
     return {rows[0][0].value_or("<null>"), rows[0][1].value_or("<null>")};
   }
@@ -101,10 +103,12 @@ class DocumentFacts : public ExtractorTest {
               "<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
               "charset=ISO-8859-1\">\n<!-- <title>not this</title> -->\n<script>var t = '<title>nor this</title>';"
               "</script>\n<TITLE>Caf\xE9   &amp; Cr&egrave;me &#8211; &#x263A;</TITLE>\n"
-              "<meta name=\"Author\" content=\"Jos\xE9 &quot;Pepe&quot; Garc\xED" "a\">\n</head><body>"
+              "<meta name=\"Author\" content=\"Jos\xE9 &quot;Pepe&quot; Garc\xED"
+              "a\">\n</head><body>"
               "<title>body title</title></body></html>\n");
     made.push_back({html, "Caf\xC3\xA9 & Cr\xC3\xA8me \xE2\x80\x93 \xE2\x98\xBA",
-                    "Jos\xC3\xA9 \"Pepe\" Garc\xC3\xAD" "a"});
+                    "Jos\xC3\xA9 \"Pepe\" Garc\xC3\xAD"
+                    "a"});
     std::string mail = library.file("letter.eml");
     writeText(mail,
               "Return-Path: <ann@example.org>\r\nReceived: from mail.example.org\r\n"
@@ -113,7 +117,8 @@ class DocumentFacts : public ExtractorTest {
               "Date: Mon, 4 Jan 2027 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
               "Content-Type: text/plain; charset=utf-8\r\n\r\nSubject: not a header\r\n");
     made.push_back({mail, "Quarterly r\xC3\xA9sum\xC3\xA9 and a folded line",
-                    "Ren\xC3\xA9" "eM\xC3\xBCller <renee@example.org>"});
+                    "Ren\xC3\xA9"
+                    "eM\xC3\xBCller <renee@example.org>"});
     std::string epub = library.file("book.epub");
     EXPECT_TRUE(writeZip(epub, epubMembers(kContainer)));
     made.push_back({epub, "Les Mis\xC3\xA9rables", "Victor Hugo"});
