@@ -207,20 +207,25 @@ TEST_F(DocumentFacts, HostileZipsAreRefusedWithinTheirBoundsAndKeepTheirRow) {
   std::vector<ZipMember> members = epubMembers(kContainer);
   members[1].content = std::string(kContainer) + zeros;
   ASSERT_TRUE(writeZip(bomb, members));
-  // The same, with the central directory declaring 100 bytes: the inflated
-  // output is bounded all the same.
+  // The same, with its local header and the central directory declaring
+  // 100 bytes: what the entry inflates to is bounded all the same.
   std::string lying = library.file("lying.epub");
   ASSERT_TRUE(writeZip(lying, members));
   {
     std::fstream file(lying, std::ios::in | std::ios::out | std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), {});
-    std::size_t entry = 0;
-    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
-      if (++entry == 2) {  // the container's entry of the central directory
-        file.seekp(static_cast<std::streamoff>(at + 24));
-        file.write("\x64\0\0\0", 4);
-      }
-    ASSERT_EQ(entry, members.size());
+    // The size field of the container's header (the second of each kind).
+    auto declareSmall = [&](const std::string &signature, std::size_t sizeOffset) {
+      std::size_t entry = 0;
+      for (std::size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4))
+        if (++entry == 2) {
+          file.seekp(static_cast<std::streamoff>(at + sizeOffset));
+          file.write("\x64\0\0\0", 4);
+        }
+      return entry;
+    };
+    ASSERT_EQ(declareSmall(std::string("PK\x03\x04", 4), 22), members.size());
+    ASSERT_EQ(declareSmall(std::string("PK\x01\x02", 4), 24), members.size());
   }
   // Not a zip at all, but typed as one by its start.
   std::string cut = library.file("cut.odt");
