@@ -38,6 +38,7 @@ pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
 pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 # Face detection (libs/face_detection): dlib, and of OpenCV only the
 # cascade detector and the image operations it needs, with the cascade
 # files of opencv-data.

@@ -287,7 +287,16 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *                                                               whole entries only
  * Faces rows of a detected face      written at import        deferred by default: the
  *   (see "Faces" below)                ("FACE_DETECTION=off"    result writer adds them
- *                                      stops detection)         before event 4
+ *                                      stops detection)         before event 4 * a text document's title and       not read (the Texts      read from HTML, EPUB,
+ *   author (commands 0, 9, 20)         row as before)           OpenDocument and e-mail
+ *                                                               files into the file
+ *                                                               state's DocumentFacts
+ *                                                               (see "The framework's
+ *                                                               file state"); an EPUB or
+ *                                                               OpenDocument zip that is
+ *                                                               damaged or past the
+ *                                                               readers' bounds answers
+ *                                                               20, its row stored
  */
 #define VELQUIN_CMD_SET_CONTRACT_LEVEL 25
 #define VELQUIN_CONTRACT_ORIGINAL      1 /* the default: the original contract exactly */
@@ -368,7 +377,23 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * folder) the framework runs without it: the sweep then judges by the
  * volume of each file's nearest existing folder, and change detection is
  * the whole-second comparison. The file may be deleted while no framework
- * runs on the library; what it held is noted again as files are imported. */
+ * runs on the library; what it held is noted again as files are imported.
+ *
+ * At level 2 the text extractor also keeps there, in the table
+ * "velquin_state.DocumentFacts" (mediaId TEXT PRIMARY KEY, title TEXT,
+ * author TEXT), what a document names itself, one row per Texts id that
+ * has either: an HTML page's <title> and <meta name="author"> (else its
+ * Dublin Core creator), read from its first 256 KiB in the charset it
+ * declares (UTF-8 when none); an EPUB's package dc:title and first
+ * dc:creator; an OpenDocument file's dc:title and meta:initial-creator (else
+ * dc:creator); an e-mail's Subject and From, from its first 64 KiB, with
+ * RFC 2047 encoded words decoded. Texts are UTF-8, white space made single
+ * spaces. Of a zip at most 4096 entries are looked at and only entries of at
+ * most 1 MiB inflated (never past 1 MiB, whatever they declare), within the
+ * import's 10 s. The rows are written in the import's transaction and go
+ * with their entry (commands 4, 5, 7, 14); a re-read in place gives the
+ * entry the new document's facts, and a move keeps them. Read them by
+ * joining on Texts.id; a row whose id no Texts row has is stale. */
 
 /* The sweep (commands 5, 14, 15). Every stored audio, video, image and text
  * document path is tested; a file that no longer opens for reading (missing,

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev clang-format clang-tidy
   libsqlite3-dev sqlite3 uuid-dev libxxhash-dev
   libtag1-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libexiv2-dev libmagic-dev libjpeg62-turbo-dev libpugixml-dev libheif-dev libwebp-dev libtiff-dev
+  libexiv2-dev libmagic-dev libminizip-dev libjpeg62-turbo-dev libpugixml-dev libheif-dev libwebp-dev libtiff-dev
   libdlib-dev libdlib19.1 libopencv-objdetect-dev libopencv-imgproc-dev opencv-data
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libfmt-dev libcpp-httplib-dev

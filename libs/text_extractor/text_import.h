@@ -4,7 +4,9 @@
 // Results:
 //   0   imported.
 //   20  imported with a shortfall: libmagic could not be set up or could
-//       not type the file; fileMediaType is NULL.
+//       not type the file; fileMediaType is NULL. At level 2 also: an EPUB
+//       or OpenDocument file whose zip is damaged or past the readers'
+//       bounds (document_facts.h); its Texts row is stored, without facts.
 //   11  no text document path in the argument vector, no connection, or
 //       memory is short. Nothing was written.
 //   15  the row could not be written; nothing was kept.
@@ -12,9 +14,16 @@
 //       device is never opened so that it could block). Nothing was
 //       written.
 //
+// At level 2 (the extended format lists) the title and author of an HTML,
+// EPUB, OpenDocument or e-mail document go with the row, into the
+// framework's state: velquin_state.DocumentFacts (mediaId, title, author),
+// when the connection has that table attached; without it the row alone is
+// stored. At level 1 nothing of the document is read but its type.
+//
 // Time budget: libmagic reads a bounded start of the file (about a
 // megabyte) and types it without further input, so one import stays far
-// below kImportBudget (sibling_support/time_budget.h, 10 s) without a clock.
+// below kImportBudget (sibling_support/time_budget.h, 10 s) without a clock;
+// the facts' readers are bounded in bytes and held to that budget.
 #ifndef VELQUIN_TEXT_EXTRACTOR_TEXT_IMPORT_H
 #define VELQUIN_TEXT_EXTRACTOR_TEXT_IMPORT_H
 
@@ -27,6 +36,7 @@
 
 #include "sibling_support/file_record.h"
 #include "sibling_support/import_record.h"
+#include "text_extractor/document_facts.h"
 #include "velquin.h"
 
 namespace velquin::text {
@@ -38,6 +48,8 @@ struct TextRecord : VelquinImportRecord {
   TextRecord() : VelquinImportRecord(VELQUIN_KIND_TEXT) {}
   sibling::FileRecord file;
   std::optional<std::string> mediaType;
+  DocumentFacts facts;        // level 2 only
+  bool factsRefused = false;  // a document whose facts a bound refused
 };
 
 // The import: readText, then writeText.

@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "extractors/argument_vector.h"
 #include "media/classification.h"
+#include "store/document_facts.h"
 #include "store/file_listings.h"
 #include "store/file_state.h"
 #include "store/foreground_write.h"
@@ -101,7 +102,9 @@ ResultCode deleteAudioMetadata(MetadataDb &db, const char *path, FileRemovals &r
 }
 
 ResultCode deleteTextMetadata(MetadataDb &db, const char *path) {
-  // A text document names no files of its own on disk.
+  // A text document names no files of its own on disk. Its facts in the
+  // state are found through its row, so they go first.
+  forgetDocumentFactsOf(db, path);
   return runKeyedSequence(db, kTextStatements, path);
 }
 
@@ -166,6 +169,7 @@ void dropOrphanAlbum(const char *albumId, MetadataDb &db, FileRemovals &removals
 }
 
 ResultCode clearLibrary(MetadataDb &db, FileRemovals &removals) {
+  forgetDocumentFactsOf(db, nullptr);
   listFilesOf(listArtworkFiles, nullptr, db, removals);
   listFilesOf(listThumbnailFiles, nullptr, db, removals);
   listFilesOf(listKeyFrameFiles, nullptr, db, removals);

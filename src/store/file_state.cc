@@ -5,6 +5,7 @@
 #include "common/log.h"
 #include "common/platform.h"
 #include "common/sqlite_owners.h"
+#include "store/document_facts.h"
 
 namespace velquin {
 namespace {
@@ -68,7 +69,7 @@ bool damaged(int rc) {
 int prepareSchema(sqlite3 *connection) {
   int rc = run(connection, kProbe);
   if (rc != SQLITE_OK) return rc;
-  for (const char *sql : {kCreateTable, kCreateInodeIndex, kCreateContentIndex}) {
+  for (const char *sql : {kCreateTable, kCreateInodeIndex, kCreateContentIndex, kCreateDocumentFacts}) {
     rc = run(connection, sql);
     if (rc != SQLITE_OK) break;
   }

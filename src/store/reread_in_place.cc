@@ -8,6 +8,7 @@
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "store/deletion.h"
+#include "store/document_facts.h"
 #include "store/file_listings.h"
 #include "store/file_state.h"
 #include "store/file_values.h"
@@ -167,6 +168,7 @@ ResultCode fold(MetadataDb &db, MediaKind kind, const std::string &path, const s
   }
   if (!runAll(db, statements.dropOld, oldId.c_str()) || !runAll(db, statements.rename, newId.c_str(), oldId.c_str()))
     return VELQUIN_DB_FAILURE;
+  if (kind == VELQUIN_KIND_TEXT) foldDocumentFacts(db, newId.c_str(), oldId.c_str());
   if (oldAlbum) dropOrphanAlbum(oldAlbum->c_str(), db, removals);
   if (auto facts = currentFacts(path.c_str(), kind, oldId)) {
     facts->fileValues = fresh;
@@ -194,6 +196,7 @@ ResultCode finishRereadInPlace(MetadataDb &db, MediaKind kind, const std::string
     if (kind == VELQUIN_KIND_AUDIO)
       album = singleText(db, "SELECT album_id FROM Audio_Album WHERE audio_id = ?1;", newId->c_str());
     if (!runAll(db, statements->dropOld, newId->c_str())) return VELQUIN_DB_FAILURE;
+    if (kind == VELQUIN_KIND_TEXT) foldDocumentFacts(db, newId->c_str(), nullptr);
     if (kind == VELQUIN_KIND_AUDIO && !runBound(db, "DELETE FROM Audio_Ratings WHERE audio_id = ?1;", newId->c_str()))
       return VELQUIN_DB_FAILURE;
     if (album) dropOrphanAlbum(album->c_str(), db, removals);

@@ -1,5 +1,6 @@
 #include "serve_reader.h"
 
+#include "document_facts.h"
 #include "errors.h"
 #include "photo_sql.h"
 
@@ -53,6 +54,7 @@ ReadConnections::Lease ReadConnections::lease() {
     }
     sqlite3_busy_timeout(db, kReadBusyTimeoutMs);
     (void)registerPhotoFunctions(db);
+    (void)registerDocumentFunctions(db);
     reader = new Reader{db};
     // A view or a query that runs without end (a recursive view planted in
     // the database, a search of a huge library) would hold a thread and a

@@ -7,6 +7,7 @@
 
 #include "config.h"
 #include "console.h"
+#include "document_facts.h"
 #include "errors.h"
 #include "interrupt.h"
 #include "photo_sql.h"
@@ -46,6 +47,7 @@ Session::Session(const GlobalOptions &options) {
   bool extended = VelquinAPI(VELQUIN_CMD_SET_CONTRACT_LEVEL, level) == VELQUIN_OK;
   // The queries of photographs call the tool's own SQL functions.
   (void)registerPhotoFunctions(VelquinGetDBInst());
+  (void)registerDocumentFunctions(VelquinGetDBInst());
   // The tool's own reads run on the host's connection, which waits for no
   // lock unless told: a listing would fail while another process (or this
   // one's result writer) commits a batch of analysis results.

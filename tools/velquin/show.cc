@@ -8,6 +8,7 @@
 #include "column_types.h"
 #include "commands.h"
 #include "console.h"
+#include "document_facts.h"
 #include "errors.h"
 #include "item_key.h"
 #include "output_csv.h"
@@ -90,6 +91,17 @@ void addPeople(std::vector<Table> &tables) {
       }
 }
 
+// The title and author the extractor kept of a document (level 2).
+void addDocumentFacts(std::vector<Table> &tables) {
+  for (const Table &table : tables)
+    if (table.name == "Texts" && !table.rows.empty())
+      if (Cell id = table.value(0, "id")) {
+        Table facts = documentFactsTable(*id);
+        if (!facts.rows.empty()) tables.push_back(std::move(facts));
+        return;
+      }
+}
+
 bool empty(const Cell &cell) { return !cell || cell->empty(); }
 
 // "5 (energetic)" for a coded value, the text itself otherwise.
@@ -165,6 +177,7 @@ std::vector<Table> readItemTables(const ItemKey &item) {
   if (result != 0) frameworkFailure(fmt::format("cannot read {}", item.key), result, mark);
 
   if (item.kind == VELQUIN_KIND_IMAGE) addPeople(tables);
+  if (item.kind == VELQUIN_KIND_TEXT) addDocumentFacts(tables);
   if (item.kind == VELQUIN_KIND_AUDIO) {
     std::set<std::string> albums;
     for (std::size_t t = 0; t < tables.size(); ++t)
