@@ -193,6 +193,56 @@ std::string nestedMatroskaFile(int depth) {
 
 namespace {
 
+// An element whose size takes as few bytes as it needs.
+std::string ebmlElement(const std::string &id, const std::string &payload) {
+  uint64_t size = payload.size();
+  int length = 1;
+  while (length < 8 && size >= (uint64_t{1} << (7 * length)) - 1) ++length;
+  std::string out = id;
+  for (int i = length - 1; i >= 0; --i) {
+    auto byte = static_cast<unsigned char>(size >> (8 * i));
+    if (i == length - 1) byte |= static_cast<unsigned char>(0x80u >> (length - 1));
+    out += static_cast<char>(byte);
+  }
+  return out + payload;
+}
+
+std::string ebmlUnsigned(const std::string &id, uint64_t value, int bytes) {
+  std::string payload;
+  appendBigEndian(payload, value, bytes);
+  return ebmlElement(id, payload);
+}
+
+}  // namespace
+
+std::string matroskaTagFlood(int count, bool distinctKeys) {
+  std::string info = ebmlUnsigned("\x2A\xD7\xB1", 1000000, 3) + ebmlElement("\x4D\x80", "x") + ebmlElement("\x57\x41", "x");
+  std::string audio = ebmlElement("\xB5", std::string("\x40\xBF\x40\x00\x00\x00\x00\x00", 8)) +  // 8000.0
+                      ebmlUnsigned("\x9F", 1, 1) + ebmlUnsigned("\x62\x64", 16, 1);
+  std::string track = ebmlUnsigned("\xD7", 1, 1) + ebmlUnsigned("\x73\xC5", 1, 1) + ebmlUnsigned("\x83", 2, 1) +
+                      ebmlElement("\x86", "A_PCM/INT/LIT") + ebmlElement("\xE1", audio);
+  std::string tag = ebmlElement("\x63\xC0", "");
+  tag.reserve(static_cast<std::size_t>(count) * 17 + 16);
+  for (int i = 0; i < count; ++i) {
+    std::string key = distinctKeys ? "K" + std::to_string(i) : "K";
+    tag += ebmlElement("\x67\xC8", ebmlElement("\x45\xA3", key) + ebmlElement("\x44\x87", "x"));
+  }
+  std::string blocks = ebmlUnsigned("\xE7", 0, 1);
+  for (int i = 0; i < 30; ++i) {  // a tenth of a second each
+    std::string block("\x81", 1);
+    appendBigEndian(block, static_cast<uint64_t>(i) * 100, 2);
+    block += '\x80';
+    block += std::string(1600, '\0');
+    blocks += ebmlElement("\xA3", block);
+  }
+  std::string segment = ebmlElement("\x15\x49\xA9\x66", info) + ebmlElement("\x16\x54\xAE\x6B", ebmlElement("\xAE", track)) +
+                        ebmlElement("\x12\x54\xC3\x67", ebmlElement("\x73\x73", tag)) +
+                        ebmlElement("\x1F\x43\xB6\x75", blocks);
+  return ebmlHeader() + ebmlElement("\x18\x53\x80\x67", segment);
+}
+
+namespace {
+
 // Deflate's bits, least significant first; Huffman codes go in from their
 // most significant bit.
 class DeflateBits {

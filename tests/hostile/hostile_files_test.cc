@@ -213,6 +213,39 @@ const HostileCase kCases[] = {
        writeBytes(s.file("deep.mkv"), h::nestedMatroskaFile(600000));
        return s.import(siblings().video, {s.file("deep.mkv")});
      }},
+    // Time: tags by the hundred thousand. FFmpeg's dictionary compares each
+    // new key with every key before it, inside avformat_open_input where no
+    // callback is called: 400,000 distinct keys held the call for many
+    // minutes. A call still running after the child's bound answers -1.
+    {"MatroskaOf400000DistinctTagsIsRefusedAsAVideoWithinTheBound", 21,
+     [](Scene &s) {
+       writeBytes(s.file("flood.mkv"), h::matroskaTagFlood(400000, true));
+       return callInChild([&] { return s.import(siblings().video, {s.file("flood.mkv")}); }, 30).result;
+     }},
+    {"MatroskaOf400000TagsOfOneKeyIsRefusedAsAVideo", 21,
+     [](Scene &s) {
+       writeBytes(s.file("flood.mkv"), h::matroskaTagFlood(400000, false));
+       return callInChild([&] { return s.import(siblings().video, {s.file("flood.mkv")}); }, 30).result;
+     }},
+    {"MatroskaOf400000DistinctTagsNamedFlacIsRefusedByTheMoodWorker", kMoodUnreadable,
+     [](Scene &s) {
+       writeBytes(s.file("flood.flac"), h::matroskaTagFlood(400000, true));
+       return callInChild([&] { return s.mood(s.file("flood.flac")); }, 60).result;
+     }},
+    // The same files with a hundred tags are read: the count refuses floods
+    // only.
+    {"MatroskaOf100TagsIsImportedAsAVideo", VELQUIN_IMPORTED_PARTLY,  // no picture, so no thumbnail
+     [](Scene &s) {
+       writeBytes(s.file("tags.mkv"), h::matroskaTagFlood(100, true));
+       int32_t result = s.import(siblings().video, {s.file("tags.mkv")});
+       EXPECT_EQ(s.query("SELECT count(*) FROM Videos;"), "1");
+       return result;
+     }},
+    {"MatroskaOf100TagsNamedFlacIsDecodedByTheMoodWorker", kMoodSilent,
+     [](Scene &s) {
+       writeBytes(s.file("tags.flac"), h::matroskaTagFlood(100, true));
+       return s.mood(s.file("tags.flac"));
+     }},
     // Exiv2 walks XMP and TIFF structures too; these stay harmless.
     {"XmpPropertiesNested200000Deep", VELQUIN_OK,
      [](Scene &s) {
