@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "photo_sql.h"
+#include "shown_texts.h"
 
 namespace velquin::tool {
 
@@ -53,6 +54,7 @@ ReadConnections::Lease ReadConnections::lease() {
     }
     sqlite3_busy_timeout(db, kReadBusyTimeoutMs);
     (void)registerPhotoFunctions(db);
+    (void)registerShownTexts(db);
     reader = new Reader{db};
     // A view or a query that runs without end (a recursive view planted in
     // the database, a search of a huge library) would hold a thread and a

@@ -33,6 +33,7 @@
 #include "serve_photos.h"
 #include "serve_reader.h"
 #include "sidecar_place.h"
+#include "shown_texts.h"
 
 namespace velquin::tool {
 
@@ -180,12 +181,15 @@ Page albumPage(const ReadConnections::Lease &db, int64_t after, int limit) {
   page.next = keys.next;
   if (keys.ids.empty()) return page;
   std::string list = parameterList(keys.ids.size());
-  std::vector<Json> albums =
-      inOrder(keys.ids, objectsOf(db.rows("SELECT * FROM (" + albumsWithIds(list) + ");", keys.bindings)), "id");
+  // Every text through velquin_head: a title of 250 MB is read 4 KiB far.
+  std::vector<Json> albums = inOrder(
+      keys.ids, objectsOf(db.rows(withShownTexts("SELECT * FROM (" + albumsWithIds(list) + ");"), keys.bindings)),
+      "id");
   TypedRows tracks = db.rows(
-      "SELECT * FROM (" +
+      withShownTexts(
+          "SELECT * FROM (" +
           itemsOfKindWhere("audio", "a.id IN (SELECT audio_id FROM Audio_Album WHERE album_id IN " + list + ")") +
-          ") ORDER BY album_id, track IS NULL, track, path;",
+          ") ORDER BY album_id, track IS NULL, track, path;"),
       keys.bindings);
   std::map<std::string, Json> byAlbum;
   int albumColumn = tracks.indexOf("album_id");
@@ -433,7 +437,8 @@ struct WebView::State {
     std::map<std::string, bool> artwork;
     if (!ids.empty()) {
       TypedRows rows = db.rows(
-          "SELECT id, coalesce(length(artwork), 0) > 0 FROM Albums WHERE id IN " + parameterList(ids.size()) + ";",
+          "SELECT id, coalesce(velquin_head('Albums', 'artwork', rowid), '') != '' FROM Albums WHERE id IN " +
+              parameterList(ids.size()) + ";",
           std::vector<Binding>(ids.begin(), ids.end()));
       for (const auto &row : rows.rows) artwork[valueText(row[0])] = valueText(row[1]) == "1";
     }
