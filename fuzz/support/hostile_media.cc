@@ -241,6 +241,40 @@ std::string matroskaTagFlood(int count, bool distinctKeys) {
   return ebmlHeader() + ebmlElement("\x18\x53\x80\x67", segment);
 }
 
+std::string flacWithComments(const std::string &flac, int count) {
+  if (flac.compare(0, 4, "fLaC") != 0) return flac;
+  std::string comments;
+  appendLittleEndian(comments, 1, 4);  // the vendor: "v"
+  comments += 'v';
+  appendLittleEndian(comments, static_cast<uint64_t>(count), 4);
+  for (int i = 0; i < count; ++i) {
+    std::string comment = "K" + std::to_string(i) + "=x";
+    appendLittleEndian(comments, comment.size(), 4);
+    comments += comment;
+  }
+  // STREAMINFO first, then the comments, then the other blocks but an
+  // earlier comment block; the last one marked as the last.
+  std::vector<std::pair<int, std::string>> blocks;
+  std::size_t at = 4;
+  for (bool last = false; !last && at + 4 <= flac.size();) {
+    auto lead = static_cast<unsigned char>(flac[at]);
+    last = (lead & 0x80) != 0;
+    std::size_t length = (std::size_t{static_cast<unsigned char>(flac[at + 1])} << 16) |
+                         (std::size_t{static_cast<unsigned char>(flac[at + 2])} << 8) |
+                         static_cast<unsigned char>(flac[at + 3]);
+    if ((lead & 0x7F) != 4) blocks.emplace_back(lead & 0x7F, flac.substr(at + 4, length));
+    if (blocks.size() == 1 && (lead & 0x7F) == 0) blocks.emplace_back(4, comments);
+    at += 4 + length;
+  }
+  std::string out = "fLaC";
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    out += static_cast<char>(blocks[i].first | (i + 1 == blocks.size() ? 0x80 : 0));
+    appendBigEndian(out, blocks[i].second.size(), 3);
+    out += blocks[i].second;
+  }
+  return out + flac.substr(at);
+}
+
 namespace {
 
 // Deflate's bits, least significant first; Huffman codes go in from their

@@ -48,6 +48,9 @@ std::string nestedMatroskaFile(int depth);
 // `count` SimpleTags, each keyed "K<n>" (distinct keys) or all "K" with a
 // one-letter value: 11 to 17 bytes a tag, so 400,000 make about 4 to 6 MB.
 std::string matroskaTagFlood(int count, bool distinctKeys);
+// A FLAC stream (`flac`, a whole file) whose Vorbis comment block is
+// replaced by one of `count` distinct comments "K<n>=x".
+std::string flacWithComments(const std::string &flac, int count);
 
 // A 1x1 PNG whose XMP packet (an iTXt chunk) nests `depth` resource
 // properties, each inside the last.

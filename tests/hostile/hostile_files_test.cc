@@ -232,6 +232,15 @@ const HostileCase kCases[] = {
        writeBytes(s.file("flood.flac"), h::matroskaTagFlood(400000, true));
        return callInChild([&] { return s.mood(s.file("flood.flac")); }, 60).result;
      }},
+    // FFmpeg keys an ID3v2 TXXX frame by its description.
+    {"Mp3With200000DistinctTxxxFramesIsRefusedByTheMoodWorker", kMoodUnreadable,
+     [](Scene &s) {
+       std::string frames;
+       for (int i = 0; i < 200000; ++i)
+         frames += h::id3v2Frame("TXXX", std::string(1, '\0') + "K" + std::to_string(i) + std::string(1, '\0') + "x");
+       writeBytes(s.file("flood.mp3"), h::id3v2Tag(frames) + h::mpegFrames(64));
+       return callInChild([&] { return s.mood(s.file("flood.mp3")); }, 60).result;
+     }},
     // The same files with a hundred tags are read: the count refuses floods
     // only.
     {"MatroskaOf100TagsIsImportedAsAVideo", VELQUIN_IMPORTED_PARTLY,  // no picture, so no thumbnail
