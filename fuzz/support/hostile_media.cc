@@ -216,9 +216,11 @@ std::string ebmlUnsigned(const std::string &id, uint64_t value, int bytes) {
 }  // namespace
 
 std::string matroskaTagFlood(int count, bool distinctKeys) {
-  std::string info = ebmlUnsigned("\x2A\xD7\xB1", 1000000, 3) + ebmlElement("\x4D\x80", "x") + ebmlElement("\x57\x41", "x");
-  std::string audio = ebmlElement("\xB5", std::string("\x40\xBF\x40\x00\x00\x00\x00\x00", 8)) +  // 8000.0
-                      ebmlUnsigned("\x9F", 1, 1) + ebmlUnsigned("\x62\x64", 16, 1);
+  // Info: TimecodeScale, MuxingApp, WritingApp (its id reads "WA").
+  std::string info = ebmlUnsigned("\x2A\xD7\xB1", 1000000, 3) + ebmlElement("\x4D\x80", "x") + ebmlElement("WA", "x");
+  // Audio: 8000.0 Hz, one channel, a BitDepth (its id reads "bd") of 16.
+  std::string audio = ebmlElement("\xB5", std::string("\x40\xBF\x40\x00\x00\x00\x00\x00", 8)) +
+                      ebmlUnsigned("\x9F", 1, 1) + ebmlUnsigned("bd", 16, 1);
   std::string track = ebmlUnsigned("\xD7", 1, 1) + ebmlUnsigned("\x73\xC5", 1, 1) + ebmlUnsigned("\x83", 2, 1) +
                       ebmlElement("\x86", "A_PCM/INT/LIT") + ebmlElement("\xE1", audio);
   std::string tag = ebmlElement("\x63\xC0", "");
@@ -235,9 +237,10 @@ std::string matroskaTagFlood(int count, bool distinctKeys) {
     block += std::string(1600, '\0');
     blocks += ebmlElement("\xA3", block);
   }
-  std::string segment = ebmlElement("\x15\x49\xA9\x66", info) + ebmlElement("\x16\x54\xAE\x6B", ebmlElement("\xAE", track)) +
-                        ebmlElement("\x12\x54\xC3\x67", ebmlElement("\x73\x73", tag)) +
-                        ebmlElement("\x1F\x43\xB6\x75", blocks);
+  // Info, Tracks, Tags (its Tag's id reads "ss"), a Cluster.
+  std::string segment =
+      ebmlElement("\x15\x49\xA9\x66", info) + ebmlElement("\x16\x54\xAE\x6B", ebmlElement("\xAE", track)) +
+      ebmlElement("\x12\x54\xC3\x67", ebmlElement("ss", tag)) + ebmlElement("\x1F\x43\xB6\x75", blocks);
   return ebmlHeader() + ebmlElement("\x18\x53\x80\x67", segment);
 }
 

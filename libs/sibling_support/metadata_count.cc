@@ -55,7 +55,9 @@ uint32_t synchsafe32(const std::string &bytes, std::size_t at) {
 uint64_t countId3v2(const RegularFile &file, uint64_t offset, EntryCount &count) {
   for (;;) {
     std::string header = file.readAt(offset, 10);
-    if (header.size() < 10 || header.compare(0, 3, "ID3") != 0) return offset;
+    // Empty tags one after another cost a step each too: the clock is
+    // looked at however the file is made.
+    if (header.size() < 10 || header.compare(0, 3, "ID3") != 0 || !count.step()) return offset;
     int version = static_cast<unsigned char>(header[3]);
     bool footer = (static_cast<unsigned char>(header[5]) & 0x10) != 0;
     uint64_t end = offset + 10 + synchsafe32(header, 6);
@@ -64,7 +66,9 @@ uint64_t countId3v2(const RegularFile &file, uint64_t offset, EntryCount &count)
     while (at + frameHeader <= end && count.step()) {
       std::string frame = file.readAt(at, frameHeader);
       if (frame.size() < frameHeader || frame[0] == '\0') break;  // padding
-      uint64_t size = version == 2 ? bigEndian(frame, 3, 3) : version == 4 ? synchsafe32(frame, 4) : bigEndian(frame, 4, 4);
+      uint64_t size = version == 2   ? bigEndian(frame, 3, 3)
+                      : version == 4 ? synchsafe32(frame, 4)
+                                     : bigEndian(frame, 4, 4);
       count.add(1);
       at += frameHeader + size;
     }
@@ -191,8 +195,8 @@ class MatroskaWalk {
           if (field->id == kSeekPosition) position = number;
           in = field->end(seekEnd);
         }
-        if (id && position && (*id == kTags || *id == kChapters || *id == kSeekHead) &&
-            file_.size() > segmentData_ && *position < file_.size() - segmentData_)
+        if (id && position && (*id == kTags || *id == kChapters || *id == kSeekHead) && file_.size() > segmentData_ &&
+            *position < file_.size() - segmentData_)
           targets_.push_back(segmentData_ + *position);
       }
       at = seek->end(end);
@@ -207,8 +211,7 @@ class MatroskaWalk {
       std::optional<Element> element = elementAt(file_, at);
       if (!element || element->size == kUnknownSize) return;
       if (element->id == kSimpleTag || element->id == kChapterAtom) count_.add(1);
-      if (element->id == kTag || element->id == kSimpleTag || element->id == kEdition ||
-          element->id == kChapterAtom)
+      if (element->id == kTag || element->id == kSimpleTag || element->id == kEdition || element->id == kChapterAtom)
         countWithin(*element, depth + 1);
       at = element->end(end);
     }

@@ -455,7 +455,8 @@ TEST_F(Watch, ThreeHundredRenamesThroughAnEventQueueOverflowLoseNoEntry) {
   std::string track((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(track.empty());
   auto name = [&](const char *prefix, int i) { return tree + "/music/" + prefix + std::to_string(i) + ".mp3"; };
-  for (int i = 0; i < kFiles; ++i) writeText(name("track ", i), track + std::string(static_cast<std::size_t>(i) + 1, 'x'));
+  for (int i = 0; i < kFiles; ++i)
+    writeText(name("track ", i), track + std::string(static_cast<std::size_t>(i) + 1, 'x'));
   SmallEventQueue queue(16);
   if (!queue.set()) GTEST_SKIP() << "fs.inotify.max_queued_events cannot be set here";
   // Restored as soon as the tool watches (its instance keeps its 16): other

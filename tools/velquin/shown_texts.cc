@@ -13,7 +13,7 @@ constexpr char kEllipsis[] = "\xE2\x80\xA6";
 // A value that is no text or blob (null, a number), or a row gone: small,
 // so read as it is.
 void plainValue(sqlite3_context *context, sqlite3 *db, const char *table, const char *column, sqlite3_int64 rowid) {
-  char *sql = sqlite3_mprintf("SELECT \"%w\" FROM \"%w\" WHERE rowid = ?1;", column, table);
+  char *sql = sqlite3_mprintf(R"(SELECT "%w" FROM "%w" WHERE rowid = ?1;)", column, table);
   sqlite3_stmt *statement = nullptr;
   if (sql != nullptr && sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
       sqlite3_bind_int64(statement, 1, rowid) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
