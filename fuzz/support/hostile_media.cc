@@ -215,7 +215,7 @@ std::string ebmlUnsigned(const std::string &id, uint64_t value, int bytes) {
 
 }  // namespace
 
-std::string matroskaTagFlood(int count, bool distinctKeys) {
+std::string matroskaTagFlood(int count, bool distinctKeys, bool tagsAtTheEnd) {
   // Info: TimecodeScale, MuxingApp, WritingApp (its id reads "WA").
   std::string info = ebmlUnsigned("\x2A\xD7\xB1", 1000000, 3) + ebmlElement("\x4D\x80", "x") + ebmlElement("WA", "x");
   // Audio: 8000.0 Hz, one channel, a BitDepth (its id reads "bd") of 16.
@@ -237,11 +237,20 @@ std::string matroskaTagFlood(int count, bool distinctKeys) {
     block += std::string(1600, '\0');
     blocks += ebmlElement("\xA3", block);
   }
-  // Info, Tracks, Tags (its Tag's id reads "ss"), a Cluster.
-  std::string segment =
-      ebmlElement("\x15\x49\xA9\x66", info) + ebmlElement("\x16\x54\xAE\x6B", ebmlElement("\xAE", track)) +
-      ebmlElement("\x12\x54\xC3\x67", ebmlElement("ss", tag)) + ebmlElement("\x1F\x43\xB6\x75", blocks);
-  return ebmlHeader() + ebmlElement("\x18\x53\x80\x67", segment);
+  // Info, Tracks, Tags (its Tag's id reads "ss") and a Cluster; or a
+  // SeekHead first, then the Cluster before the Tags it points to, as
+  // muxers that write the tags last lay a file out.
+  std::string head =
+      ebmlElement("\x15\x49\xA9\x66", info) + ebmlElement("\x16\x54\xAE\x6B", ebmlElement("\xAE", track));
+  std::string tags = ebmlElement("\x12\x54\xC3\x67", ebmlElement("ss", tag));
+  std::string cluster = ebmlElement("\x1F\x43\xB6\x75", blocks);
+  if (!tagsAtTheEnd) return ebmlHeader() + ebmlElement("\x18\x53\x80\x67", head + tags + cluster);
+  auto seekHead = [](uint64_t position) {
+    return ebmlElement("\x11\x4D\x9B\x74", ebmlElement("\x4D\xBB", ebmlElement("\x53\xAB", "\x12\x54\xC3\x67") +
+                                                                       ebmlUnsigned("\x53\xAC", position, 4)));
+  };
+  uint64_t tagsAt = seekHead(0).size() + head.size() + cluster.size();
+  return ebmlHeader() + ebmlElement("\x18\x53\x80\x67", seekHead(tagsAt) + head + cluster + tags);
 }
 
 std::string flacWithComments(const std::string &flac, int count) {

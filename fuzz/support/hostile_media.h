@@ -47,7 +47,8 @@ std::string nestedMatroskaFile(int depth);
 // A Matroska file of three seconds of silent 8 kHz PCM whose one Tag holds
 // `count` SimpleTags, each keyed "K<n>" (distinct keys) or all "K" with a
 // one-letter value: 11 to 17 bytes a tag, so 400,000 make about 4 to 6 MB.
-std::string matroskaTagFlood(int count, bool distinctKeys);
+// With `tagsAtTheEnd`, the tags follow the audio, found through a SeekHead.
+std::string matroskaTagFlood(int count, bool distinctKeys, bool tagsAtTheEnd = false);
 // A FLAC stream (`flac`, a whole file) whose Vorbis comment block is
 // replaced by one of `count` distinct comments "K<n>=x".
 std::string flacWithComments(const std::string &flac, int count);

@@ -222,6 +222,11 @@ const HostileCase kCases[] = {
        writeBytes(s.file("flood.mkv"), h::matroskaTagFlood(400000, true));
        return callInChild([&] { return s.import(siblings().video, {s.file("flood.mkv")}); }, 30).result;
      }},
+    {"MatroskaOf400000DistinctTagsAfterItsAudioIsRefusedAsAVideo", 21,
+     [](Scene &s) {
+       writeBytes(s.file("flood.mkv"), h::matroskaTagFlood(400000, true, true));
+       return callInChild([&] { return s.import(siblings().video, {s.file("flood.mkv")}); }, 30).result;
+     }},
     {"MatroskaOf400000TagsOfOneKeyIsRefusedAsAVideo", 21,
      [](Scene &s) {
        writeBytes(s.file("flood.mkv"), h::matroskaTagFlood(400000, false));
