@@ -65,7 +65,12 @@ typedef int32_t ResultCode;
  * also when a thumbnail or a chapter's key frame could not be written (a
  * full or read-only thumbnail directory), and when a tag value was longer
  * than 64 KiB of UTF-8: every text they store is cut to at most 65,536
- * bytes, at the last whole character. */
+ * bytes, at the last whole character. A file that declares more than 4,096
+ * metadata entries (Matroska tags and chapters, a FLAC file's Vorbis
+ * comments, the frames of ID3v2 tags at its start) is not read by FFmpeg,
+ * whose cost for them grows with the square of their count: the video
+ * extractor answers VELQUIN_NOT_READABLE for it, and the mood analyser
+ * leaves it without a mood. */
 #define VELQUIN_NOT_READABLE    21  /* import: the extractor could not open or read the chosen file (gone, no regular file, unreadable); nothing stored */
 
 /* Crash quarantine. Before a sibling library parses a file (commands 0 and

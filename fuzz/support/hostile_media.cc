@@ -193,6 +193,102 @@ std::string nestedMatroskaFile(int depth) {
 
 namespace {
 
+// An element whose size takes as few bytes as it needs.
+std::string ebmlElement(const std::string &id, const std::string &payload) {
+  uint64_t size = payload.size();
+  int length = 1;
+  while (length < 8 && size >= (uint64_t{1} << (7 * length)) - 1) ++length;
+  std::string out = id;
+  for (int i = length - 1; i >= 0; --i) {
+    auto byte = static_cast<unsigned char>(size >> (8 * i));
+    if (i == length - 1) byte |= static_cast<unsigned char>(0x80u >> (length - 1));
+    out += static_cast<char>(byte);
+  }
+  return out + payload;
+}
+
+std::string ebmlUnsigned(const std::string &id, uint64_t value, int bytes) {
+  std::string payload;
+  appendBigEndian(payload, value, bytes);
+  return ebmlElement(id, payload);
+}
+
+}  // namespace
+
+std::string matroskaTagFlood(int count, bool distinctKeys, bool tagsAtTheEnd) {
+  // Info: TimecodeScale, MuxingApp, WritingApp (its id reads "WA").
+  std::string info = ebmlUnsigned("\x2A\xD7\xB1", 1000000, 3) + ebmlElement("\x4D\x80", "x") + ebmlElement("WA", "x");
+  // Audio: 8000.0 Hz, one channel, a BitDepth (its id reads "bd") of 16.
+  std::string audio = ebmlElement("\xB5", std::string("\x40\xBF\x40\x00\x00\x00\x00\x00", 8)) +
+                      ebmlUnsigned("\x9F", 1, 1) + ebmlUnsigned("bd", 16, 1);
+  std::string track = ebmlUnsigned("\xD7", 1, 1) + ebmlUnsigned("\x73\xC5", 1, 1) + ebmlUnsigned("\x83", 2, 1) +
+                      ebmlElement("\x86", "A_PCM/INT/LIT") + ebmlElement("\xE1", audio);
+  std::string tag = ebmlElement("\x63\xC0", "");
+  tag.reserve(static_cast<std::size_t>(count) * 17 + 16);
+  for (int i = 0; i < count; ++i) {
+    std::string key = distinctKeys ? "K" + std::to_string(i) : "K";
+    tag += ebmlElement("\x67\xC8", ebmlElement("\x45\xA3", key) + ebmlElement("\x44\x87", "x"));
+  }
+  std::string blocks = ebmlUnsigned("\xE7", 0, 1);
+  for (int i = 0; i < 30; ++i) {  // a tenth of a second each
+    std::string block("\x81", 1);
+    appendBigEndian(block, static_cast<uint64_t>(i) * 100, 2);
+    block += '\x80';
+    block += std::string(1600, '\0');
+    blocks += ebmlElement("\xA3", block);
+  }
+  // Info, Tracks, Tags (its Tag's id reads "ss") and a Cluster; or a
+  // SeekHead first, then the Cluster before the Tags it points to, as
+  // muxers that write the tags last lay a file out.
+  std::string head =
+      ebmlElement("\x15\x49\xA9\x66", info) + ebmlElement("\x16\x54\xAE\x6B", ebmlElement("\xAE", track));
+  std::string tags = ebmlElement("\x12\x54\xC3\x67", ebmlElement("ss", tag));
+  std::string cluster = ebmlElement("\x1F\x43\xB6\x75", blocks);
+  if (!tagsAtTheEnd) return ebmlHeader() + ebmlElement("\x18\x53\x80\x67", head + tags + cluster);
+  auto seekHead = [](uint64_t position) {
+    return ebmlElement("\x11\x4D\x9B\x74", ebmlElement("\x4D\xBB", ebmlElement("\x53\xAB", "\x12\x54\xC3\x67") +
+                                                                       ebmlUnsigned("\x53\xAC", position, 4)));
+  };
+  uint64_t tagsAt = seekHead(0).size() + head.size() + cluster.size();
+  return ebmlHeader() + ebmlElement("\x18\x53\x80\x67", seekHead(tagsAt) + head + cluster + tags);
+}
+
+std::string flacWithComments(const std::string &flac, int count) {
+  if (flac.compare(0, 4, "fLaC") != 0) return flac;
+  std::string comments;
+  appendLittleEndian(comments, 1, 4);  // the vendor: "v"
+  comments += 'v';
+  appendLittleEndian(comments, static_cast<uint64_t>(count), 4);
+  for (int i = 0; i < count; ++i) {
+    std::string comment = "K" + std::to_string(i) + "=x";
+    appendLittleEndian(comments, comment.size(), 4);
+    comments += comment;
+  }
+  // STREAMINFO first, then the comments, then the other blocks but an
+  // earlier comment block; the last one marked as the last.
+  std::vector<std::pair<int, std::string>> blocks;
+  std::size_t at = 4;
+  for (bool last = false; !last && at + 4 <= flac.size();) {
+    auto lead = static_cast<unsigned char>(flac[at]);
+    last = (lead & 0x80) != 0;
+    std::size_t length = (std::size_t{static_cast<unsigned char>(flac[at + 1])} << 16) |
+                         (std::size_t{static_cast<unsigned char>(flac[at + 2])} << 8) |
+                         static_cast<unsigned char>(flac[at + 3]);
+    if ((lead & 0x7F) != 4) blocks.emplace_back(lead & 0x7F, flac.substr(at + 4, length));
+    if (blocks.size() == 1 && (lead & 0x7F) == 0) blocks.emplace_back(4, comments);
+    at += 4 + length;
+  }
+  std::string out = "fLaC";
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    out += static_cast<char>(blocks[i].first | (i + 1 == blocks.size() ? 0x80 : 0));
+    appendBigEndian(out, blocks[i].second.size(), 3);
+    out += blocks[i].second;
+  }
+  return out + flac.substr(at);
+}
+
+namespace {
+
 // Deflate's bits, least significant first; Huffman codes go in from their
 // most significant bit.
 class DeflateBits {

@@ -44,6 +44,14 @@ std::string nestedMoovFile(int depth);
 // A Matroska file: the EBML header, then a Segment whose elements nest
 // `depth` levels deep (unknown-sized Clusters and BlockGroups).
 std::string nestedMatroskaFile(int depth);
+// A Matroska file of three seconds of silent 8 kHz PCM whose one Tag holds
+// `count` SimpleTags, each keyed "K<n>" (distinct keys) or all "K" with a
+// one-letter value: 11 to 17 bytes a tag, so 400,000 make about 4 to 6 MB.
+// With `tagsAtTheEnd`, the tags follow the audio, found through a SeekHead.
+std::string matroskaTagFlood(int count, bool distinctKeys, bool tagsAtTheEnd = false);
+// A FLAC stream (`flac`, a whole file) whose Vorbis comment block is
+// replaced by one of `count` distinct comments "K<n>=x".
+std::string flacWithComments(const std::string &flac, int count);
 
 // A 1x1 PNG whose XMP packet (an iTXt chunk) nests `depth` resource
 // properties, each inside the last.

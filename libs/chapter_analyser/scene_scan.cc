@@ -74,8 +74,8 @@ void decode(AVCodecContext *decoder, const AVPacket *packet, AVFrame *frame, Tak
 
 class Scanner {
  public:
-  Scanner(AVFormatContext *format, const AVStream *stream, AVCodecContext *sampler, AVCodecContext *refiner)
-      : format_(format), stream_(stream), sampler_(sampler), refiner_(refiner) {
+  Scanner(const sibling::MediaFile &media, const AVStream *stream, AVCodecContext *sampler, AVCodecContext *refiner)
+      : media_(media), format_(media.context()), stream_(stream), sampler_(sampler), refiner_(refiner) {
     startTime_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   }
 
@@ -84,7 +84,8 @@ class Scanner {
     frame_ = sibling::newFrame();
     if (!packet || !frame_) return kChapterInternalError;
     int64_t endMs = 0;
-    while (av_read_frame(format_, packet.get()) >= 0) {
+    // The clock on every packet, not only on the reads (see audio_excerpt.cc).
+    while (!media_.pastDeadline() && av_read_frame(format_, packet.get()) >= 0) {
       if (packet->stream_index == stream_->index) {
         int64_t at = timeOf(*packet);
         if (at != AV_NOPTS_VALUE) endMs = std::max(endMs, toMs(at + std::max<int64_t>(packet->duration, 0)));
@@ -238,6 +239,7 @@ class Scanner {
     return frames;
   }
 
+  const sibling::MediaFile &media_;
   AVFormatContext *format_;
   const AVStream *stream_;
   AVCodecContext *sampler_;
@@ -289,7 +291,7 @@ int32_t scanScenes(const std::string &path, SceneScan &scan) {
     d->skip_frame = AVDISCARD_NONREF;
   });
   if (!sampler || !refiner) return kChapterNoDecoder;
-  Scanner scanner(format, stream, sampler.get(), refiner.get());
+  Scanner scanner(*media, stream, sampler.get(), refiner.get());
   int32_t scanned = scanner.run(scan);
   // Reading stops when the budget runs out; chapters of the first part
   // only would be wrong for the whole video.

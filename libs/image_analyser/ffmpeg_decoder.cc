@@ -52,7 +52,7 @@ std::optional<sibling::RgbImage> decodeWithFfmpeg(const char *path, const char *
   // Packets until the first picture comes out, then the end of the input
   // for decoders that hold one back.
   bool sentEnd = false;
-  while (!sentEnd) {
+  while (!sentEnd && !media->pastDeadline()) {
     int received = avcodec_receive_frame(decoder.get(), frame.get());
     if (received >= 0)
       return frame->width > 0 && frame->height > 0 ? analysisSized(*frame, maxLongSide, fullSize) : std::nullopt;

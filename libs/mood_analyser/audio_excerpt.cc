@@ -142,17 +142,21 @@ int32_t decodeExcerpt(const std::string &path, AudioExcerpt &excerpt) {
     }
     full = samples.size() >= static_cast<std::size_t>(kExcerptSeconds * converter.rate());
   };
-  while (!full && !broken && av_read_frame(format, packet.get()) >= 0) {
+  // The clock is looked at on every packet and frame too, not only by the
+  // reads: a demuxer may make packets of what it has already buffered, and
+  // a decoder frames of one packet, without reading anything more.
+  auto going = [&] { return !full && !broken && !media->pastDeadline(); };
+  while (going() && av_read_frame(format, packet.get()) >= 0) {
     if (packet->stream_index == index && avcodec_send_packet(decoder.get(), packet.get()) >= 0) {
-      while (!full && !broken && avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+      while (going() && avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
         take(*frame);
         av_frame_unref(frame.get());
       }
     }
     av_packet_unref(packet.get());
   }
-  if (!full && !broken && avcodec_send_packet(decoder.get(), nullptr) >= 0) {
-    while (!full && !broken && avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+  if (going() && avcodec_send_packet(decoder.get(), nullptr) >= 0) {
+    while (going() && avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
       take(*frame);
       av_frame_unref(frame.get());
     }

@@ -39,7 +39,7 @@ enum MoodClass : int32_t {
 enum MoodAnalysisResult : int32_t {
   kMoodAnalysed = 0,
   kMoodNoArgument = 1,     // null path or null mood
-  kMoodUnreadable = 2,     // no regular file, or not one FFmpeg can open and probe
+  kMoodUnreadable = 2,     // no regular file, not one FFmpeg can open and probe, or a metadata flood
   kMoodNoAudio = 3,        // no audio stream, or its codec cannot be decoded
   kMoodTooShort = 4,       // less than half a second could be decoded
   kMoodSilent = 5,         // below -60 dBFS throughout

@@ -6,7 +6,10 @@
 // for ever, and a playlist-like container could make it open further files
 // or URLs. Here the file must be regular (see regular_file.h), FFmpeg reads
 // it only through the callbacks below, every read checks the deadline, and
-// any attempt of a demuxer to open another resource is refused.
+// any attempt of a demuxer to open another resource is refused. A file
+// with more metadata entries than FFmpeg can copy within the budget is
+// refused before FFmpeg reads it (metadata_count.h): that copy runs in
+// FFmpeg's own arithmetic, where no callback is called.
 #ifndef VELQUIN_SIBLING_SUPPORT_MEDIA_FILE_H
 #define VELQUIN_SIBLING_SUPPORT_MEDIA_FILE_H
 
@@ -21,6 +24,7 @@
 
 #include "sibling_support/decode_limits.h"
 #include "sibling_support/ffmpeg_owners.h"
+#include "sibling_support/metadata_count.h"
 #include "sibling_support/regular_file.h"
 #include "sibling_support/time_budget.h"
 
@@ -36,11 +40,12 @@ class MediaFile {
   // Opens the file and, unless `probeStreams` is false, reads its stream
   // information; reading fails once `deadline` has passed. `format` forces a demuxer (null: probe, the path's
   // extension counting as with a plain open). Null when the file is no
-  // regular file, FFmpeg finds no container in it, or the budget ran out.
+  // regular file, it holds more metadata entries than kMaxMetadataEntries,
+  // FFmpeg finds no container in it, or the budget ran out.
   static std::unique_ptr<MediaFile> open(const std::string &path, Deadline deadline,
                                          const AVInputFormat *format = nullptr, bool probeStreams = true) {
     std::optional<RegularFile> file = RegularFile::open(path.c_str());
-    if (!file) return nullptr;
+    if (!file || metadataPastBound(*file, deadline)) return nullptr;
     std::unique_ptr<MediaFile> media(new MediaFile(std::move(*file), deadline));
     constexpr int kBufferSize = 64 * 1024;
     auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferSize));

@@ -14,6 +14,13 @@ namespace velquin::sibling {
 
 inline constexpr std::size_t kMaxStoredTextBytes = std::size_t{64} * 1024;
 
+// The bound on a file's metadata entries (tags, comments, chapters) that
+// FFmpeg is let copy into its dictionaries, whose cost grows with the square
+// of their count: a file declaring more is refused before FFmpeg reads it
+// (metadata_count.h). Real files carry tens, rarely hundreds; 4,096 distinct
+// keys cost FFmpeg about 0.1 s.
+inline constexpr std::size_t kMaxMetadataEntries = 4096;
+
 // `text`, or its longest prefix of at most kMaxStoredTextBytes that ends
 // at a character boundary (never inside a UTF-8 sequence). Counts each cut
 // for the calling thread's TextCuts.

@@ -213,6 +213,53 @@ const HostileCase kCases[] = {
        writeBytes(s.file("deep.mkv"), h::nestedMatroskaFile(600000));
        return s.import(siblings().video, {s.file("deep.mkv")});
      }},
+    // Time: tags by the hundred thousand. FFmpeg's dictionary compares each
+    // new key with every key before it, inside avformat_open_input where no
+    // callback is called: 400,000 distinct keys held the call for many
+    // minutes. A call still running after the child's bound answers -1.
+    {"MatroskaOf400000DistinctTagsIsRefusedAsAVideoWithinTheBound", 21,
+     [](Scene &s) {
+       writeBytes(s.file("flood.mkv"), h::matroskaTagFlood(400000, true));
+       return callInChild([&] { return s.import(siblings().video, {s.file("flood.mkv")}); }, 30).result;
+     }},
+    {"MatroskaOf400000DistinctTagsAfterItsAudioIsRefusedAsAVideo", 21,
+     [](Scene &s) {
+       writeBytes(s.file("flood.mkv"), h::matroskaTagFlood(400000, true, true));
+       return callInChild([&] { return s.import(siblings().video, {s.file("flood.mkv")}); }, 30).result;
+     }},
+    {"MatroskaOf400000TagsOfOneKeyIsRefusedAsAVideo", 21,
+     [](Scene &s) {
+       writeBytes(s.file("flood.mkv"), h::matroskaTagFlood(400000, false));
+       return callInChild([&] { return s.import(siblings().video, {s.file("flood.mkv")}); }, 30).result;
+     }},
+    {"MatroskaOf400000DistinctTagsNamedFlacIsRefusedByTheMoodWorker", kMoodUnreadable,
+     [](Scene &s) {
+       writeBytes(s.file("flood.flac"), h::matroskaTagFlood(400000, true));
+       return callInChild([&] { return s.mood(s.file("flood.flac")); }, 60).result;
+     }},
+    // FFmpeg keys an ID3v2 TXXX frame by its description.
+    {"Mp3With200000DistinctTxxxFramesIsRefusedByTheMoodWorker", kMoodUnreadable,
+     [](Scene &s) {
+       std::string frames;
+       for (int i = 0; i < 200000; ++i)
+         frames += h::id3v2Frame("TXXX", std::string(1, '\0') + "K" + std::to_string(i) + std::string(1, '\0') + "x");
+       writeBytes(s.file("flood.mp3"), h::id3v2Tag(frames) + h::mpegFrames(64));
+       return callInChild([&] { return s.mood(s.file("flood.mp3")); }, 60).result;
+     }},
+    // The same files with a hundred tags are read: the count refuses floods
+    // only.
+    {"MatroskaOf100TagsIsImportedAsAVideo", VELQUIN_IMPORTED_PARTLY,  // no picture, so no thumbnail
+     [](Scene &s) {
+       writeBytes(s.file("tags.mkv"), h::matroskaTagFlood(100, true));
+       int32_t result = s.import(siblings().video, {s.file("tags.mkv")});
+       EXPECT_EQ(s.query("SELECT count(*) FROM Videos;"), "1");
+       return result;
+     }},
+    {"MatroskaOf100TagsNamedFlacIsDecodedByTheMoodWorker", kMoodSilent,
+     [](Scene &s) {
+       writeBytes(s.file("tags.flac"), h::matroskaTagFlood(100, true));
+       return s.mood(s.file("tags.flac"));
+     }},
     // Exiv2 walks XMP and TIFF structures too; these stay harmless.
     {"XmpPropertiesNested200000Deep", VELQUIN_OK,
      [](Scene &s) {

@@ -269,6 +269,36 @@ TEST_F(ServeTest, StoredTextIsEscapedOnEveryPage) {
             std::string::npos);
 }
 
+// Titles of megabytes, written by SQL as an old library's or a host's own
+// could be: the page reads and shows 4 KiB of each, cut at a character
+// ("€" takes three bytes, so the bound falls inside one) with an ellipsis.
+TEST_F(ServeTest, TheAlbumsPageShowsHugeTitlesCut) {
+  constexpr int kEuros = 3 << 20;  // 9 MB of UTF-8
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(lib.database().c_str(), &db), SQLITE_OK);
+  const std::string huge = "(SELECT replace(hex(zeroblob(" + std::to_string(kEuros) + ")), '00', '€'))";
+  EXPECT_EQ(sqlite3_exec(db, ("UPDATE Albums SET title = " + huge + ", artistName = " + huge + ";").c_str(), nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, ("UPDATE Audios SET title = " + huge + " WHERE id = '" + lanternId + "';").c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  lib.start();
+  httplib::Client client = lib.client();
+  std::string shown;
+  for (int i = 0; i < 4096 / 3; ++i) shown += "€";
+  for (const char *page : {"/albums", "/api/albums"}) {
+    SCOPED_TRACE(page);
+    auto answer = client.Get(page);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_LT(answer->body.size(), std::size_t{256} << 10);
+    EXPECT_NE(answer->body.find(shown + "…"), std::string::npos);
+    EXPECT_EQ(answer->body.find(shown + "€"), std::string::npos);
+  }
+}
+
 TEST_F(ServeTest, OversizedAndForeignRequestsAreRefused) {
   lib.start();
   httplib::Client client = lib.client();

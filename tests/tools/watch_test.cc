@@ -33,6 +33,15 @@ using namespace std::chrono_literals;
 class LibraryReader {
  public:
   explicit LibraryReader(std::string path) : path_(std::move(path)) {}
+  // Runs `sql` as a host's own writes would, beside the tool's.
+  bool execute(const std::string &sql) const {
+    sqlite3 *db = nullptr;
+    bool done = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
+                sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+  }
 
   // The first value of the first row; "<none>" without a row or database.
   std::string value(const std::string &sql) const {
@@ -405,6 +414,92 @@ TEST_F(Watch, ARenameChainKeepsTheEntry) {
   EXPECT_EQ(library.idOf(track), trackId) << explain();
   EXPECT_FALSE(library.stored(away));
   EXPECT_EQ(library.storedFiles(), kSampleFiles);
+}
+
+// The kernel's queue of one inotify instance holds as many events as
+// fs.inotify.max_queued_events said when the instance was made. Set small
+// while the tool starts and restored at once (root only), it makes the
+// tool's queue overflow under a burst of renames.
+class SmallEventQueue {
+ public:
+  explicit SmallEventQueue(int events) {
+    std::ifstream in(kPath);
+    if (!(in >> saved_)) return;
+    std::ofstream out(kPath);
+    set_ = static_cast<bool>(out << events);
+  }
+  ~SmallEventQueue() { restore(); }
+  SmallEventQueue(const SmallEventQueue &) = delete;
+  SmallEventQueue &operator=(const SmallEventQueue &) = delete;
+  bool set() const { return set_; }
+  void restore() {
+    if (!set_) return;
+    std::ofstream out(kPath);
+    out << saved_;
+    set_ = false;
+  }
+
+ private:
+  static constexpr const char *kPath = "/proc/sys/fs/inotify/max_queued_events";
+  long saved_ = 0;
+  bool set_ = false;
+};
+
+// 300 files renamed in one burst, far more events than the queue holds: the
+// overflow's rescan matches every new name to its old entry by the file
+// itself, not by its name, so that each keeps its id and its ratings.
+TEST_F(Watch, ThreeHundredRenamesThroughAnEventQueueOverflowLoseNoEntry) {
+  constexpr int kFiles = 300;
+  std::string tree = home.path("tree");
+  std::ifstream sample(sampleLibrary() + "/" + kSampleTrack1, std::ios::binary);
+  std::string track((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(track.empty());
+  auto name = [&](const char *prefix, int i) { return tree + "/music/" + prefix + std::to_string(i) + ".mp3"; };
+  for (int i = 0; i < kFiles; ++i)
+    writeText(name("track ", i), track + std::string(static_cast<std::size_t>(i) + 1, 'x'));
+  SmallEventQueue queue(16);
+  if (!queue.set()) GTEST_SKIP() << "fs.inotify.max_queued_events cannot be set here";
+  // Restored as soon as the tool watches (its instance keeps its 16): other
+  // programs' instances made meanwhile would get the small queue too.
+  tool = std::make_unique<RunningTool>(home, std::vector<std::string>{"watch", "--settle", "0.5", tree});
+  bool watching = eventually([&] { return tool->out().find("watching ") != std::string::npos; });
+  queue.restore();
+  ASSERT_TRUE(watching) << explain();
+  ASSERT_TRUE(eventually([&] { return library.storedFiles() == kFiles; }, 60s)) << explain();
+
+  std::vector<std::string> ids;
+  std::string rate = "BEGIN;";
+  for (int i = 0; i < kFiles; ++i) {
+    ids.push_back(library.idOf(name("track ", i)));
+    ASSERT_NE(ids.back(), "<none>") << name("track ", i);
+    rate += "INSERT INTO Audio_Ratings (ratingSystem, ratingValue, audio_id) VALUES ('test', " +
+            std::to_string(i % 5 + 1) + ", " + sqlText(ids.back()) + ");";
+  }
+  ASSERT_TRUE(library.execute(rate + "COMMIT;"));
+
+  // The tool held still while the burst happens: its queue keeps the first
+  // 16 events, then overflows.
+  tool->signal(SIGSTOP);
+  for (int i = 0; i < kFiles; ++i) fs::rename(name("track ", i), name("renamed ", i));
+  tool->signal(SIGCONT);
+  ASSERT_TRUE(eventually(
+      [&] {
+        for (int i = 0; i < kFiles; ++i)
+          if (!library.stored(name("renamed ", i))) return false;
+        return library.storedFiles() == kFiles;
+      },
+      120s))
+      << library.storedFiles() << " stored" << explain();
+  ASSERT_NE(tool->out().find("event queue overflowed"), std::string::npos) << "no overflow was forced" << explain();
+  int lost = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    if (library.idOf(name("renamed ", i)) != ids[i]) ++lost;
+    EXPECT_EQ(library.value("SELECT ratingValue FROM Audio_Ratings WHERE ratingSystem='test' AND audio_id=" +
+                            sqlText(ids[i])),
+              std::to_string(i % 5 + 1))
+        << i;
+  }
+  EXPECT_EQ(lost, 0) << explain();
 }
 
 // A drive really unmounted under the watch, and mounted again: a tmpfs in a

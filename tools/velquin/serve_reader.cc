@@ -3,6 +3,7 @@
 #include "document_facts.h"
 #include "errors.h"
 #include "photo_sql.h"
+#include "shown_texts.h"
 
 namespace velquin::tool {
 
@@ -55,6 +56,7 @@ ReadConnections::Lease ReadConnections::lease() {
     sqlite3_busy_timeout(db, kReadBusyTimeoutMs);
     (void)registerPhotoFunctions(db);
     (void)registerDocumentFunctions(db);
+    (void)registerShownTexts(db);
     reader = new Reader{db};
     // A view or a query that runs without end (a recursive view planted in
     // the database, a search of a huge library) would hold a thread and a

@@ -32,6 +32,7 @@
 #include "serve_html.h"
 #include "serve_photos.h"
 #include "serve_reader.h"
+#include "shown_texts.h"
 #include "sidecar_place.h"
 
 namespace velquin::tool {
@@ -180,13 +181,14 @@ Page albumPage(const ReadConnections::Lease &db, int64_t after, int limit) {
   page.next = keys.next;
   if (keys.ids.empty()) return page;
   std::string list = parameterList(keys.ids.size());
-  std::vector<Json> albums =
-      inOrder(keys.ids, objectsOf(db.rows("SELECT * FROM (" + albumsWithIds(list) + ");", keys.bindings)), "id");
-  TypedRows tracks = db.rows(
+  // Every text through velquin_head: a title of 250 MB is read 4 KiB far.
+  std::string albumsSql = withShownTexts("SELECT * FROM (" + albumsWithIds(list) + ");");
+  std::vector<Json> albums = inOrder(keys.ids, objectsOf(db.rows(albumsSql, keys.bindings)), "id");
+  std::string tracksSql = withShownTexts(
       "SELECT * FROM (" +
-          itemsOfKindWhere("audio", "a.id IN (SELECT audio_id FROM Audio_Album WHERE album_id IN " + list + ")") +
-          ") ORDER BY album_id, track IS NULL, track, path;",
-      keys.bindings);
+      itemsOfKindWhere("audio", "a.id IN (SELECT audio_id FROM Audio_Album WHERE album_id IN " + list + ")") +
+      ") ORDER BY album_id, track IS NULL, track, path;");
+  TypedRows tracks = db.rows(tracksSql, keys.bindings);
   std::map<std::string, Json> byAlbum;
   int albumColumn = tracks.indexOf("album_id");
   for (const auto &row : tracks.rows) {
@@ -432,9 +434,10 @@ struct WebView::State {
     for (const Json &album : result.entries) ids.push_back(text(album, "id"));
     std::map<std::string, bool> artwork;
     if (!ids.empty()) {
-      TypedRows rows = db.rows(
-          "SELECT id, coalesce(length(artwork), 0) > 0 FROM Albums WHERE id IN " + parameterList(ids.size()) + ";",
-          std::vector<Binding>(ids.begin(), ids.end()));
+      TypedRows rows =
+          db.rows("SELECT id, coalesce(velquin_head('Albums', 'artwork', rowid), '') != '' FROM Albums WHERE id IN " +
+                      parameterList(ids.size()) + ";",
+                  std::vector<Binding>(ids.begin(), ids.end()));
       for (const auto &row : rows.rows) artwork[valueText(row[0])] = valueText(row[1]) == "1";
     }
     std::string body = result.entries.empty() ? "<p>no albums</p>" : "<section class=\"grid\">";
