@@ -12,6 +12,7 @@
 #include "import/batch_import.h"
 #include "import/import_command.h"
 #include "import/split_siblings.h"
+#include "import/unchanged_check.h"
 #include "quarantine/quarantine.h"
 #include "records/path_move.h"
 #include "store/busy_wait.h"
@@ -226,6 +227,8 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return movePathCommand(arguments, fw.db, fw.control);
     case VELQUIN_CMD_IMPORT_BATCH:
       return importBatch(fw, arguments);
+    case VELQUIN_CMD_CHECK_UNCHANGED:
+      return unchangedCheckCommand(arguments, fw.db, fw.control, fw.rt.core->importThreads);
     case VELQUIN_CMD_SET_CONTRACT_LEVEL:
       return setHostContractLevel(arguments);
     default:

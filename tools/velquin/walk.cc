@@ -4,12 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "console.h"
 #include "sidecar_place.h"
@@ -33,8 +42,8 @@ std::vector<std::string> xmlCandidates(const std::string &audioPath) {
   return names;
 }
 
-// Why a file cannot be read as media, or nothing when it can: opened the
-// way the framework opens media (without blocking on a FIFO).
+}  // namespace
+
 std::optional<std::string> unreadableReason(const std::string &path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::string(std::strerror(errno));
@@ -45,64 +54,191 @@ std::optional<std::string> unreadableReason(const std::string &path) {
   return std::nullopt;
 }
 
-struct Collector {
-  const MediaTypes &types;
-  std::vector<std::string> &files;
-  std::vector<Unreadable> &unreadable;
+namespace {
 
-  bool isMedia(const std::string &path) const { return types.classify(path) != VELQUIN_KIND_UNSUPPORTED; }
+// One directory entry as listed: its name and the type the listing gave
+// (DT_UNKNOWN where the file system gives none).
+struct Listed {
+  std::string name;
+  unsigned char type;
+};
 
-  // A file given by name or met in a directory; only media files are
-  // examined, the rest is passed over as unsupported.
-  void file(const std::string &path) {
-    if (isMedia(path)) {
-      if (std::optional<std::string> reason = unreadableReason(path)) {
-        unreadable.push_back({path, *reason});
-        return;
+// What one folder's listing gave, kept apart per folder so that the
+// folders can be walked on several threads and joined in any order.
+struct FolderFinds {
+  std::vector<std::string> files;
+  std::vector<Unreadable> unreadable;
+  std::vector<std::string> folders;  // to walk next
+  std::vector<std::string> companions;
+};
+
+std::string joined(const std::string &dir, const std::string &name) {
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool isMediaPath(const MediaTypes &types, const std::string &path) {
+  return types.classify(path) != VELQUIN_KIND_UNSUPPORTED;
+}
+
+// A file given by name or met in a directory; only media files are
+// examined (unless their test waits for the rescan's check), the rest is
+// passed over as unsupported.
+void takeFile(const MediaTypes &types, bool checkReadable, const std::string &path, FolderFinds &finds) {
+  if (checkReadable && isMediaPath(types, path)) {
+    if (std::optional<std::string> reason = unreadableReason(path)) {
+      finds.unreadable.push_back({path, *reason});
+      return;
+    }
+  }
+  finds.files.push_back(path);
+}
+
+// The type of an entry whose listing did not tell it, or of a link's target.
+unsigned char typeOfStatus(const struct stat &status) {
+  if (S_ISDIR(status.st_mode)) return DT_DIR;
+  if (S_ISREG(status.st_mode)) return DT_REG;
+  if (S_ISLNK(status.st_mode)) return DT_LNK;
+  return DT_UNKNOWN;  // a device, a FIFO, a socket
+}
+
+// One entry of a walked directory: a folder is walked, a link to a
+// directory is not followed, a link to a file is taken as the file.
+void takeEntry(const MediaTypes &types, bool checkReadable, const std::string &path, unsigned char type,
+               FolderFinds &finds) {
+  if (type == DT_UNKNOWN) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+      if (isMediaPath(types, path)) finds.unreadable.push_back({path, std::strerror(errno)});
+      return;
+    }
+    type = typeOfStatus(status);
+    if (type == DT_UNKNOWN) {
+      if (isMediaPath(types, path)) finds.unreadable.push_back({path, "not a regular file"});
+      return;
+    }
+  }
+  if (type == DT_LNK) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) {
+      if (isMediaPath(types, path)) finds.unreadable.push_back({path, "a link to nothing"});
+      return;
+    }
+    if (S_ISDIR(target.st_mode)) return;  // not followed
+    takeFile(types, checkReadable, path, finds);
+    return;
+  }
+  if (type == DT_DIR) {
+    finds.folders.push_back(path);
+  } else if (type == DT_REG) {
+    takeFile(types, checkReadable, path, finds);
+  } else if (isMediaPath(types, path)) {
+    finds.unreadable.push_back({path, "not a regular file"});
+  }
+}
+
+// Whether a listed name is a regular file (or a link to one).
+bool listedRegular(const std::string &dir, const Listed &entry) {
+  if (entry.type == DT_REG) return true;
+  if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
+  return isRegularFile(joined(dir, entry.name));
+}
+
+// The ".xml" companions of the folder's audio files, found in its own
+// listing: no status call for a name that is not there.
+void findCompanions(const MediaTypes &types, const std::string &dir, const std::vector<Listed> &entries,
+                    FolderFinds &finds) {
+  std::unordered_map<std::string_view, const Listed *> byName;
+  for (const Listed &entry : entries)
+    if (entry.name.size() > 4 && entry.name.compare(entry.name.size() - 4, 4, ".xml") == 0)
+      byName.emplace(entry.name, &entry);
+  if (byName.empty()) return;
+  for (const Listed &entry : entries) {
+    if (types.classify(entry.name) != VELQUIN_KIND_AUDIO) continue;
+    for (const std::string &candidate : xmlCandidates(entry.name)) {
+      auto found = byName.find(candidate);
+      if (found != byName.end() && listedRegular(dir, *found->second)) {
+        finds.companions.push_back(joined(dir, candidate));
+        break;
       }
     }
-    files.push_back(path);
+  }
+}
+
+FolderFinds walkFolder(const MediaTypes &types, bool checkReadable, const std::string &dir) {
+  FolderFinds finds;
+  DIR *stream = ::opendir(dir.c_str());
+  if (stream == nullptr) {
+    finds.unreadable.push_back({dir, std::strerror(errno)});
+    return finds;
+  }
+  std::vector<Listed> entries;
+  errno = 0;
+  while (dirent *entry = ::readdir(stream)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      entries.push_back({entry->d_name, entry->d_type});
+    errno = 0;
+  }
+  int error = errno;
+  ::closedir(stream);
+  for (const Listed &entry : entries) takeEntry(types, checkReadable, joined(dir, entry.name), entry.type, finds);
+  findCompanions(types, dir, entries, finds);
+  if (error != 0) finds.unreadable.push_back({dir, std::strerror(error)});
+  return finds;
+}
+
+// The folders below `root`, walked on `threads` threads, a folder at a
+// time: many listings (and status calls) are in flight at once, which is
+// what pays a network file system's latency in parallel.
+class TreeWalk {
+ public:
+  TreeWalk(const MediaTypes &types, bool checkReadable) : types_(types), checkReadable_(checkReadable) {}
+
+  FolderFinds run(const std::string &root, int threads) {
+    pending_.push_back(root);
+    std::vector<std::thread> helpers;
+    try {
+      for (int t = 1; t < threads; ++t) helpers.emplace_back([this] { work(); });
+    } catch (const std::system_error &) {
+      // No thread more: the ones started, and this one, walk it all.
+    }
+    work();
+    for (std::thread &helper : helpers) helper.join();
+    return std::move(all_);
   }
 
-  void directory(const fs::path &dir) {
-    std::error_code error;
-    fs::directory_iterator it(dir, error), end;
-    if (error) {
-      unreadable.push_back({dir.string(), error.message()});
-      return;
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [&] { return !pending_.empty() || busy_ == 0; });
+      if (pending_.empty()) return;
+      std::string dir = std::move(pending_.back());
+      pending_.pop_back();
+      ++busy_;
+      lock.unlock();
+      FolderFinds finds = walkFolder(types_, checkReadable_, dir);
+      lock.lock();
+      --busy_;
+      for (std::string &folder : finds.folders) pending_.push_back(std::move(folder));
+      moveAppend(all_.files, finds.files);
+      moveAppend(all_.unreadable, finds.unreadable);
+      moveAppend(all_.companions, finds.companions);
+      ready_.notify_all();
     }
-    for (; it != end; it.increment(error)) {
-      if (error) break;
-      entry(it->path().lexically_normal());
-    }
-    if (error) unreadable.push_back({dir.string(), error.message()});
   }
 
-  void entry(const fs::path &path) {
-    std::error_code error;
-    fs::file_status own = fs::symlink_status(path, error);
-    if (error) {
-      if (isMedia(path.string())) unreadable.push_back({path.string(), error.message()});
-      return;
-    }
-    if (fs::is_symlink(own)) {
-      fs::file_status target = fs::status(path, error);
-      if (error || !fs::exists(target)) {
-        if (isMedia(path.string())) unreadable.push_back({path.string(), "a link to nothing"});
-        return;
-      }
-      if (fs::is_directory(target)) return;  // not followed
-      file(path.string());
-      return;
-    }
-    if (fs::is_directory(own)) {
-      directory(path);
-    } else if (fs::is_regular_file(own)) {
-      file(path.string());
-    } else if (isMedia(path.string())) {
-      unreadable.push_back({path.string(), "not a regular file"});
-    }
+  template <typename T>
+  static void moveAppend(std::vector<T> &to, std::vector<T> &from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
   }
+
+  const MediaTypes &types_;
+  bool checkReadable_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::string> pending_;
+  int busy_ = 0;
+  FolderFinds all_;
 };
 
 }  // namespace
@@ -130,9 +266,11 @@ std::vector<std::string> companionsOf(const std::string &path, MediaKind kind) {
   return companions;
 }
 
-WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &types) {
+WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &types, const WalkOptions &options) {
   WalkResult result;
+  const bool checkReadable = !options.deferReadability;
   std::vector<std::string> found;
+  std::unordered_set<std::string> audioCompanions;  // found in the folders' listings
   for (const std::string &argument : paths) {
     std::string path = absolutePath(argument);
     std::error_code error;
@@ -141,24 +279,49 @@ WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &ty
       result.missing.push_back(argument);
       continue;
     }
-    std::vector<std::string> inArgument;
-    Collector collector{types, inArgument, result.unreadable};
+    FolderFinds finds;
     // A link named on the command line is followed, also to a directory.
     fs::file_status target = fs::status(path, error);
-    if (!error && fs::is_directory(target)) collector.directory(path);
-    else collector.entry(path);
-    std::sort(inArgument.begin(), inArgument.end());
-    found.insert(found.end(), inArgument.begin(), inArgument.end());
+    if (!error && fs::is_directory(target)) {
+      finds = TreeWalk(types, checkReadable).run(path, std::max(1, options.threads));
+    } else {
+      struct stat status {};
+      unsigned char type = DT_UNKNOWN;
+      if (::lstat(path.c_str(), &status) == 0) type = typeOfStatus(status);
+      takeEntry(types, checkReadable, path, type, finds);
+      if (type == DT_DIR) finds.folders.clear();  // a directory that vanished meanwhile is not walked
+      // A file named on its own has no listing to find its companion in.
+      if (types.classify(path) == VELQUIN_KIND_AUDIO) finds.companions = companionsOf(path, VELQUIN_KIND_AUDIO);
+    }
+    std::sort(finds.files.begin(), finds.files.end());
+    found.insert(found.end(), std::make_move_iterator(finds.files.begin()),
+                 std::make_move_iterator(finds.files.end()));
+    result.unreadable.insert(result.unreadable.end(), finds.unreadable.begin(), finds.unreadable.end());
+    audioCompanions.insert(finds.companions.begin(), finds.companions.end());
   }
 
-  // A file named twice (a directory and a file inside it) is imported once.
-  std::set<std::string> seen;
+  // A file named twice (a directory and a file inside it) is imported once;
+  // one walk alone names no file twice.
+  std::unordered_set<std::string> seen;
+  const bool mayRepeat = paths.size() > 1;
   std::vector<MediaFile> media;
+  media.reserve(found.size());
   std::set<std::string> companionPaths;
-  for (const std::string &path : found) {
-    if (!seen.insert(path).second) continue;
-    MediaFile file{path, types.classify(path), {}};
-    file.companions = companionsOf(path, file.kind);
+  for (std::string &path : found) {
+    if (mayRepeat && !seen.insert(path).second) continue;
+    MediaFile file;
+    file.kind = types.classify(path);
+    file.path = std::move(path);
+    if (file.kind == VELQUIN_KIND_AUDIO && !audioCompanions.empty()) {
+      for (const std::string &candidate : xmlCandidates(file.path))
+        if (audioCompanions.contains(candidate)) {
+          file.companions.push_back(candidate);
+          break;
+        }
+    } else if (file.kind == VELQUIN_KIND_VIDEO) {
+      // The sidecar may lie in a folder of its own: looked up on disk.
+      file.companions = companionsOf(file.path, file.kind);
+    }
     companionPaths.insert(file.companions.begin(), file.companions.end());
     media.push_back(std::move(file));
   }
