@@ -25,6 +25,7 @@
 #include "file_descriptor.h"
 #include "interrupt.h"
 #include "library_access.h"
+#include "rescan_walk.h"
 #include "wait.h"
 #include "walk.h"
 #include "watch_changes.h"
@@ -666,12 +667,16 @@ class Watcher {
     std::multimap<std::string, std::string> vanishedByName;
     for (const std::string &path : vanished) vanishedByName.emplace(fs::path(path).filename().string(), path);
 
-    WalkResult walk = walkPaths(directories, types_);
+    // The stored, unchanged files are told first, by their status alone:
+    // they are neither imported nor tried as moves.
+    RescanWalk rescan = walkForRescan(directories, types_, 0);
+    const WalkResult &walk = rescan.walk;
     for (const Unreadable &item : walk.unreadable) warn("cannot read {}: {}", item.path, item.reason);
     std::vector<Move> moves;
     std::vector<std::string> imports;
-    for (const MediaFile &file : walk.files) {
-      if (file.kind == VELQUIN_KIND_UNSUPPORTED || excluded(file.path)) continue;
+    for (std::size_t index = 0; index < walk.files.size(); ++index) {
+      const MediaFile &file = walk.files[index];
+      if (rescan.unchanged[index] || file.kind == VELQUIN_KIND_UNSUPPORTED || excluded(file.path)) continue;
       if (!options_.once && recentlyModified(file.path, settle_)) {
         noteFile(file.path, false, false);  // may still be being written
         continue;
@@ -684,6 +689,8 @@ class Watcher {
       }
       imports.push_back(file.path);
     }
+    std::size_t unchanged = std::count(rescan.unchanged.begin(), rescan.unchanged.end(), 1);
+    if (unchanged > 0) logLine(LogLevel::Verbose, fmt::format("{} files unchanged", unchanged));
     applyInBatches(std::move(moves), imports);
     if (interrupted()) return;
     if (sweepAfter) sweep(VELQUIN_CMD_SWEEP, nullptr, true);
