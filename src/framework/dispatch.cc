@@ -136,7 +136,7 @@ ResultCode commitHostBatch(Framework &fw) {
 
 ResultCode sweep(Framework &fw, SweepMode mode, SweepEvents events = SweepEvents::Sent) {
   WriterGate writer = writerGateOf(fw.control);
-  return sweepLibrary(fw.db, writer, mode, events);
+  return sweepLibrary(fw.db, writer, mode, events, fw.rt.core->importThreads);
 }
 
 // VELQUIN_CMD_CLEAR: the writer stays suspended until VELQUIN_CMD_CLEAR_DONE;

@@ -1,18 +1,16 @@
 #include "import/unchanged_check.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "common/contract_level.h"
 #include "common/file_helpers.h"
 #include "common/file_identity.h"
+#include "common/in_parallel.h"
 #include "common/mutex.h"
 #include "extractors/argument_vector.h"
 #include "media/classification.h"
@@ -24,9 +22,7 @@ namespace {
 
 // Status calls in flight at most, whatever the request asks.
 constexpr int32_t kMostStatusThreads = 64;
-// Files a status thread takes at once: few enough that a slow file system's
-// latency is spread over every thread, enough that they rarely meet on the
-// counter.
+// Files a status thread takes at once.
 constexpr std::size_t kFilesPerClaim = 8;
 // Below this many files the calling thread reads every status itself.
 constexpr std::size_t kFilesForThreads = 32;
@@ -85,7 +81,6 @@ class UnchangedCheck {
   void answer() const;
 
  private:
-  void claimStatuses();
   void scanSegment(std::size_t begin, std::size_t end);
   // The candidate of the segment [begin, end) (sorted by path) at `path`.
   Candidate *find(std::size_t begin, std::size_t end, std::string_view path);
@@ -94,20 +89,7 @@ class UnchangedCheck {
   const VelquinUnchangedCheck &request_;
   MetadataDb &db_;
   std::vector<Candidate> files_;  // sorted by path once the statuses are in
-  std::atomic<std::size_t> nextStatus_{0};
 };
-
-void UnchangedCheck::claimStatuses() {
-  for (;;) {
-    std::size_t start = nextStatus_.fetch_add(kFilesPerClaim, std::memory_order_relaxed);
-    if (start >= files_.size()) return;
-    std::size_t end = std::min(files_.size(), start + kFilesPerClaim);
-    for (std::size_t i = start; i < end; ++i) {
-      Candidate &file = files_[i];
-      if (file.path != nullptr && file.kind != VELQUIN_KIND_UNSUPPORTED) file.identity = identityOf(file.path);
-    }
-  }
-}
 
 void UnchangedCheck::readStatuses(std::size_t threads) {
   auto count = static_cast<std::size_t>(request_.fileCount);
@@ -124,17 +106,10 @@ void UnchangedCheck::readStatuses(std::size_t threads) {
     MediaKind kind = classifyPath(file.path);
     if (folderScanOf(kind) != nullptr) file.kind = kind;
   }
-  std::vector<std::thread> helpers;
-  if (count >= kFilesForThreads) {
-    std::size_t wanted = std::min(threads, (count + kFilesPerClaim - 1) / kFilesPerClaim);
-    try {
-      for (std::size_t t = 1; t < wanted; ++t) helpers.emplace_back([this] { claimStatuses(); });
-    } catch (const std::system_error &) {
-      // No thread more to be had: the ones started, and this one, do it all.
-    }
-  }
-  claimStatuses();
-  for (std::thread &helper : helpers) helper.join();
+  inParallel(count, count >= kFilesForThreads ? threads : 1, kFilesPerClaim, [this](std::size_t i) {
+    Candidate &file = files_[i];
+    if (file.kind != VELQUIN_KIND_UNSUPPORTED) file.identity = identityOf(file.path);
+  });
 }
 
 Candidate *UnchangedCheck::find(std::size_t begin, std::size_t end, std::string_view path) {
