@@ -241,6 +241,10 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *                                                               import (the whole-second
  *                                                               text for an entry never
  *                                                               noted, which is noted then)
+ * a stored file told unchanged by   its whole-second time    its noted facts, as above;
+ *   command 22 (answer 19)             text and size agree      an entry never noted
+ *                                                               answers 0 (its import
+ *                                                               notes it)
  * a changed file at import           its entry is deleted and  read again into its entry:
  *   (commands 0, 9, 20)                made anew (a new id;      the id, the album link
  *                                      ratings, play count and   where the album is the
