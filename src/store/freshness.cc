@@ -24,8 +24,7 @@ const char *freshnessQueryOf(MediaKind kind) {
       return "SELECT audio_id, modificationDate, fileSize FROM AudioExtraInfo WHERE filePath=?1;";
     case VELQUIN_KIND_IMAGE:
       return "SELECT image_id, modificationDate, fileSize FROM ImageExtraInfo WHERE filePath=?1;";
-    case VELQUIN_KIND_TEXT:
-      return "SELECT id, modificationDate, fileSize FROM Texts WHERE filePath=?1;";
+    case VELQUIN_KIND_TEXT: return "SELECT id, modificationDate, fileSize FROM Texts WHERE filePath=?1;";
     default: return nullptr;
   }
 }

@@ -201,8 +201,7 @@ void removeOrphanFiles(Sweep &sweep, WriterGate &writer) {
 
 }  // namespace
 
-ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode, SweepEvents events,
-                        int32_t probeThreads) {
+ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode, SweepEvents events, int32_t probeThreads) {
   const auto threads = static_cast<std::size_t>(std::clamp(probeThreads, 1, kMostProbeThreads));
   bool tellsHost = events == SweepEvents::Sent;
   if (mode == SweepMode::DryRun) {

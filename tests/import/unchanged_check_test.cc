@@ -42,6 +42,7 @@ class UnchangedCheck : public StoreTest, public ::testing::WithParamInterface<bo
   std::vector<ResultCode> check(const std::vector<std::string> &paths, int32_t threads = 4,
                                 ResultCode *answer = nullptr) {
     std::vector<const char *> texts;
+    texts.reserve(paths.size());
     for (const std::string &path : paths) texts.push_back(path.c_str());
     std::vector<ResultCode> results(paths.size(), -1);
     VelquinUnchangedCheck request{static_cast<int32_t>(paths.size()), texts.data(), results.data(), threads};

@@ -245,8 +245,7 @@ int runImport(const ImportOptions &options, Session &session) {
     std::deque<ArgumentVector> vectors;
     std::vector<CommandArguments *> files;
     std::size_t end = next;
-    for (; end < walk.files.size() && files.size() < static_cast<std::size_t>(parallelBatch) &&
-           end - next < mostInRun;
+    for (; end < walk.files.size() && files.size() < static_cast<std::size_t>(parallelBatch) && end - next < mostInRun;
          ++end) {
       if (unchanged[end]) continue;
       std::vector<std::string> paths = walk.files[end].companions;
@@ -260,9 +259,8 @@ int runImport(const ImportOptions &options, Session &session) {
                             &progress);
     setInterruptAction([] { (void)VelquinAPI(VELQUIN_CMD_CANCEL_BATCH, nullptr); });
     // A signal that came just before the action was set finds no batch to stop.
-    ResultCode answer = VELQUIN_OK;
-    if (interrupted()) answer = VELQUIN_CANCELLED;
-    else if (!files.empty()) answer = VelquinAPI(VELQUIN_CMD_IMPORT_BATCH, slots);
+    ResultCode answer = interrupted() ? VELQUIN_CANCELLED : VELQUIN_OK;
+    if (answer == VELQUIN_OK && !files.empty()) answer = VelquinAPI(VELQUIN_CMD_IMPORT_BATCH, slots);
     setInterruptAction(nullptr);
     EventInbox::onBatchFile(nullptr, nullptr);
     if (answer == VELQUIN_NOT_INITIALISED && !batchAnswered) {

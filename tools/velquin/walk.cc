@@ -294,8 +294,7 @@ WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &ty
       if (types.classify(path) == VELQUIN_KIND_AUDIO) finds.companions = companionsOf(path, VELQUIN_KIND_AUDIO);
     }
     std::sort(finds.files.begin(), finds.files.end());
-    found.insert(found.end(), std::make_move_iterator(finds.files.begin()),
-                 std::make_move_iterator(finds.files.end()));
+    found.insert(found.end(), std::make_move_iterator(finds.files.begin()), std::make_move_iterator(finds.files.end()));
     result.unreadable.insert(result.unreadable.end(), finds.unreadable.begin(), finds.unreadable.end());
     audioCompanions.insert(finds.companions.begin(), finds.companions.end());
   }
