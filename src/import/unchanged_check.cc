@@ -1,20 +1,23 @@
 #include "import/unchanged_check.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/contract_level.h"
 #include "common/file_helpers.h"
 #include "common/file_identity.h"
-#include "common/in_parallel.h"
 #include "common/mutex.h"
 #include "extractors/argument_vector.h"
 #include "media/classification.h"
-#include "media/file_facts.h"
 #include "store/file_state.h"
 
 namespace velquin {
@@ -27,36 +30,51 @@ constexpr std::size_t kFilesPerClaim = 8;
 // Below this many files the calling thread reads every status itself.
 constexpr std::size_t kFilesForThreads = 32;
 
-// The stored rows of the paths from ?1 to ?2, in the index on
-// (filePath, fileSize) that every media table has.
-const char *folderScanOf(MediaKind kind) {
+// Unread rows a range may hold beyond its own files before it is read
+// folder by folder instead (a request of scattered paths).
+constexpr std::size_t kForeignRowsAllowed = 256;
+
+// The stored rows of the paths from ?1 to ?2 in path order, through the
+// index on (filePath, fileSize) that every media table has; under the
+// extended contract with the noted facts of each path beside them.
+const char *storedScanOf(MediaKind kind, bool extended) {
   switch (kind) {
     case VELQUIN_KIND_AUDIO:
-      return "SELECT filePath, audio_id, modificationDate, fileSize FROM AudioExtraInfo "
-             "WHERE filePath >= ?1 AND filePath <= ?2;";
+      return extended ? "SELECT a.filePath, a.audio_id, a.modificationDate, a.fileSize, s.mediaId, s.size, "
+                        "s.modificationNs, s.changeNs, s.inode, s.device FROM AudioExtraInfo AS a "
+                        "LEFT JOIN velquin_state.FileState AS s ON s.filePath = a.filePath "
+                        "WHERE a.filePath >= ?1 AND a.filePath <= ?2 ORDER BY a.filePath;"
+                      : "SELECT filePath, audio_id, modificationDate, fileSize FROM AudioExtraInfo "
+                        "WHERE filePath >= ?1 AND filePath <= ?2 ORDER BY filePath;";
     case VELQUIN_KIND_IMAGE:
-      return "SELECT filePath, image_id, modificationDate, fileSize FROM ImageExtraInfo "
-             "WHERE filePath >= ?1 AND filePath <= ?2;";
+      return extended ? "SELECT a.filePath, a.image_id, a.modificationDate, a.fileSize, s.mediaId, s.size, "
+                        "s.modificationNs, s.changeNs, s.inode, s.device FROM ImageExtraInfo AS a "
+                        "LEFT JOIN velquin_state.FileState AS s ON s.filePath = a.filePath "
+                        "WHERE a.filePath >= ?1 AND a.filePath <= ?2 ORDER BY a.filePath;"
+                      : "SELECT filePath, image_id, modificationDate, fileSize FROM ImageExtraInfo "
+                        "WHERE filePath >= ?1 AND filePath <= ?2 ORDER BY filePath;";
     case VELQUIN_KIND_TEXT:
-      return "SELECT filePath, id, modificationDate, fileSize FROM Texts WHERE filePath >= ?1 AND filePath <= ?2;";
+      return extended ? "SELECT a.filePath, a.id, a.modificationDate, a.fileSize, s.mediaId, s.size, "
+                        "s.modificationNs, s.changeNs, s.inode, s.device FROM Texts AS a "
+                        "LEFT JOIN velquin_state.FileState AS s ON s.filePath = a.filePath "
+                        "WHERE a.filePath >= ?1 AND a.filePath <= ?2 ORDER BY a.filePath;"
+                      : "SELECT filePath, id, modificationDate, fileSize FROM Texts "
+                        "WHERE filePath >= ?1 AND filePath <= ?2 ORDER BY filePath;";
     default: return nullptr;  // a video's unchanged import may queue its chapters: it is imported to know
   }
 }
 
-constexpr char kNotedScan[] =
-    "SELECT filePath, mediaId, size, modificationNs, changeNs, inode, device FROM velquin_state.FileState "
-    "WHERE filePath >= ?1 AND filePath <= ?2;";
+constexpr MediaKind kCheckedKinds[] = {VELQUIN_KIND_AUDIO, VELQUIN_KIND_IMAGE, VELQUIN_KIND_TEXT};
 
 enum class Verdict { Unknown, Unchanged, Deferred };
 
 // What the check knows of one file of the request.
 struct Candidate {
   std::size_t slot = 0;  // in the request
-  const char *path = nullptr;
+  std::string_view path;
   MediaKind kind = VELQUIN_KIND_UNSUPPORTED;
   std::optional<FileIdentity> identity;
   int storedRows = 0;
-  std::string storedId;  // level 2: the entry the noted facts must name
   Verdict verdict = Verdict::Unknown;
 };
 
@@ -66,160 +84,218 @@ std::string_view textView(sqlite3_stmt *statement, int column) {
   return {reinterpret_cast<const char *>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
 }
 
-std::string_view folderOf(const char *path) {
-  std::string_view whole(path);
-  std::size_t separator = whole.find_last_of("/\\");
-  return separator == std::string_view::npos ? std::string_view() : whole.substr(0, separator);
+std::string_view folderOf(std::string_view path) {
+  std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string_view::npos ? std::string_view() : path.substr(0, separator);
 }
 
 class UnchangedCheck {
  public:
-  UnchangedCheck(const VelquinUnchangedCheck &request, MetadataDb &db) : request_(request), db_(db) {}
+  UnchangedCheck(const VelquinUnchangedCheck &request, MetadataDb &db)
+      : request_(request), db_(db), extended_(extendedContract()) {}
 
-  void readStatuses(std::size_t threads);
-  void readStoredFacts();
+  // The files to look at, sorted by path.
+  void gather();
+  // Status calls on `threads` threads while the calling thread reads the
+  // stored facts (under `recordLock`), each file judged once its status is
+  // in; with one thread, the statuses first.
+  void run(std::size_t threads, Mutex &recordLock);
   void answer() const;
 
  private:
-  void scanSegment(std::size_t begin, std::size_t end);
-  // The candidate of the segment [begin, end) (sorted by path) at `path`.
-  Candidate *find(std::size_t begin, std::size_t end, std::string_view path);
-  void judgeStored(Candidate &file, sqlite3_stmt *row, bool extended) const;
+  enum class Scan { Read, TooSparse, Failed };
+  void readStatuses();
+  void readStoredFacts();
+  Scan scanRange(MediaKind kind, std::vector<Candidate *> &files, std::size_t begin, std::size_t end,
+                 std::size_t foreignAllowed);
+  void readKind(MediaKind kind, std::vector<Candidate *> &files);
+  void judgeStored(Candidate &file, sqlite3_stmt *row);
+  bool sameTimeText(int64_t modificationNs, std::string_view stored);
+  // Waits until the status of `file` has been read.
+  void awaitStatus(const Candidate &file) const;
 
   const VelquinUnchangedCheck &request_;
   MetadataDb &db_;
-  std::vector<Candidate> files_;  // sorted by path once the statuses are in
+  const bool extended_;
+  std::vector<Candidate> files_;
+  // Per file of files_: its status has been read (set by the status
+  // threads, release; read by the judging thread, acquire).
+  std::unique_ptr<std::atomic<bool>[]> statusRead_;
+  std::atomic<std::size_t> nextStatus_{0};
+  // The last whole second turned into text: the files of a folder were
+  // mostly written within the same few seconds.
+  std::time_t textSecond_ = 0;
+  std::optional<std::string> secondText_;
 };
 
-void UnchangedCheck::readStatuses(std::size_t threads) {
+void UnchangedCheck::gather() {
   auto count = static_cast<std::size_t>(request_.fileCount);
-  files_.resize(count);
+  files_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    Candidate &file = files_[i];
+    const char *path = request_.paths[i];
+    // The selection's own tests of a path: a file name (text after a
+    // separator; media/file_facts.h), a kind whose unchanged import only
+    // answers 19.
+    if (path == nullptr || std::strpbrk(path, "/\\") == nullptr) continue;
+    MediaKind kind = classifyPath(path);
+    if (storedScanOf(kind, false) == nullptr) continue;
+    Candidate &file = files_.emplace_back();
     file.slot = i;
-    file.path = request_.paths[i];
-    if (file.path == nullptr) continue;
-    // The selection's own tests of a path: a name and an extension, a kind
-    // whose unchanged import only answers 19.
-    std::optional<FileFacts> named = collectFileFacts(file.path, false);
-    if (!named || !named->complete()) continue;
-    MediaKind kind = classifyPath(file.path);
-    if (folderScanOf(kind) != nullptr) file.kind = kind;
+    file.path = path;
+    file.kind = kind;
   }
-  inParallel(count, count >= kFilesForThreads ? threads : 1, kFilesPerClaim, [this](std::size_t i) {
-    Candidate &file = files_[i];
-    if (file.kind != VELQUIN_KIND_UNSUPPORTED) file.identity = identityOf(file.path);
-  });
+  // A rescan's request comes in the walk's order already.
+  auto byPath = [](const Candidate &a, const Candidate &b) { return a.path < b.path; };
+  if (!std::is_sorted(files_.begin(), files_.end(), byPath)) std::sort(files_.begin(), files_.end(), byPath);
+  statusRead_ = std::make_unique<std::atomic<bool>[]>(files_.size());
 }
 
-Candidate *UnchangedCheck::find(std::size_t begin, std::size_t end, std::string_view path) {
-  auto first = files_.begin() + static_cast<std::ptrdiff_t>(begin);
-  auto last = files_.begin() + static_cast<std::ptrdiff_t>(end);
-  auto at = std::lower_bound(first, last, path,
-                             [](const Candidate &file, std::string_view wanted) { return file.path < wanted; });
-  if (at == last || std::string_view(at->path) != path) return nullptr;
-  return &*at;
+// Claims files in path order, the order in which they are judged.
+void UnchangedCheck::readStatuses() {
+  for (;;) {
+    std::size_t start = nextStatus_.fetch_add(kFilesPerClaim, std::memory_order_relaxed);
+    if (start >= files_.size()) return;
+    std::size_t end = std::min(files_.size(), start + kFilesPerClaim);
+    for (std::size_t i = start; i < end; ++i) {
+      files_[i].identity = identityOf(files_[i].path.data());
+      statusRead_[i].store(true, std::memory_order_release);
+    }
+  }
 }
 
-// A stored row of the file: under the original contract its whole-second
-// time text and size decide at once; under the extended one the noted
-// facts of its entry decide later. A second row for the path, or a row
-// without a time, leaves the answer to the import.
-void UnchangedCheck::judgeStored(Candidate &file, sqlite3_stmt *row, bool extended) const {
+void UnchangedCheck::awaitStatus(const Candidate &file) const {
+  auto index = static_cast<std::size_t>(&file - files_.data());
+  while (!statusRead_[index].load(std::memory_order_acquire)) std::this_thread::yield();
+}
+
+void UnchangedCheck::run(std::size_t threads, Mutex &recordLock) {
+  std::vector<std::thread> helpers;
+  if (files_.size() >= kFilesForThreads && threads > 1) {
+    std::size_t wanted = std::min(threads, (files_.size() + kFilesPerClaim - 1) / kFilesPerClaim);
+    try {
+      helpers.reserve(wanted);
+      for (std::size_t t = 0; t < wanted; ++t) helpers.emplace_back([this] { readStatuses(); });
+    } catch (const std::exception &) {
+      // No thread (or memory) more: the ones started read the statuses.
+    }
+  }
+  if (helpers.empty()) readStatuses();
+  {
+    // As the batch's selection ahead: no writer's result lands meanwhile.
+    MutexLock record(recordLock);
+    readStoredFacts();
+  }
+  // Statuses of files without a stored row may still be in flight.
+  for (std::thread &helper : helpers) helper.join();
+}
+
+bool UnchangedCheck::sameTimeText(int64_t modificationNs, std::string_view stored) {
+  auto seconds = static_cast<std::time_t>(modificationNs / 1000000000 - (modificationNs % 1000000000 < 0 ? 1 : 0));
+  if (!secondText_ || seconds != textSecond_) {
+    secondText_ = utcTimeText(seconds);
+    textSecond_ = seconds;
+  }
+  return secondText_ && *secondText_ == stored;
+}
+
+// A stored row of the file, as the freshness check judges its first row:
+// under the original contract by its whole-second time text and size,
+// under the extended one by the facts noted for that entry (columns 4 to
+// 9), believed only when they name the row's id. A second row for the path,
+// or a row without a time, leaves the answer to the import; so does an
+// entry never noted (its import notes it).
+void UnchangedCheck::judgeStored(Candidate &file, sqlite3_stmt *row) {
+  awaitStatus(file);
   if (++file.storedRows > 1 || !file.identity || !file.identity->isRegular || file.identity->size == 0 ||
       sqlite3_column_type(row, 2) == SQLITE_NULL) {
     file.verdict = Verdict::Deferred;
     return;
   }
-  if (extended) {
-    if (sqlite3_column_type(row, 1) == SQLITE_NULL) {
-      file.verdict = Verdict::Deferred;
-    } else {
-      file.storedId = std::string(textView(row, 1));
-    }
+  const FileIdentity &current = *file.identity;
+  if (extended_) {
+    if (sqlite3_column_type(row, 1) == SQLITE_NULL || sqlite3_column_type(row, 4) == SQLITE_NULL ||
+        textView(row, 4) != textView(row, 1))
+      return;  // noted for no entry, or for another one: not believed
+    FileIdentity noted;
+    noted.size = static_cast<uint64_t>(sqlite3_column_int64(row, 5));
+    noted.modificationNs = sqlite3_column_int64(row, 6);
+    noted.changeNs = sqlite3_column_int64(row, 7);
+    noted.inode = static_cast<uint64_t>(sqlite3_column_int64(row, 8));
+    noted.device = static_cast<uint64_t>(sqlite3_column_int64(row, 9));
+    file.verdict = noted.sameState(current) ? Verdict::Unchanged : Verdict::Deferred;
     return;
   }
-  int64_t ns = file.identity->modificationNs;
-  auto seconds = static_cast<std::time_t>(ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0));
-  std::optional<std::string> time = utcTimeText(seconds);
-  bool sameSize = sqlite3_column_type(row, 3) == SQLITE_NULL ||
-                  textView(row, 3) == std::string_view(std::to_string(file.identity->size));
-  file.verdict = time && *time == textView(row, 2) && sameSize ? Verdict::Unchanged : Verdict::Deferred;
+  bool sameSize =
+      sqlite3_column_type(row, 3) == SQLITE_NULL || textView(row, 3) == std::string_view(std::to_string(current.size));
+  file.verdict =
+      sameSize && sameTimeText(current.modificationNs, textView(row, 2)) ? Verdict::Unchanged : Verdict::Deferred;
 }
 
-// One folder's run of the sorted request: one statement per media table
-// present in it, and one of the noted facts under the extended contract.
-void UnchangedCheck::scanSegment(std::size_t begin, std::size_t end) {
-  bool extended = extendedContract();
-  const char *low = files_[begin].path;
-  const char *high = files_[end - 1].path;
-  auto bindRange = [&](sqlite3_stmt *statement) {
-    sqlite3_bind_text(statement, 1, low, -1, SQLITE_STATIC);
-    sqlite3_bind_text(statement, 2, high, -1, SQLITE_STATIC);
-  };
-  for (MediaKind kind : {VELQUIN_KIND_AUDIO, VELQUIN_KIND_IMAGE, VELQUIN_KIND_TEXT}) {
-    bool present = std::any_of(files_.begin() + static_cast<std::ptrdiff_t>(begin),
-                               files_.begin() + static_cast<std::ptrdiff_t>(end),
-                               [&](const Candidate &file) { return file.kind == kind; });
-    if (!present) continue;
-    int rc = db_.readStatements.run(db_.mainConnection, folderScanOf(kind), [&](sqlite3_stmt *statement) {
-      bindRange(statement);
-      int stepped;
-      while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
-        Candidate *file = find(begin, end, textView(statement, 0));
-        if (file != nullptr && file->kind == kind) judgeStored(*file, statement, extended);
-      }
-      return stepped == SQLITE_DONE ? SQLITE_OK : stepped;
-    });
-    if (rc != SQLITE_OK) {
-      // What could not be read is the import's to find out.
-      for (std::size_t i = begin; i < end; ++i)
-        if (files_[i].kind == kind) files_[i].verdict = Verdict::Deferred;
-    }
-  }
-  if (!extended) return;
-  if (!hasFileState(db_)) {
-    for (std::size_t i = begin; i < end; ++i) files_[i].verdict = Verdict::Deferred;
-    return;
-  }
-  int rc = db_.stateStatements.run(db_.mainConnection, kNotedScan, [&](sqlite3_stmt *statement) {
-    bindRange(statement);
+// The rows of files[begin, end) (sorted by path) in one statement, walked
+// beside the files: each row belongs to the file at the cursor or to none.
+// More rows of no file than `foreignAllowed` stop it (TooSparse).
+UnchangedCheck::Scan UnchangedCheck::scanRange(MediaKind kind, std::vector<Candidate *> &files, std::size_t begin,
+                                               std::size_t end, std::size_t foreignAllowed) {
+  Scan outcome = Scan::Read;
+  int rc = db_.readStatements.run(db_.mainConnection, storedScanOf(kind, extended_), [&](sqlite3_stmt *statement) {
+    const std::string_view low = files[begin]->path, high = files[end - 1]->path;
+    sqlite3_bind_text(statement, 1, low.data(), static_cast<int>(low.size()), SQLITE_STATIC);
+    sqlite3_bind_text(statement, 2, high.data(), static_cast<int>(high.size()), SQLITE_STATIC);
+    std::size_t cursor = begin, foreign = 0;
     int stepped;
     while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
-      Candidate *file = find(begin, end, textView(statement, 0));
-      if (file == nullptr || file->verdict != Verdict::Unknown || file->storedRows != 1) continue;
-      if (textView(statement, 1) != file->storedId) continue;  // noted for another entry: not believed
-      FileIdentity noted;
-      noted.size = static_cast<uint64_t>(sqlite3_column_int64(statement, 2));
-      noted.modificationNs = sqlite3_column_int64(statement, 3);
-      noted.changeNs = sqlite3_column_int64(statement, 4);
-      noted.inode = static_cast<uint64_t>(sqlite3_column_int64(statement, 5));
-      noted.device = static_cast<uint64_t>(sqlite3_column_int64(statement, 6));
-      file->verdict = noted.sameState(*file->identity) ? Verdict::Unchanged : Verdict::Deferred;
+      std::string_view path = textView(statement, 0);
+      while (cursor < end && files[cursor]->path < path) ++cursor;
+      if (cursor < end && files[cursor]->path == path) {
+        judgeStored(*files[cursor], statement);
+      } else if (++foreign > foreignAllowed) {
+        outcome = Scan::TooSparse;
+        return SQLITE_OK;
+      }
     }
     return stepped == SQLITE_DONE ? SQLITE_OK : stepped;
   });
-  if (rc != SQLITE_OK) {
-    for (std::size_t i = begin; i < end; ++i) files_[i].verdict = Verdict::Deferred;
-  }
+  return rc == SQLITE_OK ? outcome : Scan::Failed;
 }
 
-void UnchangedCheck::readStoredFacts() {
-  // A path named twice has its rows judged for one of its slots; the other
-  // is left to the import.
-  std::erase_if(files_, [](const Candidate &file) { return file.kind == VELQUIN_KIND_UNSUPPORTED || !file.identity; });
-  std::sort(files_.begin(), files_.end(),
-            [](const Candidate &a, const Candidate &b) { return std::strcmp(a.path, b.path) < 0; });
+// One table's files: the whole sorted run in one statement, as a rescan
+// asks (a walk's files, in the walk's order); a request whose range holds
+// many rows of other files is read folder by folder instead.
+void UnchangedCheck::readKind(MediaKind kind, std::vector<Candidate *> &files) {
+  Scan whole = scanRange(kind, files, 0, files.size(), files.size() + kForeignRowsAllowed);
+  if (whole == Scan::Read) return;
+  for (Candidate *file : files) {
+    file->storedRows = 0;
+    file->verdict = whole == Scan::Failed ? Verdict::Deferred : Verdict::Unknown;
+  }
+  if (whole == Scan::Failed) return;  // what could not be read is the import's to find out
   std::size_t begin = 0;
-  while (begin < files_.size()) {
-    std::string_view folder = folderOf(files_[begin].path);
+  while (begin < files.size()) {
+    std::string_view folder = folderOf(files[begin]->path);
     std::size_t end = begin + 1;
-    while (end < files_.size() && folderOf(files_[end].path) == folder) ++end;
-    scanSegment(begin, end);
+    while (end < files.size() && folderOf(files[end]->path) == folder) ++end;
+    if (scanRange(kind, files, begin, end, SIZE_MAX) == Scan::Failed)
+      for (std::size_t i = begin; i < end; ++i) files[i]->verdict = Verdict::Deferred;
     begin = end;
   }
 }
 
+void UnchangedCheck::readStoredFacts() {
+  // Without the state under the extended contract nothing is noted: every
+  // file is the import's.
+  if (extended_ && !hasFileState(db_)) return;
+  std::vector<Candidate *> ofKind;
+  ofKind.reserve(files_.size());
+  for (MediaKind kind : kCheckedKinds) {
+    ofKind.clear();
+    for (Candidate &file : files_)
+      if (file.kind == kind) ofKind.push_back(&file);
+    if (!ofKind.empty()) readKind(kind, ofKind);
+  }
+}
+
+// A path named twice has its rows judged for one of its slots (the cursor
+// stays on the first); the other is left to the import.
 void UnchangedCheck::answer() const {
   for (int32_t i = 0; i < request_.fileCount; ++i) request_.results[i] = VELQUIN_OK;
   for (const Candidate &file : files_)
@@ -238,12 +314,8 @@ ResultCode unchangedCheckCommand(CommandArguments *arguments, MetadataDb &db, An
   int32_t threads = request.threads > 0 ? request.threads : configuredThreads;
   threads = std::clamp(threads, 1, kMostStatusThreads);
   UnchangedCheck check(request, db);
-  check.readStatuses(static_cast<std::size_t>(threads));
-  {
-    // As the batch's selection ahead: no writer's result lands meanwhile.
-    MutexLock record(control.writer.recordLock);
-    check.readStoredFacts();
-  }
+  check.gather();
+  check.run(static_cast<std::size_t>(threads), control.writer.recordLock);
   check.answer();
   return VELQUIN_OK;
 }

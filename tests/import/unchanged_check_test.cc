@@ -187,6 +187,31 @@ TEST_P(UnchangedCheck, WritesNothingAndSendsNoEvent) {
   }
 }
 
+// A request of a few files scattered over a large library (more stored
+// rows between them than files asked) gets the same answers as a whole
+// folder's request, read folder by folder.
+TEST_P(UnchangedCheck, AScatteredRequestGetsTheSameAnswers) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 400; ++i) {
+    std::string folder = library.file("s" + std::to_string(i / 50));
+    ::mkdir(folder.c_str(), 0755);
+    paths.push_back(folder + "/" + std::to_string(1000 + i) + ".mp3");
+    writeWithin(paths.back(), 3000, 'a', i);
+    ASSERT_EQ(import(VELQUIN_CMD_IMPORT, {paths.back()}), 0);
+  }
+  writeWithin(paths[120], 3001, 'b', 0);
+  std::vector<std::string> scattered;
+  std::vector<ResultCode> expected;
+  for (std::size_t i = 0; i < paths.size(); i += 40) {
+    scattered.push_back(paths[i]);
+    expected.push_back(i == 120 ? 0 : VELQUIN_UNCHANGED);
+  }
+  scattered.push_back(library.file("s3/new.mp3"));
+  writeWithin(scattered.back(), 3000, 'n', 0);
+  expected.push_back(0);
+  EXPECT_EQ(checkAgreesWithImport(scattered), expected);
+}
+
 // Inside the host's transaction of command 9 the check sees its rows.
 TEST_P(UnchangedCheck, SeesTheHostsOpenTransaction) {
   std::string song = library.file("batch.mp3");

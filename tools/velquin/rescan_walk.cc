@@ -15,7 +15,7 @@ namespace {
 // Paths per command 22: its status calls spread over the threads, its
 // folders' statements one after another; the answers are kept only for the
 // files, so the size bounds nothing but the call's own arrays.
-constexpr std::size_t kPathsPerCheck = 4096;
+constexpr std::size_t kPathsPerCheck = 16384;
 constexpr int kMostRescanThreads = 16;
 
 // The files a check can answer 19 for: a media file of a kind whose
@@ -83,17 +83,23 @@ RescanWalk walkForRescan(const std::vector<std::string> &paths, const MediaTypes
   RescanWalk rescan;
   rescan.walk = walkPaths(paths, types, {threads, true});
   rescan.unchanged = storedUnchanged(rescan.walk.files, threads);
-  // The rest is tested as the walk tests it, on the same threads.
-  std::vector<std::optional<std::string>> reasons(rescan.walk.files.size());
+  // The rest is tested as the walk tests it, on the same threads; the
+  // reason of the few that fail is asked again for the report.
+  std::vector<char> unreadable(rescan.walk.files.size(), 0);
   inParallel(rescan.walk.files.size(), threads, [&](std::size_t i) {
     const MediaFile &file = rescan.walk.files[i];
-    if (!rescan.unchanged[i] && file.kind != VELQUIN_KIND_UNSUPPORTED) reasons[i] = unreadableReason(file.path);
+    if (!rescan.unchanged[i] && file.kind != VELQUIN_KIND_UNSUPPORTED)
+      unreadable[i] = unreadableReason(file.path).has_value();
   });
   std::size_t kept = 0;
   for (std::size_t i = 0; i < rescan.walk.files.size(); ++i) {
-    if (reasons[i]) {
-      rescan.walk.unreadable.push_back({rescan.walk.files[i].path, *reasons[i]});
-      continue;
+    if (unreadable[i]) {
+      MediaFile &file = rescan.walk.files[i];
+      // Readable by now after all: it goes on to its import.
+      if (std::optional<std::string> reason = unreadableReason(file.path)) {
+        rescan.walk.unreadable.push_back({file.path, *reason});
+        continue;
+      }
     }
     if (kept != i) {
       rescan.walk.files[kept] = std::move(rescan.walk.files[i]);

@@ -241,6 +241,40 @@ class TreeWalk {
   FolderFinds all_;
 };
 
+// Sorts a large list in parts on several threads, then merges the parts
+// pairwise (each round's merges on threads of their own too): a walk of a
+// million files spends more on its sort than on its listings otherwise.
+void sortOnThreads(std::vector<std::string> &names, int threads) {
+  constexpr std::size_t kSortedAlone = 65536;
+  if (threads <= 1 || names.size() < kSortedAlone) {
+    std::sort(names.begin(), names.end());
+    return;
+  }
+  auto parts = static_cast<std::size_t>(threads);
+  std::vector<std::size_t> bounds;
+  for (std::size_t i = 0; i <= parts; ++i) bounds.push_back(names.size() * i / parts);
+  auto at = [&](std::size_t bound) { return names.begin() + static_cast<std::ptrdiff_t>(bound); };
+  auto each = [](std::size_t count, auto work) {
+    std::vector<std::thread> helpers;
+    try {
+      for (std::size_t i = 1; i < count; ++i) helpers.emplace_back(work, i);
+    } catch (const std::system_error &) {
+      for (std::size_t i = helpers.size() + 1; i < count; ++i) work(i);  // no thread more: done here
+    }
+    work(0);
+    for (std::thread &helper : helpers) helper.join();
+  };
+  each(parts, [&](std::size_t part) { std::sort(at(bounds[part]), at(bounds[part + 1])); });
+  for (std::size_t width = 1; width < parts; width *= 2) {
+    std::size_t merges = (parts + 2 * width - 1) / (2 * width);
+    each(merges, [&](std::size_t merge) {
+      std::size_t first = merge * 2 * width;
+      std::size_t middle = std::min(parts, first + width), last = std::min(parts, first + 2 * width);
+      if (middle < last) std::inplace_merge(at(bounds[first]), at(bounds[middle]), at(bounds[last]));
+    });
+  }
+}
+
 }  // namespace
 
 std::string absolutePath(const std::string &path) {
@@ -293,7 +327,7 @@ WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &ty
       // A file named on its own has no listing to find its companion in.
       if (types.classify(path) == VELQUIN_KIND_AUDIO) finds.companions = companionsOf(path, VELQUIN_KIND_AUDIO);
     }
-    std::sort(finds.files.begin(), finds.files.end());
+    sortOnThreads(finds.files, std::max(1, options.threads));
     found.insert(found.end(), std::make_move_iterator(finds.files.begin()), std::make_move_iterator(finds.files.end()));
     result.unreadable.insert(result.unreadable.end(), finds.unreadable.begin(), finds.unreadable.end());
     audioCompanions.insert(finds.companions.begin(), finds.companions.end());
@@ -303,7 +337,7 @@ WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &ty
   // one walk alone names no file twice.
   std::unordered_set<std::string> seen;
   const bool mayRepeat = paths.size() > 1;
-  std::vector<MediaFile> media;
+  std::vector<MediaFile> &media = result.files;
   media.reserve(found.size());
   std::set<std::string> companionPaths;
   for (std::string &path : found) {
@@ -324,9 +358,12 @@ WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &ty
     companionPaths.insert(file.companions.begin(), file.companions.end());
     media.push_back(std::move(file));
   }
-  for (MediaFile &file : media)
-    if (file.kind != VELQUIN_KIND_UNSUPPORTED || !companionPaths.count(file.path))
-      result.files.push_back(std::move(file));
+  std::vector<std::string>().swap(found);
+  if (!companionPaths.empty()) {
+    std::erase_if(media, [&](const MediaFile &file) {
+      return file.kind == VELQUIN_KIND_UNSUPPORTED && companionPaths.count(file.path) > 0;
+    });
+  }
   return result;
 }
 
