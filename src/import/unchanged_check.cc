@@ -168,8 +168,20 @@ void UnchangedCheck::awaitStatus(const Candidate &file) const {
   while (!statusRead_[index].load(std::memory_order_acquire)) std::this_thread::yield();
 }
 
+// Joins the status threads however the reading of the stored facts ends.
+struct StatusThreads {
+  std::vector<std::thread> threads;
+  StatusThreads() = default;
+  StatusThreads(const StatusThreads &) = delete;
+  StatusThreads &operator=(const StatusThreads &) = delete;
+  ~StatusThreads() {
+    for (std::thread &thread : threads) thread.join();
+  }
+};
+
 void UnchangedCheck::run(std::size_t threads, Mutex &recordLock) {
-  std::vector<std::thread> helpers;
+  StatusThreads status;
+  std::vector<std::thread> &helpers = status.threads;
   if (files_.size() >= kFilesForThreads && threads > 1) {
     std::size_t wanted = std::min(threads, (files_.size() + kFilesPerClaim - 1) / kFilesPerClaim);
     try {
@@ -185,8 +197,8 @@ void UnchangedCheck::run(std::size_t threads, Mutex &recordLock) {
     MutexLock record(recordLock);
     readStoredFacts();
   }
-  // Statuses of files without a stored row may still be in flight.
-  for (std::thread &helper : helpers) helper.join();
+  // Statuses of files without a stored row may still be in flight: the
+  // threads are joined on the way out.
 }
 
 bool UnchangedCheck::sameTimeText(int64_t modificationNs, std::string_view stored) {
