@@ -507,8 +507,9 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * holds 1 and slot 1 a VelquinUnchangedCheck. Each file costs one status
  * call, made on up to `threads` threads at once (0: IMPORT_THREADS=, or
  * the cores), so that a slow or network file system's latency is paid in
- * parallel; the stored facts of each folder's files are read with one
- * statement per media table. results[i] is 19 when importing paths[i]
+ * parallel; the stored facts are read with one statement per media table
+ * for the whole request (folder by folder when its paths lie scattered
+ * among many other stored files), best in path order, as a walk gives them. results[i] is 19 when importing paths[i]
  * alone (a vector of that one path, commands 0, 9 or 20) would answer 19
  * and write nothing, at the host's contract level: a file of the audio,
  * image or text kind, not empty, stored in one entry whose whole-second

@@ -2,8 +2,9 @@
 // importing any of them, for the daily rescan of a library. Each file costs
 // one status call, made on several threads at once so that a slow or
 // network file system's latency is paid in parallel, and the stored facts
-// of a folder's files are read by one statement per folder (and table),
-// not one lookup per file. Nothing is written and no event is sent.
+// of the request's files are read by one statement per table (per folder
+// and table for scattered paths), not one lookup per file, while the status
+// calls go on. Nothing is written and no event is sent.
 #ifndef VELQUIN_IMPORT_UNCHANGED_CHECK_H
 #define VELQUIN_IMPORT_UNCHANGED_CHECK_H
 
