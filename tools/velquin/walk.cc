@@ -329,6 +329,9 @@ WalkResult walkPaths(const std::vector<std::string> &paths, const MediaTypes &ty
     }
     sortOnThreads(finds.files, std::max(1, options.threads));
     found.insert(found.end(), std::make_move_iterator(finds.files.begin()), std::make_move_iterator(finds.files.end()));
+    // The folders were listed on several threads: named in path order.
+    std::sort(finds.unreadable.begin(), finds.unreadable.end(),
+              [](const Unreadable &a, const Unreadable &b) { return a.path < b.path; });
     result.unreadable.insert(result.unreadable.end(), finds.unreadable.begin(), finds.unreadable.end());
     audioCompanions.insert(finds.companions.begin(), finds.companions.end());
   }
