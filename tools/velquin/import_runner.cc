@@ -239,8 +239,11 @@ int runImport(const ImportOptions &options, Session &session) {
   std::size_t next = 0;
   bool batchAnswered = false;
   // A run of files holds up to a batch of files to import and a bounded
-  // number of unchanged ones, so that the report keeps up with a rescan.
-  const std::size_t mostInRun = static_cast<std::size_t>(parallelBatch) * 8;
+  // number of unchanged ones, so that the report keeps up with a rescan;
+  // bounded loosely, since each batch ends with a commit: a rescan that
+  // finds a file changed in a thousand would otherwise commit a few files
+  // at a time.
+  const std::size_t mostInRun = static_cast<std::size_t>(parallelBatch) * 64;
   while (parallel && next < walk.files.size() && !interrupted()) {
     std::deque<ArgumentVector> vectors;
     std::vector<CommandArguments *> files;
