@@ -251,6 +251,10 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  *                                                               import (the whole-second
  *                                                               text for an entry never
  *                                                               noted, which is noted then)
+ * a stored file told unchanged by   its whole-second time    its noted facts, as above;
+ *   command 22 (answer 19)             text and size agree      an entry never noted
+ *                                                               answers 0 (its import
+ *                                                               notes it)
  * a changed file at import           its entry is deleted and  read again into its entry:
  *   (commands 0, 9, 20)                made anew (a new id;      the id, the album link
  *                                      ratings, play count and   where the album is the
@@ -544,10 +548,34 @@ typedef int32_t UpdateSelector; /* 2, 12, 21, 31, 41, 51, 61, 71 */
  * transaction), each file is wholly stored or absent, and every file not
  * written answers 25; records read ahead are released unwritten. The
  * vector is not read. Answers 0 when a batch was running, 10 when none was
- * (a later batch is not affected). Codes 22 and 23 are reserved for the
- * batch import and answer 2. */
+ * (a later batch is not affected). Code 23 is reserved for the batch import
+ * and answers 2.
+ *
+ * Command 22 tells which of many files are stored and unchanged, without
+ * importing any, for the daily rescan of a library: slot 0 of the vector
+ * holds 1 and slot 1 a VelquinUnchangedCheck. Each file costs one status
+ * call, made on up to `threads` threads at once (0: IMPORT_THREADS=, or
+ * the cores), so that a slow or network file system's latency is paid in
+ * parallel; the stored facts are read with one statement per media table
+ * for the whole request (folder by folder when its paths lie scattered
+ * among many other stored files), best in path order, as a walk gives them. results[i] is 19 when importing paths[i]
+ * alone (a vector of that one path, commands 0, 9 or 20) would answer 19
+ * and write nothing, at the host's contract level: a file of the audio,
+ * image or text kind, not empty, stored in one entry whose whole-second
+ * time text and size agree (level 1), or whose noted size, modification
+ * and change times at full resolution, inode and device agree (level 2; an
+ * entry never noted is left to the import, which notes it). Every other
+ * file answers 0: new, changed, a video (whose unchanged import may queue
+ * its chapters), a file whose status cannot be read, or one the check
+ * cannot decide; import it to know. Nothing is written, no event is sent,
+ * the transactions are not touched (inside the host's transaction of
+ * command 9 its rows are seen). A null paths[i] answers 0.
+ * Answers: 0 every file has its answer; 11 a null vector, a count below 1,
+ * a null slot 1, a negative fileCount or threads, or null paths or results
+ * while fileCount is above 0. */
 #define VELQUIN_CMD_IMPORT_BATCH       20
 #define VELQUIN_CMD_CANCEL_BATCH       21
+#define VELQUIN_CMD_CHECK_UNCHANGED    22
 #define VELQUIN_CANCELLED              25 /* batch import: not imported, the batch was cancelled */
 #define VELQUIN_EVENT_BATCH_FILE_DONE 128 /* batch import: a file's answer is known; calling thread */
 
@@ -764,6 +792,13 @@ typedef struct VelquinImportBatch {
 #define VELQUIN_MIN_VIDEO_BYTES 10001
 #define VELQUIN_MIN_IMAGE_BYTES 1001
 #define VELQUIN_MIN_TEXT_BYTES  1
+/* Command 22's request (see VELQUIN_CMD_CHECK_UNCHANGED). */
+typedef struct VelquinUnchangedCheck {
+    int32_t             fileCount;
+    const char *const  *paths;    /* fileCount UTF-8 paths, absolute as the host stores them */
+    ResultCode         *results;  /* fileCount answers, written by the framework: 19 or 0 */
+    int32_t             threads;  /* status calls in flight; 0 the configured default */
+} VelquinUnchangedCheck;
 
 /* Called with an event code and the UTF-8 path of the file concerned. The
  * path belongs to the framework and is valid only during the call. */

@@ -139,8 +139,13 @@ if [ -x "$fuse_delay" ] && [ -e /dev/fuse ]; then
   mkdir -p "$mounted"
   if "$fuse_delay" "$corpus" "$mounted" "$delay_us" -o ro; then
     fuse_home=$(mktemp -d "$work/home-XXXXXX")
+    # The kernel keeps what the mount told it for a second (the entry and
+    # attribute timeouts): each run starts after that, as a daily rescan
+    # finds nothing kept from the day before.
     in_home "$fuse_home" import --no-wait -j "$threads" "$mounted" > /dev/null
+    sleep 2
     read -r fuse_rescan _ < <(in_home "$fuse_home" import --no-wait -j "$threads" "$mounted")
+    sleep 2
     fuse_floor=$(floor_of "$mounted")
   else
     mounted=""

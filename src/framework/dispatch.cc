@@ -17,6 +17,7 @@
 #include "import/import_command.h"
 #include "import/sibling_formats.h"
 #include "import/split_siblings.h"
+#include "import/unchanged_check.h"
 #include "quarantine/quarantine.h"
 #include "records/path_move.h"
 #include "store/busy_wait.h"
@@ -144,7 +145,7 @@ ResultCode commitHostBatch(Framework &fw) {
 
 ResultCode sweep(Framework &fw, SweepMode mode, SweepEvents events = SweepEvents::Sent) {
   WriterGate writer = writerGateOf(fw.control);
-  return sweepLibrary(fw.db, writer, mode, events);
+  return sweepLibrary(fw.db, writer, mode, events, fw.rt.core->importThreads);
 }
 
 // VELQUIN_CMD_CLEAR: the writer stays suspended until VELQUIN_CMD_CLEAR_DONE;
@@ -239,6 +240,8 @@ ResultCode dispatchCommand(int32_t code, CommandArguments *arguments) {
       return movePathCommand(arguments, fw.db, fw.control);
     case VELQUIN_CMD_IMPORT_BATCH:
       return importBatch(fw, arguments);
+    case VELQUIN_CMD_CHECK_UNCHANGED:
+      return unchangedCheckCommand(arguments, fw.db, fw.control, fw.rt.core->importThreads);
     case VELQUIN_CMD_SET_CONTRACT_LEVEL:
       return setHostContractLevel(fw, arguments);
     case VELQUIN_CMD_ANALYSIS_PROGRESS:

@@ -146,7 +146,9 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
   std::optional<std::string> keptId;
   for (int32_t i = 1; i <= count && chosen == nullptr; ++i) {
     const char *path = argumentPath(arguments, i);
-    uint64_t size = fileSizeOf(path);
+    // One status call for the size and the freshness check's time.
+    std::optional<FileFacts> facts = collectFileFacts(path);
+    uint64_t size = facts && facts->complete() ? facts->size : 0;
     if (size == 0) continue;
     chosenSize = size;
     MediaKind kind = classifyPath(path);
@@ -156,20 +158,26 @@ ImportSelection selectImport(MetadataDb &db, CommandArguments *arguments, bool r
     }
     bool storedRow = true;
     keptId.reset();
-    int fresh = checkFreshness(db, kind, path, removeStale, &storedRow, &keptId);
+    int fresh = checkFreshness(db, kind, path, facts, removeStale, &storedRow, &keptId);
     if (!storedRow && extendedContract()) {
       // A new path may be a stored file that moved: its entry follows it.
       if (auto from = movedFrom(db, kind, path)) {
         dependsOnRows = true;  // a selection ahead of time cannot take it for new
         if (removeStale && moveEntry(db, kind, *from, path) == VELQUIN_OK) {
           notifyHostOfExtension(VELQUIN_EVENT_MOVED, path);
-          fresh = checkFreshness(db, kind, path, removeStale, &storedRow, &keptId);
+          fresh = checkFreshness(db, kind, path, facts, removeStale, &storedRow, &keptId);
         }
       }
     }
     dependsOnRows = dependsOnRows || storedRow;
     if (fresh == 0) {  // new or changed
       outcome = kind;
+      chosen = path;
+    } else if (count == 1 && kind != VELQUIN_KIND_VIDEO) {
+      // Alone in its vector, a file other than a video answers 19 with or
+      // without a chapter sidecar, chosen or not (no other path follows,
+      // and the event names this one path either way): no test for it.
+      outcome = kUnchangedWithoutSidecar;
       chosen = path;
     } else {
       auto sidecar = chapterSidecarPathOf(path);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "media/file_facts.h"
 #include "store/metadata_db.h"
 #include "velquin.h"
 
@@ -23,6 +24,13 @@ namespace velquin {
 // deleted but left for the import, and its id is set here.
 [[nodiscard]] int checkFreshness(MetadataDb &db, MediaKind kind, const char *path, bool removeStale = true,
                                  bool *storedRow = nullptr, std::optional<std::string> *keptStale = nullptr);
+// The same with the file's facts already collected (collectFileFacts): the
+// import's selection reads the status once for its size and this check.
+// Under the extended contract the facts are not used (the exact comparison
+// reads the full status itself).
+[[nodiscard]] int checkFreshness(MetadataDb &db, MediaKind kind, const char *path,
+                                 const std::optional<FileFacts> &facts, bool removeStale, bool *storedRow,
+                                 std::optional<std::string> *keptStale);
 
 }  // namespace velquin
 

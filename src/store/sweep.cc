@@ -1,5 +1,6 @@
 #include "store/sweep.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "common/file_helpers.h"
 #include "common/file_identity.h"
 #include "common/host_events.h"
+#include "common/in_parallel.h"
 #include "common/log.h"
 #include "common/sqlite_owners.h"
 #include "media/classification.h"
@@ -41,7 +43,12 @@ constexpr char kAnyAlbum[] = "SELECT 1 FROM Albums LIMIT 1;";
 constexpr char kOrphanAlbums[] =
     "SELECT id FROM Albums WHERE NOT EXISTS (SELECT 1 FROM Audio_Album WHERE Audio_Album.album_id = Albums.id);";
 
+// Opening threads at most, and the paths each takes at once.
+constexpr int32_t kMostProbeThreads = 64;
+constexpr std::size_t kPathsPerProbeClaim = 8;
+
 struct Sweep {
+  std::size_t probeThreads;
   MetadataDb &db;
   SweepMode mode;
   bool tellsHost;
@@ -80,8 +87,9 @@ bool followMove(Sweep &sweep, const std::string &path, MediaKind kind) {
   return true;
 }
 
-// `listedKind` is the kind of the table the path was listed from.
-void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind) {
+// `listedKind` is the kind of the table the path was listed from;
+// `openedAhead` tells that the file opened a moment ago.
+void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind, bool openedAhead) {
   // The deletion goes by the path's extension. A path whose extension is of
   // another kind than its table (or of none) is never deleted from this
   // table: that deletion could only find rows of the other kind's table,
@@ -89,6 +97,9 @@ void sweepPath(Sweep &sweep, const std::string &path, MediaKind listedKind) {
   // dry run does not report it.
   MediaKind kind = classifyPath(path.c_str());
   if (kind != listedKind) return;
+  if (openedAhead) return;
+  // Only a file that opens is taken from the page's probe; one that did
+  // not is tried again now, when its entry is judged.
   int openError = 0;
   if (fileExistsWithError(path.c_str(), openError)) return;
   // With no descriptor left in the process or the system the open says
@@ -112,9 +123,18 @@ void sweepKind(Sweep &sweep, MediaKind kind) {
   StoredPathPage page;
   // Rowids of rows a host inserted itself may be 0 or below.
   int64_t after = std::numeric_limits<int64_t>::min();
+  std::vector<char> opened;
   while (listStoredPathPage(sweep.db, kind, after, kPathsPerPage, page) == VELQUIN_OK) {
-    for (const std::optional<std::string> &path : page.paths) {
-      if (path) sweepPath(sweep, *path, kind);
+    // The page's files are opened on several threads at once, then judged
+    // one after another in the page's order.
+    opened.assign(page.paths.size(), 0);
+    inParallel(page.paths.size(), sweep.probeThreads, kPathsPerProbeClaim, [&](std::size_t i) {
+      const std::optional<std::string> &path = page.paths[i];
+      int error = 0;
+      if (path && classifyPath(path->c_str()) == kind) opened[i] = fileExistsWithError(path->c_str(), error);
+    });
+    for (std::size_t i = 0; i < page.paths.size(); ++i) {
+      if (page.paths[i]) sweepPath(sweep, *page.paths[i], kind, opened[i] != 0);
     }
     if (sweep.transaction != nullptr) sweep.transaction->commitPending();
     after = page.lastRowid;
@@ -187,11 +207,12 @@ void removeOrphanFiles(Sweep &sweep, WriterGate &writer) {
 
 }  // namespace
 
-ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode, SweepEvents events) {
+ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode, SweepEvents events, int32_t probeThreads) {
+  const auto threads = static_cast<std::size_t>(std::clamp(probeThreads, 1, kMostProbeThreads));
   bool tellsHost = events == SweepEvents::Sent;
   if (mode == SweepMode::DryRun) {
     // Reads and status calls only: the writer is left alone.
-    Sweep sweep{db, mode, tellsHost, nullptr, OfflineRule(db), SweepMoves(db)};
+    Sweep sweep{threads, db, mode, tellsHost, nullptr, OfflineRule(db), SweepMoves(db)};
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     ResultCode result = dropOrphanAlbums(sweep);
     return sweep.undecided ? VELQUIN_DB_FAILURE : result;
@@ -199,7 +220,7 @@ ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode, Swee
   ResultCode result;
   {
     SweepTransaction transaction(db, writer, tellsHost);
-    Sweep sweep{db, mode, tellsHost, &transaction, OfflineRule(db), SweepMoves(db)};
+    Sweep sweep{threads, db, mode, tellsHost, &transaction, OfflineRule(db), SweepMoves(db)};
     for (MediaKind kind : kSweptKinds) sweepKind(sweep, kind);
     result = dropOrphanAlbums(sweep);
     transaction.commitPending();

@@ -6,6 +6,8 @@
 #ifndef VELQUIN_STORE_SWEEP_H
 #define VELQUIN_STORE_SWEEP_H
 
+#include <cstdint>
+
 #include "store/metadata_db.h"
 #include "store/writer_gate.h"
 #include "velquin.h"
@@ -27,9 +29,10 @@ enum class SweepEvents { Sent, Withheld };
 
 // 0 albums were listed and examined; 10 the library holds no album; 15 the
 // album list could not be read. Runs on the host's thread; the events go to
-// the host's callback on that thread.
+// the host's callback on that thread. The stored files are opened on up to
+// `probeThreads` threads at once (a page at a time), and judged in order.
 [[nodiscard]] ResultCode sweepLibrary(MetadataDb &db, WriterGate &writer, SweepMode mode = SweepMode::Standard,
-                                      SweepEvents events = SweepEvents::Sent);
+                                      SweepEvents events = SweepEvents::Sent, int32_t probeThreads = 1);
 
 }  // namespace velquin
 

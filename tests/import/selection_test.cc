@@ -147,6 +147,39 @@ TEST_F(Import, AChangedFileIsImportedAnewInPlaceOfItsOldRows) {
   EXPECT_EQ(library.queryValue("SELECT modificationDate FROM AudioExtraInfo"), "2023-11-14 22:13:20");
 }
 
+// A chapter sidecar beside an unchanged file of any kind lets the
+// selection go on to the vector's next path; without one the unchanged
+// file is the choice and nothing after it is imported. Alone in its vector
+// the file answers 19 either way, and command 20's event names it.
+TEST_F(Import, AnUnchangedFilesSidecarLetsTheSelectionGoOn) {
+  std::string song = library.media("song.mp3", 2000);
+  std::string next = library.media("next.mp3", 2000);
+  ASSERT_EQ(import(0, {song}), 0);
+  EXPECT_EQ(import(0, {song, next}), 19);
+  EXPECT_EQ(library.queryCount("SELECT count(*) FROM AudioExtraInfo;"), 1);
+  writeText(song + ".mta", "VELQUIN-MTA 1\n");
+  fakes::resetFakes();
+  EXPECT_EQ(import(0, {song, next}), 0);
+  ASSERT_EQ(fakes::fakeCallCount("AudioImport"), 1u);
+  EXPECT_EQ(library.queryCount("SELECT count(*) FROM AudioExtraInfo;"), 2);
+
+  fakes::resetFakes();
+  EventRecorder::clear();
+  EXPECT_EQ(import(0, {song}), 19);
+  ArgVector alone{song};
+  CommandArguments *files[1] = {alone.get()};
+  ResultCode results[1] = {-1};
+  VelquinImportBatch request{1, files, results, 1};
+  CommandArguments slots[2] = {reinterpret_cast<CommandArguments>(intptr_t{1}), &request};
+  ASSERT_EQ(VelquinAPI(VELQUIN_CMD_IMPORT_BATCH, slots), 0);
+  EXPECT_EQ(results[0], 19);
+  std::vector<std::string> told;
+  for (const auto &event : EventRecorder::events())
+    if (event.code == VELQUIN_EVENT_BATCH_FILE_DONE) told.push_back(event.path);
+  EXPECT_EQ(told, std::vector<std::string>{song});
+  EXPECT_EQ(fakes::fakeCallCount("AudioImport") + fakes::fakeCallCount("AudioImportRead"), 0u);
+}
+
 TEST_F(Import, NothingImportableAnswers12) {
   std::string xml = library.media("notes.xml", 500);
   std::string missing = library.file("missing.mp3");

@@ -2,8 +2,11 @@
 // changed and vanished files, and reading the results back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "tool_harness.h"
 
@@ -75,6 +78,50 @@ TEST(ToolImport, TouchedFileIsImportedAgainAndOnlyIt) {
   EXPECT_EQ(again.count("imported"), 1) << again.out;
   EXPECT_EQ(again.count("unchanged"), kSampleFiles - 1);
   EXPECT_NE(again.out.find("imported    " + photo + "\n"), std::string::npos) << again.out;
+}
+
+// The rescan tells the unchanged files by their status alone: a track
+// rewritten with its own bytes and its time put back (the same size, the
+// same modification time to the nanosecond, only the change time moved) is
+// found all the same, a new file beside the unchanged ones is imported, and
+// the report keeps the walk's order whichever way the files were told.
+TEST(ToolImport, ARescanFindsARewriteThatKeptSizeAndTimeAndANewFileAmongTheUnchanged) {
+  ToolHome home;
+  std::string library = home.copySampleLibrary();
+  ASSERT_EQ(home.run({"import", "--no-wait", library}).exitCode, 0);
+
+  std::string track = library + "/" + kSampleTrack1;
+  auto written = fs::last_write_time(track);
+  std::string bytes;
+  {
+    std::ifstream in(track, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::ofstream(track, std::ios::binary | std::ios::trunc) << bytes;
+  fs::last_write_time(track, written);
+  std::string copy = library + "/music/Velvet Tide - Harbour Lights/03 Copy.mp3";
+  fs::copy_file(library + "/" + kSampleTrack2, copy);
+
+  for (const char *threads : {"4", "1"}) {
+    SCOPED_TRACE(threads);
+    ToolRun again = home.run({"import", "--no-wait", "-j", threads, library});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    bool first = threads == std::string("4");
+    EXPECT_EQ(again.count("imported"), first ? 2 : 0) << again.out;
+    EXPECT_EQ(again.count("unchanged"), first ? kSampleFiles - 1 : kSampleFiles + 1) << again.out;
+    if (first) {
+      EXPECT_NE(again.out.find("imported    " + track + "\n"), std::string::npos) << again.out;
+      EXPECT_NE(again.out.find("imported    " + copy + "\n"), std::string::npos) << again.out;
+    }
+    std::vector<std::string> reported;
+    std::istringstream lines(again.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("imported ", 0) == 0 || line.rfind("unchanged ", 0) == 0)
+        reported.push_back(line.substr(line.find('/')));
+    }
+    EXPECT_EQ(reported.size(), static_cast<std::size_t>(kSampleFiles + 1)) << again.out;
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end())) << again.out;
+  }
 }
 
 TEST(ToolImport, SweepDropsVanishedFilesAndTheirEmptyAlbum) {

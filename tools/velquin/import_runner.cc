@@ -12,6 +12,7 @@
 #include "interrupt.h"
 #include "library_access.h"
 #include "progress.h"
+#include "rescan_walk.h"
 #include "result_table.h"
 #include "sidecar_place.h"
 #include "wait.h"
@@ -207,7 +208,11 @@ int runImport(const ImportOptions &options, Session &session) {
   requireWritableLibrary("nothing can be imported");
   RunReport report(options.format, {"file", "analysis"});
   OwnFolders own = OwnFolders::of(session);
-  WalkResult walk = walkPaths(options.paths, session.mediaTypes(), &own);
+  // The stored, unchanged files are known before anything is imported:
+  // they cost a status call each and are counted as they come.
+  RescanWalk rescan = walkForRescan(options.paths, session.mediaTypes(), options.threads, &own);
+  const WalkResult &walk = rescan.walk;
+  const std::vector<char> &unchanged = rescan.unchanged;
   for (const std::string &missing : walk.missing) fmt::print(stderr, "velquin: no such file or directory: {}\n", missing);
   for (const std::string &folder : walk.ownFolders)
     fmt::print(stderr, "velquin: not importing {}: it is the library's own folder ({})\n", folder, *own.which(folder));
@@ -271,13 +276,22 @@ int runImport(const ImportOptions &options, Session &session) {
   const int parallelBatch = options.batchSize > 0 ? options.batchSize : kParallelBatchFiles;
   const int serialBatch = options.batchSize > 0 ? options.batchSize : kSerialBatchFiles;
   std::size_t next = 0;
+  bool batchAnswered = false;
+  // A run of files holds up to a batch of files to import and a bounded
+  // number of unchanged ones, so that the report keeps up with a rescan;
+  // bounded loosely, since each batch ends with a commit: a rescan that
+  // finds a file changed in a thousand would otherwise commit a few files
+  // at a time.
+  const std::size_t mostInRun = static_cast<std::size_t>(parallelBatch) * 64;
   while (parallel && next < walk.files.size() && !interrupted()) {
-    std::size_t end = std::min(walk.files.size(), next + static_cast<std::size_t>(parallelBatch));
     std::deque<ArgumentVector> vectors;
     std::vector<CommandArguments *> files;
-    for (std::size_t i = next; i < end; ++i) {
-      std::vector<std::string> paths = walk.files[i].companions;
-      paths.push_back(walk.files[i].path);
+    std::size_t end = next;
+    for (; end < walk.files.size() && files.size() < static_cast<std::size_t>(parallelBatch) && end - next < mostInRun;
+         ++end) {
+      if (unchanged[end]) continue;
+      std::vector<std::string> paths = walk.files[end].companions;
+      paths.push_back(walk.files[end].path);
       files.push_back(vectors.emplace_back(std::move(paths)).get());
     }
     std::vector<ResultCode> results(files.size(), VELQUIN_CANCELLED);
@@ -287,19 +301,29 @@ int runImport(const ImportOptions &options, Session &session) {
                             &progress);
     setInterruptAction([] { (void)VelquinAPI(VELQUIN_CMD_CANCEL_BATCH, nullptr); });
     // A signal that came just before the action was set finds no batch to stop.
-    ResultCode answer = interrupted() ? VELQUIN_CANCELLED : VelquinAPI(VELQUIN_CMD_IMPORT_BATCH, slots);
+    ResultCode answer = interrupted() ? VELQUIN_CANCELLED : VELQUIN_OK;
+    if (answer == VELQUIN_OK && !files.empty()) answer = VelquinAPI(VELQUIN_CMD_IMPORT_BATCH, slots);
     setInterruptAction(nullptr);
     EventInbox::onBatchFile(nullptr, nullptr);
-    if (answer == VELQUIN_NOT_INITIALISED && next == 0) {
-      parallel = false;  // a framework without the batch import: the serial path
+    if (answer == VELQUIN_NOT_INITIALISED && !batchAnswered) {
+      parallel = false;  // a framework without the batch import: the serial path, from this run on
       break;
     }
+    batchAnswered = batchAnswered || !files.empty();
     if (answer != 0 && answer != VELQUIN_CANCELLED) {
       for (ResultCode &result : results) result = answer;
     }
+    std::size_t imported = 0;
     for (std::size_t i = next; i < end; ++i) {
       const MediaFile &file = walk.files[i];
-      ResultCode result = results[i - next];
+      if (unchanged[i]) {
+        if (answer == VELQUIN_CANCELLED) continue;  // not reached, as the files around it
+        counts.add(ImportOutcome::Unchanged);
+        batch.push_back({&file, ImportOutcome::Unchanged, VELQUIN_UNCHANGED, "", false});
+        progress.advance(1);
+        continue;
+      }
+      ResultCode result = results[imported++];
       if (result == VELQUIN_CANCELLED) continue;  // not reached: not counted, as an interrupted serial run
       bool fromSidecar = false;
       if (analysisOnlyInSidecar(file, result)) {
@@ -322,8 +346,15 @@ int runImport(const ImportOptions &options, Session &session) {
     next = end;
   }
 
-  for (const MediaFile &file : walk.files) {
+  for (std::size_t index = next; index < walk.files.size(); ++index) {
     if (parallel || interrupted()) break;
+    const MediaFile &file = walk.files[index];
+    if (unchanged[index]) {
+      counts.add(ImportOutcome::Unchanged);
+      batch.push_back({&file, ImportOutcome::Unchanged, VELQUIN_UNCHANGED, "", false});
+      progress.advance(1);
+      continue;
+    }
     // Companions go first: the framework's selection lets an unsupported
     // path after an unchanged file turn the answer into 12 (nothing to
     // import) instead of 19 (unchanged).

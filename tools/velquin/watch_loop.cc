@@ -25,6 +25,7 @@
 #include "file_descriptor.h"
 #include "interrupt.h"
 #include "library_access.h"
+#include "rescan_walk.h"
 #include "wait.h"
 #include "walk.h"
 #include "watch_changes.h"
@@ -323,7 +324,7 @@ class Watcher {
 
   // The files of a tree that has no watch, taken as new.
   void collectFiles(const std::string &directory) {
-    for (const MediaFile &file : walkPaths({directory}, types_, &own_).files)
+    for (const MediaFile &file : walkPaths({directory}, types_, WalkOptions{1, false, &own_}).files)
       if (file.kind != VELQUIN_KIND_UNSUPPORTED && !excluded(file.path)) noteFile(file.path, false, false);
   }
 
@@ -682,12 +683,16 @@ class Watcher {
     std::multimap<std::string, std::string> vanishedByName;
     for (const std::string &path : vanished) vanishedByName.emplace(fs::path(path).filename().string(), path);
 
-    WalkResult walk = walkPaths(directories, types_, &own_);
+    // The stored, unchanged files are told first, by their status alone:
+    // they are neither imported nor tried as moves.
+    RescanWalk rescan = walkForRescan(directories, types_, 0, &own_);
+    const WalkResult &walk = rescan.walk;
     for (const Unreadable &item : walk.unreadable) warn("cannot read {}: {}", item.path, item.reason);
     std::vector<Move> moves;
     std::vector<std::string> imports;
-    for (const MediaFile &file : walk.files) {
-      if (file.kind == VELQUIN_KIND_UNSUPPORTED || excluded(file.path)) continue;
+    for (std::size_t index = 0; index < walk.files.size(); ++index) {
+      const MediaFile &file = walk.files[index];
+      if (rescan.unchanged[index] || file.kind == VELQUIN_KIND_UNSUPPORTED || excluded(file.path)) continue;
       if (!options_.once && recentlyModified(file.path, settle_)) {
         noteFile(file.path, false, false);  // may still be being written
         continue;
@@ -700,6 +705,8 @@ class Watcher {
       }
       imports.push_back(file.path);
     }
+    std::size_t unchanged = std::count(rescan.unchanged.begin(), rescan.unchanged.end(), 1);
+    if (unchanged > 0) logLine(LogLevel::Verbose, fmt::format("{} files unchanged", unchanged));
     applyInBatches(std::move(moves), imports);
     if (interrupted()) return;
     if (sweepAfter) sweep(VELQUIN_CMD_SWEEP, nullptr, true);
