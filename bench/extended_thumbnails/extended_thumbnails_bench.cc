@@ -46,8 +46,15 @@ const Pictures &pictures() {
   return made;
 }
 
+// Optional entry point of the image extractor (sibling_entry_points.h).
+extern "C" int32_t ImageSetFaceDetection(int32_t setting);
+
 void importOne(benchmark::State &state, const std::string &name) {
+  // As a host of the extended contract imports: the lists, and the faces
+  // left to the image worker (a detection at import would decode every
+  // picture at the detector's size, whatever its embedded thumbnail).
   ImageImportFormatLists(VELQUIN_CONTRACT_EXTENDED);
+  (void)ImageSetFaceDetection(VELQUIN_FACES_DEFERRED);
   const std::string &file = pictures().byName.at(name);
   sqlite3 *db = velquin::bench::databaseWithSchema();
   std::string thumbnails = pictures().directory + "/velquin";
