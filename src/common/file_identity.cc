@@ -169,8 +169,8 @@ std::optional<FileIdentity> identityOf(const char *utf8Path, int *error) {
   // the inode's does on Linux; file systems without one answer 0, and the
   // creation time stands in.
   FILE_BASIC_INFO basic{};
-  bool changeKnown = GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) &&
-                     basic.ChangeTime.QuadPart != 0;
+  bool changeKnown =
+      GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) && basic.ChangeTime.QuadPart != 0;
   identity.changeNs = changeKnown ? nanosecondsOf(basic.ChangeTime) : nanosecondsOf(info.ftCreationTime);
   identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   identity.device = info.dwVolumeSerialNumber;
@@ -199,7 +199,8 @@ std::optional<std::string> contentFingerprintOf(const char *utf8Path) {
   int failure = 0;
   Handle handle = openShared(utf8Path, GENERIC_READ, failure);
   BY_HANDLE_FILE_INFORMATION info;
-  if (!handle || !GetFileInformationByHandle(handle.get(), &info) || !isRegularFile(handle.get(), info.dwFileAttributes))
+  if (!handle || !GetFileInformationByHandle(handle.get(), &info) ||
+      !isRegularFile(handle.get(), info.dwFileAttributes))
     return std::nullopt;
   uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   // Reads at an offset of the synchronous handle's OVERLAPPED, as pread does.
@@ -228,10 +229,9 @@ std::optional<std::string> contentFingerprintOf(const char *utf8Path) {
   if (!fd) return std::nullopt;
   struct stat st;
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return fingerprintOfSpans(static_cast<uint64_t>(st.st_size), [&fd](uint64_t offset, std::size_t count,
-                                                                     std::string &into) {
-    return readSpan(fd.get(), offset, count, into);
-  });
+  return fingerprintOfSpans(
+      static_cast<uint64_t>(st.st_size),
+      [&fd](uint64_t offset, std::size_t count, std::string &into) { return readSpan(fd.get(), offset, count, into); });
 #endif
 }
 

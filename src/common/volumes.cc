@@ -78,8 +78,7 @@ std::optional<std::string> volumeRootOf(const std::string &path) {
   auto text = utf8OfWide(found.c_str());
   // Only a root inside the path's own drive or share: never one that the
   // system found elsewhere (the current drive's, for a path it cannot parse).
-  if (!text || text->size() < root->size() || !sameIgnoringAsciiCase(text->substr(0, root->size()), *root))
-    return root;
+  if (!text || text->size() < root->size() || !sameIgnoringAsciiCase(text->substr(0, root->size()), *root)) return root;
   if (text->back() != '\\') text->push_back('\\');
   return text;
 }

@@ -44,7 +44,7 @@ class Folder {
   Folder &operator=(const Folder &) = delete;
   std::string path() const {
     std::u8string text = root_.u8string();
-    return std::string(text.begin(), text.end());
+    return {text.begin(), text.end()};
   }
   std::string file(const std::string &name) const { return path() + "/" + name; }
 
@@ -134,11 +134,21 @@ TEST(FileIdentity, WindowsErrorsSayUnreachableOrAbsent) {
     bool unreachable;
     int absentAs;  // the errno of a missing name, 0 for the others
   } cases[] = {
-      {ERROR_NOT_READY, true, 0},         {ERROR_BAD_NETPATH, true, 0},         {ERROR_NETNAME_DELETED, true, 0},
-      {ERROR_DEV_NOT_EXIST, true, 0},     {ERROR_UNEXP_NET_ERR, true, 0},       {ERROR_BAD_NET_NAME, true, 0},
-      {ERROR_SEM_TIMEOUT, true, 0},       {ERROR_NOT_CONNECTED, true, 0},       {ERROR_IO_DEVICE, true, 0},
-      {ERROR_FILE_NOT_FOUND, false, ENOENT}, {ERROR_PATH_NOT_FOUND, false, ENOENT}, {ERROR_DIRECTORY, false, ENOTDIR},
-      {ERROR_ACCESS_DENIED, false, 0},    {ERROR_SHARING_VIOLATION, false, 0},  {ERROR_INVALID_FUNCTION, false, 0},
+      {ERROR_NOT_READY, true, 0},
+      {ERROR_BAD_NETPATH, true, 0},
+      {ERROR_NETNAME_DELETED, true, 0},
+      {ERROR_DEV_NOT_EXIST, true, 0},
+      {ERROR_UNEXP_NET_ERR, true, 0},
+      {ERROR_BAD_NET_NAME, true, 0},
+      {ERROR_SEM_TIMEOUT, true, 0},
+      {ERROR_NOT_CONNECTED, true, 0},
+      {ERROR_IO_DEVICE, true, 0},
+      {ERROR_FILE_NOT_FOUND, false, ENOENT},
+      {ERROR_PATH_NOT_FOUND, false, ENOENT},
+      {ERROR_DIRECTORY, false, ENOTDIR},
+      {ERROR_ACCESS_DENIED, false, 0},
+      {ERROR_SHARING_VIOLATION, false, 0},
+      {ERROR_INVALID_FUNCTION, false, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.error);
