@@ -29,7 +29,9 @@ std::optional<Volume> volumeOf(const std::string &path);
 // Whether `volume` is mounted now: the mount at its mount point has the same
 // file system and source. False when nothing or something else is mounted
 // there; true when the mount table cannot be read at all (nothing proves the
-// volume absent then).
+// volume absent then). On Windows: the root answers with the same file
+// system and serial number; it is away when it does not answer, or answers
+// that it is not there or not ready.
 bool volumeMounted(const Volume &volume);
 
 }  // namespace velquin
