@@ -59,6 +59,10 @@ void resetFakes() {
   chapterBehaviour = defaultChapter;
   readBehaviour = defaultRead;
   probeFault = nullptr;
+  // A test that said its analysers run one call at a time must not say so
+  // for the next one in the same process (as every test runs under Wine).
+  moodThreadSafe = true;
+  imageThreadSafe = true;
 }
 
 void scriptProbeFault(ProbeFaultBehaviour behaviour) {
