@@ -28,13 +28,13 @@ namespace {
 void rewriteWithinTheSecond(const std::string &path, std::time_t second, long nanoseconds, char fill) {
   writeText(path, std::string(5000, fill));
 #if defined(_WIN32)
-  HANDLE file = CreateFileW(std::filesystem::path(std::u8string(path.begin(), path.end())).c_str(),
-                            FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+  HANDLE file =
+      CreateFileW(std::filesystem::path(std::u8string(path.begin(), path.end())).c_str(), FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   ULARGE_INTEGER ticks;  // 100 ns since 1601
-  ticks.QuadPart = static_cast<ULONGLONG>(second) * 10000000 + static_cast<ULONGLONG>(nanoseconds) / 100 +
-                   116444736000000000ULL;
+  ticks.QuadPart =
+      static_cast<ULONGLONG>(second) * 10000000 + static_cast<ULONGLONG>(nanoseconds) / 100 + 116444736000000000ULL;
   FILETIME time{ticks.LowPart, ticks.HighPart};
   BOOL set = SetFileTime(file, nullptr, &time, &time);
   CloseHandle(file);
@@ -64,7 +64,7 @@ TEST_P(ExactChange, TwoWritesWithinOneSecondOfTheSameSize) {
   EXPECT_EQ(import(VELQUIN_CMD_IMPORT, {path}), VELQUIN_UNCHANGED);
   for (char fill : {'b', 'c'}) {
     std::size_t before = fakes::fakeCallCount("AudioImport");
-    rewriteWithinTheSecond(path, second, (200 + fill) * 100, fill);
+    rewriteWithinTheSecond(path, second, (200L + fill) * 100, fill);
     EXPECT_EQ(import(VELQUIN_CMD_IMPORT, {path}), GetParam().afterEachWrite) << fill;
     EXPECT_EQ(fakes::fakeCallCount("AudioImport"), before + (GetParam().afterEachWrite == 0 ? 1 : 0)) << fill;
     EXPECT_EQ(import(VELQUIN_CMD_IMPORT, {path}), VELQUIN_UNCHANGED) << fill;  // and then it is unchanged

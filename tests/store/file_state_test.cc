@@ -72,9 +72,9 @@ TEST_F(FileState, EveryImportCommandNotesTheFileUnderItsStoredId) {
     EXPECT_EQ(noted(library, "size", c.path), std::to_string(st.st_size)) << c.path;
 #if defined(_WIN32)  // its stat has neither the file index nor the time below the second: the handle's facts
     BY_HANDLE_FILE_INFORMATION info{};
-    HANDLE handle = CreateFileW(std::filesystem::path(std::u8string(c.path.begin(), c.path.end())).c_str(),
-                              FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE handle =
+        CreateFileW(std::filesystem::path(std::u8string(c.path.begin(), c.path.end())).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE) << c.path;
     BOOL read = GetFileInformationByHandle(handle, &info);
     CloseHandle(handle);
