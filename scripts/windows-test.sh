@@ -120,14 +120,6 @@ excluded[framework]+=":DatabaseFile.DefaultNameInTheCurrentDirectoryIsCreatedOnc
 # File names with a newline, and a file made unreadable with chmod: neither exists on Windows.
 excluded[store]="Sweep.VanishedFilesLoseTheirEntriesPresentOnesKeepThem:Freshness.AnUnchangedFileIsNotImportedAgain"
 excluded[store]+=":Sweep.AnUnreadableFileCountsAsVanished"
-# The extended contract's file identity on Windows has whole-second times, no
-# file index, no fingerprint and no noted volume yet: change detection within a
-# second, moves and the offline rule by volume are Linux's for now.
-excluded[store]+=":FileState.EveryImportCommandNotesTheFileUnderItsStoredId"
-excluded[store]+=":Moves.AMovedAlbumFolderKeepsEveryIdThroughABatchOrASweep:Moves.AnImportFindsARenamedOrMovedFileAndKeepsItsEntry"
-excluded[store]+=":OfflineSweep.CommandFourteenRemovesTheOfflineEntriesToo:OfflineSweep.TheDryRunReportsWhatTheSweepThenDoes"
-excluded[store]+=":Reread.AFailedReReadKeepsTheEntryAsItWas:Reread.ARetagKeepsTheIdTheLibrarysValuesAndTheAlbum"
-excluded[store]+=":Sweep.AChunkCommittedUnderItIsToldAndItsFilesGo:Sweep.AChunkLostUnderItIsNeitherToldNorContinuedInAutocommit"
 # Makes its non-ASCII file with narrow calls (HostPaths.NonAsciiPathsKeepTheirFormOnEveryRoad is the
 # Windows form).
 excluded[analysis]="Workers.EachAnalyserGetsItsPathFormAndPresetValues"

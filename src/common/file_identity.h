@@ -15,9 +15,9 @@ namespace velquin {
 struct FileIdentity {
   uint64_t size = 0;
   int64_t modificationNs = 0;  // since the epoch
-  int64_t changeNs = 0;        // the inode's change time (Windows: the creation time)
-  uint64_t inode = 0;          // 0 where the platform has none
-  uint64_t device = 0;
+  int64_t changeNs = 0;        // the inode's change time (Windows: the change time, else the creation time)
+  uint64_t inode = 0;          // 0 where the platform has none (Windows: the file index)
+  uint64_t device = 0;         // Windows: the volume's serial number
   bool isRegular = false;
 
   // Unchanged: every fact agrees.
@@ -32,11 +32,13 @@ struct FileIdentity {
 };
 
 // The status of the file at a UTF-8 path, or nothing; `error` (when given)
-// gets the platform's error number of a failed status call (0 otherwise).
+// gets the error number of a failed status call (0 otherwise; on Windows the
+// errno that stands for the system's error, common/windows_errors.h).
 std::optional<FileIdentity> identityOf(const char *utf8Path, int *error = nullptr);
 
-// A hash of the file's first and last 64 KiB and its size, as hexadecimal
-// text; nothing when the file cannot be read (or, on Windows, at all).
+// A hash of the file's first and last 64 KiB and its size (XXH3-128, the same
+// on every platform), as hexadecimal text; nothing when the file cannot be
+// read or is no regular file.
 std::optional<std::string> contentFingerprintOf(const char *utf8Path);
 
 // Whether a failed status or open call says that the file is out of reach

@@ -9,7 +9,13 @@
 #if defined(_WIN32)
 #include <windows.h>
 
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "common/file_identity.h"
 #include "common/platform.h"
+#include "common/windows_errors.h"
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -25,7 +31,29 @@ namespace velquin {
 
 namespace {
 
-// "C:\" for a drive path; "\\server\share\" for a share.
+const wchar_t *asWide(const std::u16string &text) { return reinterpret_cast<const wchar_t *>(text.c_str()); }
+
+std::optional<std::string> utf8OfWide(const wchar_t *text) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::nullopt;
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  if (WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr) != length) return std::nullopt;
+  utf8.pop_back();  // the terminator
+  return utf8;
+}
+
+// Drive letters and server names compare without case.
+bool sameIgnoringAsciiCase(const std::string &a, const std::string &b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// "C:\" for a drive path; "\\server\share\" for a share: the root as the
+// path's text names it, when the system cannot tell the volume's own.
 std::optional<std::string> rootOf(const std::string &path) {
   auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
   if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2) + "\\";
@@ -38,18 +66,78 @@ std::optional<std::string> rootOf(const std::string &path) {
   return std::nullopt;
 }
 
+// The root of the volume that holds the path: a folder where another volume
+// is mounted counts (GetVolumePathNameW), else the drive or the share.
+std::optional<std::string> volumeRootOf(const std::string &path) {
+  auto root = rootOf(path);
+  if (!root) return std::nullopt;
+  auto wide = utf8ToWide(path.c_str());
+  if (!wide) return root;
+  std::wstring found(wide->size() + 2, L'\0');
+  if (!GetVolumePathNameW(asWide(*wide), found.data(), static_cast<DWORD>(found.size()))) return root;
+  auto text = utf8OfWide(found.c_str());
+  // Only a root inside the path's own drive or share: never one that the
+  // system found elsewhere (the current drive's, for a path it cannot parse).
+  if (!text || text->size() < root->size() || !sameIgnoringAsciiCase(text->substr(0, root->size()), *root)) return root;
+  if (text->back() != '\\') text->push_back('\\');
+  return text;
+}
+
+struct VolumeFacts {
+  std::string fileSystem;  // "NTFS", "FAT32", ...
+  std::string serial;      // the volume's serial number, "1A2B-3C4D"
+};
+
+// The facts of the volume at `root`, or the errno of the failure.
+std::optional<VolumeFacts> factsOf(const std::string &root, int &error) {
+  error = 0;
+  auto wide = utf8ToWide(root.c_str());
+  if (!wide) {
+    error = EINVAL;
+    return std::nullopt;
+  }
+  std::array<wchar_t, MAX_PATH + 1> fileSystem{};
+  DWORD serial = 0;
+  if (!GetVolumeInformationW(asWide(*wide), nullptr, 0, &serial, nullptr, nullptr, fileSystem.data(),
+                             static_cast<DWORD>(fileSystem.size()))) {
+    error = errnoOfWindowsError(GetLastError());
+    return std::nullopt;
+  }
+  VolumeFacts facts;
+  facts.fileSystem = utf8OfWide(fileSystem.data()).value_or("");
+  std::array<char, 10> text{};
+  std::snprintf(text.data(), text.size(), "%04lX-%04lX", static_cast<unsigned long>(serial >> 16),
+                static_cast<unsigned long>(serial & 0xFFFF));
+  facts.serial = text.data();
+  return facts;
+}
+
 }  // namespace
 
 std::optional<Volume> volumeOf(const std::string &path) {
-  auto root = rootOf(path);
+  auto root = volumeRootOf(path);
   if (!root) return std::nullopt;
-  return Volume{*root, "", *root};
+  int error = 0;
+  auto facts = factsOf(*root, error);
+  // A volume that does not answer now is noted by its root alone, which is
+  // all that volumeMounted can check of it later.
+  if (!facts) return Volume{*root, "", *root};
+  return Volume{*root, facts->fileSystem, facts->serial};
 }
 
 bool volumeMounted(const Volume &volume) {
-  auto wide = utf8ToWide(volume.mountPoint.c_str());
-  if (!wide) return true;
-  return GetFileAttributesW(reinterpret_cast<const wchar_t *>(wide->c_str())) != INVALID_FILE_ATTRIBUTES;
+  int error = 0;
+  auto facts = factsOf(volume.mountPoint, error);
+  if (!facts) {
+    // Unreachable, absent or not ready: away. An answer that proves nothing
+    // (an error of another kind) keeps the volume there.
+    if (meansUnreachable(error) || error == ENOENT || error == ENOTDIR) return false;
+    return true;
+  }
+  // Noted by its root alone: being there is all that can be told.
+  if (volume.fileSystem.empty()) return true;
+  // Another medium in the same drive, another share under the same name.
+  return facts->fileSystem == volume.fileSystem && facts->serial == volume.source;
 }
 
 #else

@@ -19,9 +19,31 @@ constexpr std::size_t kEntriesPerTree = 20000;
 
 bool exists(const std::string &path) { return identityOf(path.c_str()).has_value(); }
 
+// The separator that follows `root` in `path` (the stored path it was taken
+// from), or the one it ends with.
+char separatorAfter(const std::string &root, const std::string &path) {
+  if (!root.empty() && (root.back() == '/' || root.back() == '\\')) return root.back();
+  return path.size() > root.size() ? path[root.size()] : '/';
+}
+
+// A listed path in the form of the stored ones: on Windows the listing joins
+// its names with '\', where the host may have stored '/'. The root keeps
+// its own text.
+std::string inStoredForm(std::string listed, std::size_t rootLength, char separator) {
+#if defined(_WIN32)
+  for (std::size_t i = rootLength; i < listed.size(); ++i) {
+    if (listed[i] == '/' || listed[i] == '\\') listed[i] = separator;
+  }
+#else
+  (void)rootLength;
+  (void)separator;
+#endif
+  return listed;
+}
+
 }  // namespace
 
-const SweepMoves::Tree &SweepMoves::treeAt(const std::string &root) {
+const SweepMoves::Tree &SweepMoves::treeAt(const std::string &root, char separator) {
   auto known = trees_.find(root);
   if (known != trees_.end()) return known->second;
   Tree &tree = trees_[root];
@@ -35,7 +57,7 @@ const SweepMoves::Tree &SweepMoves::treeAt(const std::string &root) {
     ++seen;
     if (it.depth() >= kLevelsDown) it.disable_recursion_pending();
     std::u8string entry = it->path().u8string();
-    std::string path(entry.begin(), entry.end());
+    std::string path = inStoredForm(std::string(entry.begin(), entry.end()), root.size(), separator);
     if (classifyPath(path.c_str()) == VELQUIN_KIND_UNSUPPORTED) continue;
     auto identity = identityOf(path.c_str());
     if (!identity || !identity->isRegular) continue;
@@ -71,7 +93,7 @@ std::optional<std::pair<NotedFile, std::string>> SweepMoves::movedTo(const std::
   while (!exists(root) && directoryOf(root) != root) root = directoryOf(root);
   if (directoryOf(root) != root && directoryOf(root) != "/") root = directoryOf(root);
   if (!exists(root) || root == "/" || root == ".") return std::nullopt;
-  const Tree &tree = treeAt(root);
+  const Tree &tree = treeAt(root, separatorAfter(root, path));
   std::optional<std::string> found;
   auto same = tree.byInode.find({noted->identity.device, noted->identity.inode});
   if (noted->identity.inode != 0 && same != tree.byInode.end() && !takenOrStored(same->second, kind)) {

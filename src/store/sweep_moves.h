@@ -34,7 +34,9 @@ class SweepMoves {
     std::map<std::pair<uint64_t, uint64_t>, std::string> byInode;  // (device, inode)
     std::multimap<uint64_t, std::string> bySize;
   };
-  const Tree &treeAt(const std::string &root);
+  // The tree below `root`, its paths joined with `separator` (the one the
+  // stored paths under it use).
+  const Tree &treeAt(const std::string &root, char separator);
   bool takenOrStored(const std::string &candidate, MediaKind kind);
 
   MetadataDb &db_;

@@ -6,24 +6,43 @@
 // see them.
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "store_fixture.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace velquin::testing {
 namespace {
 
 // Rewrites the file with other bytes of the same length and a modification
-// time inside the same second as before (`nanoseconds` into it).
+// time inside the same second as before (`nanoseconds` into it, a multiple
+// of 100: Windows keeps the times to 100 ns).
 void rewriteWithinTheSecond(const std::string &path, std::time_t second, long nanoseconds, char fill) {
   writeText(path, std::string(5000, fill));
+#if defined(_WIN32)
+  HANDLE file =
+      CreateFileW(std::filesystem::path(std::u8string(path.begin(), path.end())).c_str(), FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ULARGE_INTEGER ticks;  // 100 ns since 1601
+  ticks.QuadPart =
+      static_cast<ULONGLONG>(second) * 10000000 + static_cast<ULONGLONG>(nanoseconds) / 100 + 116444736000000000ULL;
+  FILETIME time{ticks.LowPart, ticks.HighPart};
+  BOOL set = SetFileTime(file, nullptr, &time, &time);
+  CloseHandle(file);
+  ASSERT_TRUE(set);
+#else
   timespec times[2] = {{second, nanoseconds}, {second, nanoseconds}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+#endif
 }
 
 struct Case {
@@ -45,7 +64,7 @@ TEST_P(ExactChange, TwoWritesWithinOneSecondOfTheSameSize) {
   EXPECT_EQ(import(VELQUIN_CMD_IMPORT, {path}), VELQUIN_UNCHANGED);
   for (char fill : {'b', 'c'}) {
     std::size_t before = fakes::fakeCallCount("AudioImport");
-    rewriteWithinTheSecond(path, second, 200 + fill, fill);
+    rewriteWithinTheSecond(path, second, (200L + fill) * 100, fill);
     EXPECT_EQ(import(VELQUIN_CMD_IMPORT, {path}), GetParam().afterEachWrite) << fill;
     EXPECT_EQ(fakes::fakeCallCount("AudioImport"), before + (GetParam().afterEachWrite == 0 ? 1 : 0)) << fill;
     EXPECT_EQ(import(VELQUIN_CMD_IMPORT, {path}), VELQUIN_UNCHANGED) << fill;  // and then it is unchanged
@@ -72,4 +91,3 @@ TEST_F(StoreTest, AnEntryWithoutNotedFactsIsComparedByItsTimeTextAndThenNoted) {
 
 }  // namespace
 }  // namespace velquin::testing
-#endif

@@ -5,9 +5,15 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "store_fixture.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace velquin::testing {
 namespace {
@@ -64,7 +70,23 @@ TEST_F(FileState, EveryImportCommandNotesTheFileUnderItsStoredId) {
     ASSERT_EQ(::stat(c.path.c_str(), &st), 0);
     EXPECT_EQ(noted(library, "mediaId", c.path), library.queryValue(c.idQuery + literal(c.path))) << c.path;
     EXPECT_EQ(noted(library, "size", c.path), std::to_string(st.st_size)) << c.path;
-#if !defined(_WIN32)  // Windows' stat has neither the file index nor nanoseconds
+#if defined(_WIN32)  // its stat has neither the file index nor the time below the second: the handle's facts
+    BY_HANDLE_FILE_INFORMATION info{};
+    HANDLE handle =
+        CreateFileW(std::filesystem::path(std::u8string(c.path.begin(), c.path.end())).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << c.path;
+    BOOL read = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    ASSERT_TRUE(read) << c.path;
+    uint64_t index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    uint64_t ticks = (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+    EXPECT_EQ(noted(library, "inode", c.path), std::to_string(index)) << c.path;
+    EXPECT_EQ(noted(library, "device", c.path), std::to_string(info.dwVolumeSerialNumber)) << c.path;
+    EXPECT_EQ(noted(library, "modificationNs", c.path),
+              std::to_string((static_cast<int64_t>(ticks) - 116444736000000000LL) * 100))
+        << c.path;
+#else
     EXPECT_EQ(noted(library, "inode", c.path), std::to_string(st.st_ino)) << c.path;
     EXPECT_EQ(noted(library, "modificationNs", c.path),
               std::to_string(int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec))

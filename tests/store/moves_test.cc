@@ -11,6 +11,10 @@
 
 #include "store_fixture.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace velquin::testing {
 namespace {
 
@@ -46,8 +50,16 @@ TEST_F(Moves, AnImportFindsARenamedOrMovedFileAndKeepsItsEntry) {
       {"renamed", [](const std::string &from, const std::string &to) { fs::rename(from, to); }, VELQUIN_UNCHANGED},
       {"copied to another volume, the original deleted",  // a new inode, the same content and time
        [](const std::string &from, const std::string &to) {
+#if defined(_WIN32)
+         // The system's copy keeps the write time to its 100 ns; the C++
+         // library's last_write_time has whole seconds there, which would
+         // make it another time.
+         ASSERT_TRUE(CopyFileW(fs::path(std::u8string(from.begin(), from.end())).c_str(),
+                               fs::path(std::u8string(to.begin(), to.end())).c_str(), TRUE));
+#else
          fs::copy_file(from, to, fs::copy_options::none);
          fs::last_write_time(to, fs::last_write_time(from));
+#endif
          fs::remove(from);
        },
        VELQUIN_UNCHANGED},
