@@ -165,11 +165,14 @@ if [ -n "$win32_deps" ] && [ -x "$linux_build/bin/velquin_import_folder" ]; then
   echo "--- the corpus on Linux and under Wine"
   log=$log_dir/corpus-compare.log
   if scripts/windows-corpus-compare.sh "$linux_build" "$build_dir" "$win32_deps" >"$log" 2>&1; then
+    # Without the corpus beside the checkout the comparison says it skipped.
+    summary=$(grep -E '^(files with the same rows|no corpus)' "$log" || true)
     passed=$((passed + 1))
-    results+=("corpus on both platforms: $(grep '^files with the same rows' "$log")")
+    results+=("corpus on both platforms: $summary")
   else
+    summary=$(grep '^files with the same rows' "$log" || true)
     failed=$((failed + 1))
-    results+=("corpus on both platforms: FAILED: $(grep '^files with the same rows' "$log") (log: $log)")
+    results+=("corpus on both platforms: FAILED: $summary (log: $log)")
   fi
   grep -E '^(import and analysis|linux|windows|files with)' "$log" || true
 fi
