@@ -17,6 +17,10 @@ ServedLibrary::ServedLibrary() : library_(home_.copySampleLibrary()) {
 ServedLibrary::~ServedLibrary() { stopServer(); }
 
 void ServedLibrary::start(const std::vector<std::string> &extra) {
+  // A request the server refuses before reading it all (413 for a body too
+  // large) is answered and closed while the client still writes: the write
+  // fails with EPIPE, which must not end the test program by its signal.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> arguments{"-v", "serve", "--port", "0"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   server_ = std::make_unique<RunningTool>(home_, arguments);
