@@ -18,6 +18,15 @@
 namespace velquin::testing {
 namespace {
 
+// The extractors' calls so far; the analysers of the files imported before
+// may still be at work meanwhile, and their calls do not count.
+std::size_t extractorCalls() {
+  std::size_t count = 0;
+  for (const fakes::FakeCall &call : fakes::fakeCalls())
+    if (call.entry.find("Import") != std::string::npos) ++count;
+  return count;
+}
+
 constexpr std::time_t kSecond = 1700000000;
 
 // Writes `size` bytes of `fill` with a modification time inside kSecond.
@@ -59,9 +68,9 @@ class UnchangedCheck : public StoreTest, public ::testing::WithParamInterface<bo
     std::vector<ResultCode> results = check(paths);
     for (std::size_t i = 0; i < paths.size(); ++i) {
       if (results[i] != VELQUIN_UNCHANGED) continue;
-      std::size_t calls = fakes::fakeCalls().size();
+      std::size_t calls = extractorCalls();
       EXPECT_EQ(import(VELQUIN_CMD_IMPORT, {paths[i]}), VELQUIN_UNCHANGED) << paths[i];
-      EXPECT_EQ(fakes::fakeCalls().size(), calls) << paths[i];
+      EXPECT_EQ(extractorCalls(), calls) << paths[i];
     }
     return results;
   }
@@ -176,7 +185,7 @@ TEST_P(UnchangedCheck, WritesNothingAndSendsNoEvent) {
   if (extended()) sql("DELETE FROM velquin_state.FileState WHERE filePath LIKE '%/f5/%';");
   int64_t stateRows = extended() ? rows("velquin_state.FileState") : 0;
   EventRecorder::clear();
-  std::size_t calls = fakes::fakeCalls().size();
+  std::size_t calls = extractorCalls();
   for (int32_t threads : {1, 8, 0}) {
     std::vector<ResultCode> results = check(paths, threads);
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -185,7 +194,7 @@ TEST_P(UnchangedCheck, WritesNothingAndSendsNoEvent) {
       EXPECT_EQ(results[i], !changed && noted ? VELQUIN_UNCHANGED : 0) << paths[i] << " threads " << threads;
     }
   }
-  EXPECT_EQ(fakes::fakeCalls().size(), calls);
+  EXPECT_EQ(extractorCalls(), calls);
   EXPECT_EQ(EventRecorder::events().size(), 0u);
   EXPECT_EQ(rows("AudioExtraInfo"), 120);
   if (extended()) {
