@@ -32,17 +32,6 @@ constexpr char kInsertAlbum[] =
 constexpr char kInsertAlbumExtraInfo[] = "INSERT INTO AlbumExtraInfo (album_id, tag) VALUES (?1, ?2);";
 constexpr char kSetArtwork[] = "UPDATE Albums SET artwork = ?1 WHERE id = ?2;";
 
-// 1 found, 0 not found, -1 SQLite failed: the first row of a lookup.
-int foundAlbum(StatementUse &select, int rc, AlbumRef &album) {
-  if (rc == SQLITE_DONE) return 0;
-  if (rc != SQLITE_ROW) return -1;
-  const unsigned char *id = sqlite3_column_text(select.get(), 0);
-  if (id == nullptr) return -1;
-  album.id = reinterpret_cast<const char *>(id);
-  album.hasArtwork = sqlite3_column_int(select.get(), 1) != 0;
-  return 1;
-}
-
 int findAlbum(StatementCache &statements, const std::string &title, const std::optional<std::string> &artist,
               AlbumRef &album) {
   // "IS" so that an album without an artist matches only such albums.
@@ -67,6 +56,16 @@ int findAlbumInDirectory(StatementCache &statements, const std::string &title, c
 }
 
 }  // namespace
+
+int foundAlbum(StatementUse &select, int rc, AlbumRef &album) {
+  if (rc == SQLITE_DONE) return 0;
+  if (rc != SQLITE_ROW) return -1;
+  const unsigned char *id = sqlite3_column_text(select.get(), 0);
+  if (id == nullptr) return -1;
+  album.id = reinterpret_cast<const char *>(id);
+  album.hasArtwork = sqlite3_column_int(select.get(), 1) != 0;
+  return 1;
+}
 
 std::optional<std::string> albumArtistOf(const AudioMetadata &m) { return m.albumArtist ? m.albumArtist : m.performer; }
 

@@ -20,6 +20,10 @@ struct AlbumRef {
   bool hasArtwork = false;
 };
 
+// The first row of a lookup whose columns 0 and 1 are an album's id and
+// artwork: 1 found (into `album`), 0 not found, -1 SQLite failed.
+int foundAlbum(StatementUse &select, int rc, AlbumRef &album);
+
 // The artist an album is keyed by: the album artist, else the performer.
 std::optional<std::string> albumArtistOf(const AudioMetadata &metadata);
 

@@ -63,14 +63,7 @@ bool yearsAgree(const unsigned char *stored, const std::optional<std::string> &t
 
 int findByMusicBrainzId(StatementCache &statements, const std::string &tag, AlbumRef &album) {
   StatementUse select(statements, kFindByMusicBrainzId);
-  int rc = select.text(1, tag).step();
-  if (rc == SQLITE_DONE) return 0;
-  if (rc != SQLITE_ROW) return -1;
-  const unsigned char *id = sqlite3_column_text(select.get(), 0);
-  if (id == nullptr) return -1;
-  album.id = reinterpret_cast<const char *>(id);
-  album.hasArtwork = sqlite3_column_int(select.get(), 1) != 0;
-  return 1;
+  return foundAlbum(select, select.text(1, tag).step(), album);
 }
 
 int findInFolder(StatementCache &statements, const AudioMetadata &m, const std::string &folder, AlbumRef &album) {
